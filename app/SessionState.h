@@ -1,0 +1,33 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class HttpSession;
+class HttpConnection;
+
+// The one process-wide session. Only the user-interface thread writes it.
+// Worker threads read the five atomic fields while they run; the texts reach
+// them only through URLs formatted on the user-interface thread.
+// Nothing of it is saved between runs.
+struct SessionState {
+    // Texts are 8-bit Windows-1252, as they travel to the server.
+    std::string serverHost = "localhost"; // "host" or "host:port"
+    std::string userName;                 // blanks already turned into "+"
+    std::string password;                 // blanks already turned into "+"
+
+    std::atomic<std::int32_t> currentBook{0};
+    std::atomic<std::int32_t> currentPage{-1}; // -1: no page shown yet
+    std::atomic<bool> connected{false};
+    std::atomic<HttpSession*> sessionHandle{nullptr};
+    std::atomic<HttpConnection*> connectionHandle{nullptr};
+
+    std::vector<std::string> libraryList; // hosts offered in the library dialog
+};
+
+// Book 0, page 0 is the library's home page; this page value asks for it.
+constexpr std::int32_t HOME_PAGE = -1;
+
+SessionState& Session();

@@ -1,0 +1,70 @@
+#include "StringTable.h"
+
+#include <QHash>
+
+namespace {
+
+const QHash<unsigned, QString>& Table() {
+    static const QHash<unsigned, QString> table{
+        {IDS_APP_TITLE, QStringLiteral("ULKReader")},
+        {IDS_IDLE_MESSAGE, QStringLiteral("Ready")},
+        {IDS_NOT_CONNECTED,
+         QStringLiteral("Currently you are not connected to any library. Please, connect to a "
+                        "library through the File-Library menu.")},
+        {IDS_NOT_ENOUGH_MEMORY, QStringLiteral("Not enough memory.")},
+        {IDS_NOTE_NOT_SAVED,
+         QStringLiteral("Current note could not be saved. If you continue you will lose your "
+                        "changes. Would you like to continue?")},
+        {IDS_INVALID_CHARACTERS,
+         QStringLiteral("You have entered at least one of the invalid characters ?, + or & in "
+                        "the %1 field. Please, remove them.")},
+        {IDS_NOTE_NOT_DELETED,
+         QStringLiteral("Imposible to delete the note. Check the server connection.")},
+        {IDS_NOTE_NOT_LOADED,
+         QStringLiteral("Imposible to get the note. Check the server connection.")},
+        {IDS_HIGHLIGHTS_NOT_SAVED,
+         QStringLiteral("Current highlighted text could not be saved. If you continue you will "
+                        "lose your changes. Would you like to continue?")},
+
+        {ID_CONNECT_TO_LIBRARY, QStringLiteral("Connect to an ULK library\nConnect")},
+        {ID_GO_TO_HOME_PAGE, QStringLiteral("Go to library home page\nHome page")},
+        {ID_SAVE_NOTE, QStringLiteral("Save the active note\nSave")},
+        {ID_FILE_PRINT, QStringLiteral("Print the active document\nPrint")},
+        {ID_APP_EXIT, QStringLiteral("Quit the application; prompts to save documents\nExit")},
+        {ID_EDIT_UNDO, QStringLiteral("Undo the last action\nUndo")},
+        {ID_EDIT_CUT, QStringLiteral("Cut the selection and put it on the Clipboard\nCut")},
+        {ID_EDIT_COPY, QStringLiteral("Copy the selection and put it on the Clipboard\nCopy")},
+        {ID_EDIT_PASTE, QStringLiteral("Insert Clipboard contents\nPaste")},
+        {ID_EDIT_FIND, QStringLiteral("Find the specified text\nFind")},
+        {ID_VIEW_CONTENTS, QStringLiteral("Show the book's contents\nContents")},
+        {ID_VIEW_INDEX, QStringLiteral("Show the book's index\nIndex")},
+        {ID_VIEW_BOOK_INFO, QStringLiteral("Show the book's information\nInfo")},
+        {ID_VIEW_NOTES, QStringLiteral("Show or hide note view\nNote View")},
+        {ID_BOOK_INFORMATION, QStringLiteral("Show book information\nInformation")},
+        {ID_PAGE_BOX, QStringLiteral("Page Number\nPage Number")},
+        {ID_HIGHLIGHT_TEXT, QStringLiteral("Highlight Text\nHighlight Text")},
+        {ID_APP_ABOUT,
+         QStringLiteral("Display program information, version number and copyright\nAbout")},
+        // The platform's own prompts for its standard commands.
+        {ID_FILE_NEW, QStringLiteral("Create a new document\nNew")},
+        {ID_FILE_OPEN, QStringLiteral("Open an existing document\nOpen")},
+        {ID_FILE_SAVE, QStringLiteral("Save the active document\nSave")},
+        {ID_NEXT_PANE, QStringLiteral("Switch to the next window pane\nNext Pane")},
+        {ID_PREV_PANE, QStringLiteral("Switch back to the previous window pane\nPrevious Pane")},
+    };
+    return table;
+}
+
+} // namespace
+
+QString LoadStringResource(unsigned id) {
+    return Table().value(id);
+}
+
+QString StatusPromptOf(unsigned commandId) {
+    return LoadStringResource(commandId).section(QLatin1Char('\n'), 0, 0);
+}
+
+QString TooltipOf(unsigned commandId) {
+    return LoadStringResource(commandId).section(QLatin1Char('\n'), 1, 1);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+
+// Resource numbers shared by menus, toolbar, accelerators and the string
+// table. Command ids double as the ids of their status prompts.
+enum ResourceId : unsigned {
+    IDR_MAINFRAME = 128, // menu, toolbar, accelerators, icon and document string
+    IDD_ABOUTBOX = 100,
+
+    ID_PREVIOUS_PAGE = 32771,
+    ID_PAGE_BOX = 32772,
+    ID_NEXT_PAGE = 32773,
+    ID_CONNECT_TO_LIBRARY = 32774,
+    ID_BOOK_INFORMATION = 32775,
+    ID_HIGHLIGHT_TEXT = 32776,
+    ID_VIEW_CONTENTS = 32779,
+    ID_VIEW_INDEX = 32780,
+    ID_PRINT_CONTENTS_SETUP = 32782,
+    ID_VIEW_BOOK_INFO = 32783,
+    ID_SAVE_NOTE = 32784,
+    ID_VIEW_NOTES = 32786,
+    ID_GO_TO_HOME_PAGE = 32788,
+    ID_VIEW_AUTHOR_INFO = 32790,
+
+    ID_FILE_NEW = 57600,
+    ID_FILE_OPEN = 57601,
+    ID_FILE_SAVE = 57603,
+    ID_FILE_PRINT = 57607,
+    ID_EDIT_COPY = 57634,
+    ID_EDIT_CUT = 57635,
+    ID_EDIT_FIND = 57636,
+    ID_EDIT_PASTE = 57637,
+    ID_EDIT_UNDO = 57643,
+    ID_APP_ABOUT = 57664,
+    ID_APP_EXIT = 57665,
+    ID_HELP_FINDER = 57670,
+    ID_NEXT_PANE = 57680,
+    ID_PREV_PANE = 57681,
+
+    IDS_APP_TITLE = 57344,
+    IDS_IDLE_MESSAGE = 57345,
+    IDS_NOT_CONNECTED = 61204,
+    IDS_NOT_ENOUGH_MEMORY = 61205,
+    IDS_NOTE_NOT_SAVED = 61207,
+    IDS_INVALID_CHARACTERS = 61208,
+    IDS_NOTE_NOT_DELETED = 61211,
+    IDS_NOTE_NOT_LOADED = 61212,
+    IDS_HIGHLIGHTS_NOT_SAVED = 61213,
+};
+
+// The text of a string resource; empty for an id the table does not hold.
+QString LoadStringResource(unsigned id);
+
+// A command's prompt is "status text\ntooltip"; these split it.
+QString StatusPromptOf(unsigned commandId);
+QString TooltipOf(unsigned commandId);
