@@ -1,0 +1,283 @@
+#include "CHTMLTokenizer.h"
+
+#include <array>
+#include <cstddef>
+
+namespace {
+
+enum CharacterClass : unsigned char {
+    ClassEnd,
+    ClassWord,
+    ClassDigit,
+    ClassSpace,
+    ClassLess,
+    ClassGreater,
+    ClassSlash,
+    ClassCount
+};
+
+enum State : unsigned char {
+    StateStart,
+    StateText,
+    StateTextAfterLess,
+    StateTextAfterSpace,
+    StateTagStart,
+    StateOpenTag,
+    StateEndTag,
+    StateStop
+};
+
+enum Action : unsigned char {
+    ActionNone,
+    ActionAppendText,
+    ActionEndText,
+    ActionBackUp,
+    ActionAppendTag,
+    ActionAppendEndTag,
+    ActionFinishOpenTag,
+    ActionFinishEndTag,
+    ActionReportEnd
+};
+
+// Interim results of the tag-reading actions; never delivered.
+constexpr int ResultInsideOpenTag = 2;
+constexpr int ResultInsideEndTag = 100;
+
+// Indexed by character + 1, so the end of input (-1) has a slot of its own
+// and every byte 0..255 has one too. Letters and all other characters not
+// named here, bytes of 128 and above included, are Word characters.
+constexpr std::array<unsigned char, 257> MakeClassTable() {
+    std::array<unsigned char, 257> table{};
+    table[0] = ClassEnd;
+    for (int c = 0; c < 256; ++c) {
+        unsigned char cls = ClassWord;
+        if (c >= '0' && c <= '9')
+            cls = ClassDigit;
+        else if ((c >= 9 && c <= 13) || c == ' ')
+            cls = ClassSpace;
+        else if (c == '<')
+            cls = ClassLess;
+        else if (c == '>')
+            cls = ClassGreater;
+        else if (c == '/')
+            cls = ClassSlash;
+        table[static_cast<std::size_t>(c) + 1] = cls;
+    }
+    return table;
+}
+constexpr auto ClassTable = MakeClassTable();
+
+struct Transition {
+    Action action;
+    State next;
+};
+
+// Rows are states, columns character classes: End, Word, Digit, Space, Less,
+// Greater, Slash.
+constexpr Transition Transitions[StateStop][ClassCount] = {
+    // Start
+    {{ActionReportEnd, StateStop},
+     {ActionAppendText, StateText},
+     {ActionAppendText, StateText},
+     {ActionNone, StateStart},
+     {ActionAppendText, StateTagStart},
+     {ActionAppendText, StateText},
+     {ActionAppendText, StateText}},
+    // Text
+    {{ActionEndText, StateStop},
+     {ActionAppendText, StateText},
+     {ActionAppendText, StateText},
+     {ActionAppendText, StateTextAfterSpace},
+     {ActionAppendText, StateTextAfterLess},
+     {ActionAppendText, StateText},
+     {ActionAppendText, StateText}},
+    // TextAfterLess
+    {{ActionEndText, StateStop},
+     {ActionBackUp, StateStop},
+     {ActionBackUp, StateStop},
+     {ActionAppendText, StateTextAfterSpace},
+     {ActionAppendText, StateTextAfterLess},
+     {ActionAppendText, StateText},
+     {ActionBackUp, StateStop}},
+    // TextAfterSpace
+    {{ActionEndText, StateStop},
+     {ActionAppendText, StateText},
+     {ActionAppendText, StateText},
+     {ActionNone, StateTextAfterSpace},
+     {ActionAppendText, StateTextAfterLess},
+     {ActionAppendText, StateText},
+     {ActionAppendText, StateText}},
+    // TagStart
+    {{ActionReportEnd, StateStop},
+     {ActionAppendTag, StateOpenTag},
+     {ActionAppendTag, StateOpenTag},
+     {ActionAppendText, StateTextAfterSpace},
+     {ActionAppendText, StateText},
+     {ActionFinishOpenTag, StateStop},
+     {ActionAppendEndTag, StateEndTag}},
+    // OpenTag
+    {{ActionReportEnd, StateStop},
+     {ActionAppendTag, StateOpenTag},
+     {ActionAppendTag, StateOpenTag},
+     {ActionAppendTag, StateOpenTag},
+     {ActionAppendTag, StateOpenTag},
+     {ActionFinishOpenTag, StateStop},
+     {ActionAppendTag, StateOpenTag}},
+    // EndTag
+    {{ActionReportEnd, StateStop},
+     {ActionAppendEndTag, StateEndTag},
+     {ActionAppendEndTag, StateEndTag},
+     {ActionAppendEndTag, StateEndTag},
+     {ActionAppendEndTag, StateEndTag},
+     {ActionFinishEndTag, StateStop},
+     {ActionAppendEndTag, StateEndTag}},
+};
+
+struct NamedTag {
+    const char* name;
+    int kind;
+};
+
+constexpr NamedTag OpenTags[] = {
+    {"B", TokenBold}, {"I", TokenItalic}, {"H1", TokenH1}, {"H2", TokenH2},       {"H3", TokenH3},
+    {"H4", TokenH4},  {"H5", TokenH5},    {"H6", TokenH6}, {"P", TokenParagraph},
+};
+
+constexpr NamedTag EndTags[] = {
+    {"B", TokenEndBold},      {"I", TokenEndItalic}, {"H1", TokenEndH1}, {"H2", TokenEndH2},
+    {"H3", TokenEndH3},       {"H4", TokenEndH4},    {"H5", TokenEndH5}, {"H6", TokenEndH6},
+    {"P", TokenEndParagraph}, {"A", TokenEndAnchor},
+};
+
+char FoldCase(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The whole name must match; tag names are plain ASCII.
+bool SameName(const char* name, const char* tagName) {
+    while (*name != '\0' && *tagName != '\0') {
+        if (FoldCase(*name) != *tagName)
+            return false;
+        ++name;
+        ++tagName;
+    }
+    return *name == '\0' && *tagName == '\0';
+}
+
+template <std::size_t N> int LookUpTag(const char* name, const NamedTag (&tags)[N], int unknown) {
+    for (const NamedTag& tag : tags) {
+        if (SameName(name, tag.name))
+            return tag.kind;
+    }
+    return unknown;
+}
+
+} // namespace
+
+void CHTMLTokenizer::Reset() {
+    source = nullptr;
+    position = 0;
+    length = 0;
+    bufferLength = 0;
+    buffer[0] = '\0';
+    lessStored = false;
+}
+
+bool CHTMLTokenizer::SetInput(const char* text, unsigned int textLength) {
+    source = text;
+    position = 0;
+    length = textLength;
+    return true;
+}
+
+int CHTMLTokenizer::ReadCharacter() {
+    if (position >= length)
+        return EndOfInput;
+    return static_cast<unsigned char>(source[position++]);
+}
+
+void CHTMLTokenizer::BackUp(unsigned int count) {
+    position = count > position ? 0 : position - count;
+}
+
+void CHTMLTokenizer::Append(int character) {
+    if (bufferLength < MAX_TOKEN_TEXT) {
+        buffer[bufferLength++] = static_cast<char>(character);
+        lessStored = character == '<';
+    } else {
+        lessStored = false;
+    }
+}
+
+int CHTMLTokenizer::NextToken(HTMLToken& out) {
+    bufferLength = 0;
+    lessStored = false;
+    int result = TokenEnd;
+    State state = StateStart;
+    while (state != StateStop) {
+        const int character = ReadCharacter();
+        const Transition& cell =
+            Transitions[state][ClassTable[static_cast<std::size_t>(character + 1)]];
+        if (cell.action != ActionNone)
+            result = PerformAction(cell.action, character);
+        state = cell.next;
+    }
+    if (result == TokenEnd) {
+        // Keeps the buffer a valid empty string even though callers must not read it.
+        bufferLength = 0;
+        TerminateBuffer();
+    }
+    out.kind = result;
+    out.text = buffer;
+    return result;
+}
+
+int CHTMLTokenizer::PerformAction(int action, int character) {
+    switch (action) {
+    case ActionAppendText:
+        Append(character);
+        return TokenText;
+    case ActionEndText:
+        TerminateBuffer();
+        return TokenText;
+    case ActionBackUp:
+        // The text ends before a "<" that starts a tag: give the "<" back so
+        // that the next token begins with it.
+        BackUp(2);
+        if (lessStored && bufferLength > 0 && buffer[bufferLength - 1] == '<')
+            --bufferLength;
+        TerminateBuffer();
+        return TokenText;
+    case ActionAppendTag:
+        Append(character);
+        return ResultInsideOpenTag;
+    case ActionAppendEndTag:
+        Append(character);
+        return ResultInsideEndTag;
+    case ActionFinishOpenTag:
+        TerminateBuffer();
+        return ClassifyOpenTag();
+    case ActionFinishEndTag:
+        TerminateBuffer();
+        return ClassifyEndTag();
+    case ActionReportEnd:
+    default:
+        return TokenEnd;
+    }
+}
+
+int CHTMLTokenizer::ClassifyOpenTag() const {
+    const char* name = buffer + 1; // after "<"
+    const int kind = LookUpTag(name, OpenTags, TokenUnknownTag);
+    if (kind != TokenUnknownTag)
+        return kind;
+    if ((name[0] == 'A' || name[0] == 'a') && (name[1] == ' ' || name[1] == '\0'))
+        return TokenAnchor;
+    return TokenUnknownTag;
+}
+
+int CHTMLTokenizer::ClassifyEndTag() const {
+    // A tag cut short by the full buffer may lack its "/"; it then has no name.
+    const char* name = bufferLength >= 2 ? buffer + 2 : buffer + bufferLength;
+    return LookUpTag(name, EndTags, TokenUnknownEndTag);
+}
