@@ -1,0 +1,83 @@
+#pragma once
+
+#include "LoginBackoff.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <semaphore>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace ulklibrary {
+
+class LibraryStore;
+
+// Why a user name or password cannot be used, or nothing when it can. They
+// travel unescaped in the reader's URLs, so "?", "&", "+", "%" and "#" are
+// refused, as are control bytes; a blank is allowed (it travels as "+").
+std::optional<std::string> CredentialProblem(std::string_view text, std::size_t maxBytes);
+
+// An argon2id hash string (libsodium's crypto_pwhash_str, interactive cost).
+std::string HashPassword(std::string_view password);
+
+// Checks the user name and password that most commands carry.
+//
+// A full check is an argon2id verification: costly on purpose, so at most
+// maxConcurrentChecks run at once, and an unknown user costs the same as a
+// known one (a dummy hash is verified). A verified password is remembered for
+// cacheLifetime as a keyed hash under a random key made for this process,
+// compared in constant time; the entry also remembers the stored hash it was
+// verified against, so a password changed or a user removed (also by another
+// process) drops it at the next check.
+class Accounts {
+public:
+    struct Options {
+        int maxConcurrentChecks = 2;
+        std::chrono::seconds cacheLifetime{300};
+        std::chrono::seconds waitForSlot{5}; // then the check is refused as busy
+    };
+
+    enum class Verdict { Accepted, Rejected, Throttled, Busy };
+    struct Result {
+        Verdict verdict = Verdict::Rejected;
+        std::int64_t userId = 0; // set when accepted
+    };
+
+    Accounts(LibraryStore& store, Options options);
+
+    Result Check(std::string_view name, std::string_view password, std::string_view address);
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::size_t kDigestBytes = 32;
+    using Digest = std::array<unsigned char, kDigestBytes>;
+
+    struct CacheEntry {
+        std::int64_t userId = 0;
+        std::string storedHash;
+        Digest digest{};
+        Clock::time_point expires;
+    };
+
+    Digest PasswordDigest(std::string_view name, std::string_view password) const;
+    bool CacheAccepts(std::string_view name, const Digest& digest, std::int64_t userId,
+                      std::string_view storedHash);
+    void Remember(std::string_view name, const Digest& digest, std::int64_t userId,
+                  std::string_view storedHash);
+
+    LibraryStore& store_;
+    const Options options_;
+    std::array<unsigned char, 32> cacheKey_{}; // random, per process
+    std::string dummyHash_;                    // verified for unknown users
+    std::counting_semaphore<1024> checkSlots_;
+    LoginBackoff backoff_; // has its own lock
+
+    std::mutex cacheMutex_; // guards cache_
+    std::unordered_map<std::string, CacheEntry> cache_;
+};
+
+} // namespace ulklibrary

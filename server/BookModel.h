@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The records a book is made of, as the importer builds them and the store
+// keeps them. Every text is Windows-1252.
+namespace ulklibrary {
+
+struct ContentsEntry {
+    int id = 0;
+    int parentId = 0; // 0 = top level
+    int page = 0;
+    std::string title;
+};
+
+struct IndexRow {
+    std::string word;
+    int page = 0;
+    std::string chapter; // title of the chapter holding the page, may be empty
+    std::string context; // a little of the text around the word
+};
+
+struct PictureRecord {
+    int page = 0;
+    int number = 0; // 1-based on its page
+    std::string caption;
+    std::string type = "DIB";
+    int smallWidth = 0; // pixels
+    int smallHeight = 0;
+    int largeWidth = 0;
+    int largeHeight = 0;
+    std::string smallBitmap; // complete 24-bit Windows bitmap files
+    std::string largeBitmap;
+};
+
+struct BookData {
+    std::string title;
+    std::string author;
+    std::vector<std::string> pages; // markup, page 0 first
+    bool hasContents = false;
+    std::vector<ContentsEntry> contents;
+    std::vector<IndexRow> index;
+    std::vector<PictureRecord> pictures;
+};
+
+struct BookSummary {
+    int id = 0;
+    std::string title;
+    std::string author;
+    int pageCount = 0;
+    int pictureCount = 0;
+};
+
+} // namespace ulklibrary

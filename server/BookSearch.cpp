@@ -1,0 +1,63 @@
+#include "BookSearch.h"
+
+#include "Chapters.h"
+#include "LibraryStore.h"
+#include "TextSearch.h"
+#include "Windows1252.h"
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace ulklibrary {
+
+std::optional<int> FindNextPage(LibraryStore& store, const FindQuery& query) {
+    if (query.range == FindRange::Notes)
+        return std::nullopt;
+    const std::string needle = NormalizeSearchText(query.text);
+    if (needle.empty())
+        return std::nullopt;
+    const std::optional<int> pageCount = store.PageCount(query.book);
+    if (!pageCount || *pageCount == 0)
+        return std::nullopt;
+
+    int first = 0;
+    int last = *pageCount - 1;
+    if (query.range == FindRange::CurrentPage) {
+        if (query.page < 0 || query.page > last)
+            return std::nullopt;
+        first = last = query.page;
+    } else if (query.range == FindRange::CurrentChapter) {
+        const std::vector<ContentsEntry> contents =
+            store.Contents(query.book).value_or(std::vector<ContentsEntry>{});
+        std::tie(first, last) = ChapterRange(contents, query.page, *pageCount);
+    }
+
+    // Pages in the order they are tried: after the current one to the end
+    // of the range, then from its start round to the current one.
+    std::vector<int> order;
+    const int start = (query.page >= first && query.page <= last) ? query.page + 1 : first;
+    for (int page = start; page <= last; ++page)
+        order.push_back(page);
+    for (int page = first; page < start; ++page)
+        order.push_back(page);
+
+    // The trigram index narrows long books down to candidate pages; it reads
+    // UTF-8, so only ASCII texts of three bytes or more can use it.
+    std::vector<int> candidates;
+    const bool narrowed = needle.size() >= 3 && windows1252::IsAscii(needle);
+    if (narrowed)
+        candidates = store.CandidatePages(query.book, needle);
+
+    for (const int page : order) {
+        if (narrowed && !std::binary_search(candidates.begin(), candidates.end(), page))
+            continue;
+        const std::optional<std::string> text = store.PageVisibleText(query.book, page);
+        if (text && ContainsText(*text, needle, query.matchCase, query.wholeWord))
+            return page;
+    }
+    return std::nullopt;
+}
+
+} // namespace ulklibrary

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace ulklibrary {
+
+class LibraryStore;
+
+// The ranges of a Find request.
+enum class FindRange { EntireBook, CurrentPage, Notes, CurrentChapter };
+
+struct FindQuery {
+    int book = 0;
+    int page = 0; // the page the reader shows; the search starts after it
+    std::string_view text;
+    FindRange range = FindRange::EntireBook;
+    bool matchCase = false;
+    bool wholeWord = false;
+};
+
+// The first page after query.page, within the range and wrapping round to
+// the range's start (so query.page itself comes last), whose visible text
+// holds the text; nothing when none does. The Notes range finds nothing: the
+// request names no user, so no one's notes may be searched.
+std::optional<int> FindNextPage(LibraryStore& store, const FindQuery& query);
+
+} // namespace ulklibrary

@@ -1,0 +1,276 @@
+#include "Cli.h"
+
+#include "Accounts.h"
+#include "BookFolderReader.h"
+#include "Database.h"
+#include "HttpServer.h"
+#include "LibraryService.h"
+#include "LibraryStore.h"
+#include "Limits.h"
+#include "PasswordInput.h"
+#include "RequestDecoder.h"
+
+#include <boost/system/system_error.hpp>
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <map>
+
+namespace ulklibrary {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: ulklibrary COMMAND ...\n"
+    "\n"
+    "  init DB                      create a new library file\n"
+    "  user add DB NAME             add a user (asks for the password)\n"
+    "  user passwd DB NAME          change a user's password\n"
+    "  user remove DB NAME          remove a user with their highlights and notes\n"
+    "  import DB FOLDER             add a book from a book folder\n"
+    "  books DB                     list the books\n"
+    "  remove-book DB N             remove book N\n"
+    "  serve DB [--listen ADDR:PORT] [--threads N] [--no-access-log]\n"
+    "                               answer the reader's requests\n"
+    "\n"
+    "Run 'ulklibrary COMMAND --help' for one command. Passwords are read from the\n"
+    "terminal, or as one line from stdin when it is not a terminal.\n";
+
+struct Usage {
+    const char* synopsis;
+    const char* details;
+};
+
+const std::map<std::string, Usage, std::less<>> kCommandUsage{
+    {"init", {"init DB", "Creates an empty library file DB; fails if the file exists.\n"}},
+    {"user",
+     {"user add|passwd|remove DB NAME",
+      "add: adds user NAME; passwd: sets a new password; remove: removes the user\n"
+      "and everything they stored. The password is read from the terminal without\n"
+      "echo, or as one line from stdin when stdin is not a terminal. Names and\n"
+      "passwords cannot hold \"?\", \"&\", \"+\", \"%\", \"#\" or control characters.\n"}},
+    {"import",
+     {"import DB FOLDER",
+      "Adds the book in FOLDER (see docs/book-format.md) and prints what it made.\n"}},
+    {"books", {"books DB", "Lists the books: number, pages, pictures and title.\n"}},
+    {"remove-book",
+     {"remove-book DB N", "Removes book N with its pictures and every user's highlights and "
+                          "notes of it.\n"}},
+    {"serve",
+     {"serve DB [--listen ADDR:PORT] [--threads N] [--no-access-log]",
+      "Serves the library over HTTP under /ULKLibrary.dll. --listen defaults to\n"
+      "127.0.0.1:80; port 0 picks a free port. The bound address is printed as\n"
+      "\"listening on ADDR:PORT\". --threads defaults to one per core. SIGINT and\n"
+      "SIGTERM stop it after the requests in flight. The access log goes to stderr.\n"}},
+};
+
+class CliError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+bool WantsHelp(const std::vector<std::string>& arguments) {
+    for (const std::string& argument : arguments)
+        if (argument == "--help" || argument == "-h")
+            return true;
+    return false;
+}
+
+void Expect(const std::vector<std::string>& arguments, std::size_t count, const char* command) {
+    if (arguments.size() != count)
+        throw CliError(std::string("usage: ulklibrary ") + kCommandUsage.at(command).synopsis);
+}
+
+std::string NewPassword() {
+    const std::optional<std::string> password = ReadPassword("Password: ");
+    if (!password)
+        throw CliError("no password given");
+    if (StdinIsTerminal()) {
+        const std::optional<std::string> again = ReadPassword("Password again: ");
+        if (!again || *again != *password)
+            throw CliError("the two passwords differ");
+    }
+    if (const auto problem = CredentialProblem(*password, limits::kMaxPasswordBytes))
+        throw CliError("cannot use that password: " + *problem);
+    return *password;
+}
+
+int Init(const std::vector<std::string>& arguments) {
+    Expect(arguments, 1, "init");
+    LibraryStore::Create(arguments[0]);
+    std::printf("created library %s\n", arguments[0].c_str());
+    return 0;
+}
+
+int User(const std::vector<std::string>& arguments) {
+    Expect(arguments, 3, "user");
+    const std::string& action = arguments[0];
+    const std::string& name = arguments[2];
+    if (action != "add" && action != "passwd" && action != "remove")
+        throw CliError("unknown user action \"" + action + "\" (add, passwd or remove)");
+    LibraryStore store(arguments[1]);
+    if (action == "remove") {
+        if (!store.RemoveUser(name))
+            throw CliError("no user \"" + name + "\"");
+        std::printf("removed user %s\n", name.c_str());
+        return 0;
+    }
+    if (const auto problem = CredentialProblem(name, limits::kMaxNameBytes))
+        throw CliError("cannot use that user name: " + *problem);
+    if (action == "add" && store.FindUser(name))
+        throw CliError("user \"" + name + "\" exists already");
+    if (action == "passwd" && !store.FindUser(name))
+        throw CliError("no user \"" + name + "\"");
+    const std::string hash = HashPassword(NewPassword());
+    if (action == "add") {
+        if (!store.AddUser(name, hash))
+            throw CliError("user \"" + name + "\" exists already");
+        std::printf("added user %s\n", name.c_str());
+    } else {
+        if (!store.SetPasswordHash(name, hash))
+            throw CliError("no user \"" + name + "\"");
+        std::printf("changed the password of %s\n", name.c_str());
+    }
+    return 0;
+}
+
+int Import(const std::vector<std::string>& arguments) {
+    Expect(arguments, 2, "import");
+    LibraryStore store(arguments[0]);
+    std::vector<std::string> notes;
+    const BookData book = ReadBookFolder(arguments[1], notes);
+    const int id = store.AddBook(book);
+    for (const std::string& note : notes)
+        std::printf("note: %s\n", note.c_str());
+    std::printf("imported book %d: %s\n", id, book.title.c_str());
+    std::printf("  %zu pages, %zu contents entries, %zu index rows, %zu pictures\n",
+                book.pages.size(), book.contents.size(), book.index.size(), book.pictures.size());
+    std::printf("  title page: href=page0.book%d\n", id);
+    return 0;
+}
+
+int Books(const std::vector<std::string>& arguments) {
+    Expect(arguments, 1, "books");
+    LibraryStore store(arguments[0]);
+    const std::vector<BookSummary> books = store.Books();
+    if (books.empty())
+        std::printf("no books\n");
+    for (const BookSummary& book : books)
+        std::printf("%d\t%d pages\t%d pictures\t%s\n", book.id, book.pageCount, book.pictureCount,
+                    book.title.c_str());
+    return 0;
+}
+
+int RemoveBook(const std::vector<std::string>& arguments) {
+    Expect(arguments, 2, "remove-book");
+    const std::optional<int> id = ParseInteger(arguments[1]);
+    if (!id || *id <= 0)
+        throw CliError("\"" + arguments[1] + "\" is not a book number");
+    LibraryStore store(arguments[0]);
+    if (!store.RemoveBook(*id))
+        throw CliError("no book " + arguments[1]);
+    std::printf("removed book %d\n", *id);
+    return 0;
+}
+
+int Serve(const std::vector<std::string>& arguments) {
+    HttpServer::Options options;
+    std::string database;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (argument == "--listen" && hasValue) {
+            const std::string value = arguments[++i];
+            const std::size_t colon = value.rfind(':');
+            std::optional<int> port =
+                colon == std::string::npos ? std::nullopt : ParseInteger(value.substr(colon + 1));
+            if (!port || *port < 0 || *port > 65535)
+                throw CliError("--listen wants ADDR:PORT, like 127.0.0.1:8080");
+            std::string address = value.substr(0, colon);
+            if (address.size() > 2 && address.front() == '[' && address.back() == ']')
+                address = address.substr(1, address.size() - 2);
+            options.address = address;
+            options.port = static_cast<unsigned short>(*port);
+        } else if (argument == "--threads" && hasValue) {
+            const std::optional<int> threads = ParseInteger(arguments[++i]);
+            if (!threads || *threads < 1 || *threads > 1024)
+                throw CliError("--threads wants a number from 1 to 1024");
+            options.threads = *threads;
+        } else if (argument == "--no-access-log") {
+            options.accessLog = false;
+        } else if (!argument.empty() && argument[0] != '-' && database.empty()) {
+            database = argument;
+        } else {
+            throw CliError(std::string("usage: ulklibrary ") + kCommandUsage.at("serve").synopsis);
+        }
+    }
+    if (database.empty())
+        throw CliError(std::string("usage: ulklibrary ") + kCommandUsage.at("serve").synopsis);
+
+    LibraryStore store(database);
+    Accounts accounts(store, Accounts::Options{});
+    LibraryService service(store, accounts);
+    std::unique_ptr<HttpServer> server;
+    try {
+        server = std::make_unique<HttpServer>(service, options);
+    } catch (const boost::system::system_error& error) {
+        throw CliError("cannot listen on " + options.address + ":" + std::to_string(options.port) +
+                       ": " + error.code().message());
+    }
+    const bool ipv6 = options.address.find(':') != std::string::npos;
+    std::printf("listening on %s%s%s:%u\n", ipv6 ? "[" : "", options.address.c_str(),
+                ipv6 ? "]" : "", server->Port());
+    std::fflush(stdout);
+    server->RunUntilSignalled();
+    std::fprintf(stderr, "stopped\n");
+    return 0;
+}
+
+} // namespace
+
+int RunCli(const std::vector<std::string>& all) {
+    if (all.empty() || all[0] == "--help" || all[0] == "-h" || all[0] == "help") {
+        std::fputs(kUsage, all.empty() ? stderr : stdout);
+        return all.empty() ? 2 : 0;
+    }
+    const std::string& command = all[0];
+    const std::vector<std::string> arguments(all.begin() + 1, all.end());
+    const std::map<std::string, std::function<int(const std::vector<std::string>&)>, std::less<>>
+        commands{{"init", Init},
+                 {"user", User},
+                 {"import", Import},
+                 {"books", Books},
+                 {"remove-book", RemoveBook},
+                 {"serve", Serve}};
+    const auto found = commands.find(command);
+    if (found == commands.end()) {
+        std::fprintf(stderr, "ulklibrary: unknown command \"%s\"\n\n%s", command.c_str(), kUsage);
+        return 2;
+    }
+    if (WantsHelp(arguments)) {
+        const Usage& usage = kCommandUsage.at(command);
+        std::printf("usage: ulklibrary %s\n\n%s", usage.synopsis, usage.details);
+        return 0;
+    }
+    try {
+        return found->second(arguments);
+    } catch (const CliError& error) {
+        std::fprintf(stderr, "ulklibrary %s: %s\n", command.c_str(), error.what());
+        return 2;
+    } catch (const ImportError& error) {
+        std::fprintf(stderr, "ulklibrary import: cannot import the book: %s\n", error.what());
+        return 1;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "ulklibrary %s: %s\n", command.c_str(), error.what());
+        return 1;
+    }
+}
+
+int RunCli(int argc, char** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.emplace_back(argv[i]);
+    return RunCli(arguments);
+}
+
+} // namespace ulklibrary

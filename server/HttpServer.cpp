@@ -1,0 +1,302 @@
+#include "HttpServer.h"
+
+#include "HttpRequestParser.h"
+#include "RequestDecoder.h"
+#include "RequestHandler.h"
+
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <cstdio>
+#include <ctime>
+
+namespace ulklibrary {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+
+namespace {
+
+std::string_view ReasonWords(unsigned status) {
+    return http::obsolete_reason(static_cast<http::status>(status));
+}
+
+// The access log names what was asked, never a query string, user name or
+// password: command, book, page, status and time taken.
+std::string AccessLine(const Request* request, std::string_view method, unsigned status,
+                       std::chrono::steady_clock::duration taken) {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    std::string line = stamp;
+    line += ' ';
+    line += request ? std::string(CommandName(request->command)) : std::string(method) + " -";
+    for (const char* name : {"Book", "Page"}) {
+        const std::string* value = request ? request->Argument(name) : nullptr;
+        const std::optional<int> number = value ? ParseInteger(*value) : std::nullopt;
+        line += ' ';
+        line += name;
+        line += '=';
+        line += number ? std::to_string(*number) : "-";
+    }
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(taken).count();
+    char tail[64];
+    std::snprintf(tail, sizeof tail, " status=%u %.3fms", status, micros / 1000.0);
+    return line + tail;
+}
+
+} // namespace
+
+class HttpServer::Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(HttpServer& server, tcp::socket socket) : server_(server), stream_(std::move(socket)) {
+        beast::error_code error;
+        const tcp::endpoint peer = stream_.socket().remote_endpoint(error);
+        address_ = error ? "unknown" : peer.address().to_string();
+    }
+
+    ~Session() { server_.Unregister(this); }
+
+    void Start() {
+        server_.Register(this, shared_from_this());
+        net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->Read(); });
+    }
+
+    // From another thread: close now if idle, else after the reply in flight.
+    void Shutdown() {
+        net::post(stream_.get_executor(), [self = shared_from_this()] {
+            if (!self->busy_)
+                self->stream_.cancel();
+        });
+    }
+
+private:
+    void Read() {
+        if (server_.stopping_)
+            return Close();
+        busy_ = false;
+        parser_.emplace();
+        ApplyRequestLimits(*parser_);
+        stream_.expires_after(server_.options_.idleTimeout);
+        http::async_read(stream_, buffer_, *parser_,
+                         beast::bind_front_handler(&Session::OnRead, shared_from_this()));
+    }
+
+    void OnRead(beast::error_code error, std::size_t) {
+        busy_ = true;
+        started_ = std::chrono::steady_clock::now();
+        if (error == http::error::end_of_stream || error == beast::error::timeout ||
+            error == net::error::operation_aborted || error == net::error::connection_reset ||
+            error == net::error::eof)
+            return Close();
+        if (error) {
+            const unsigned status = error == http::error::header_limit ? 431
+                                    : error == http::error::body_limit ? 413
+                                                                       : 400;
+            return Respond(nullptr, "-", ErrorReply(status), false);
+        }
+        const HttpRequestParts parts = PartsOf(parser_->get());
+        keepAlive_ = parts.keepAlive;
+        if (parts.repeatedXText)
+            return Respond(nullptr, parts.method, ErrorReply(400), keepAlive_);
+        const std::string_view xText = parts.xText ? std::string_view(*parts.xText) : "";
+        auto decoded = std::make_shared<DecodeResult>(
+            DecodeRequest(parts.method, parts.target, parts.xText ? &xText : nullptr));
+        switch (decoded->status) {
+        case DecodeStatus::Ok:
+            break;
+        case DecodeStatus::NotFound:
+            return Respond(nullptr, parts.method, ErrorReply(404), keepAlive_);
+        case DecodeStatus::MethodNotAllowed:
+            return Respond(nullptr, parts.method, ErrorReply(405), keepAlive_);
+        case DecodeStatus::BadRequest:
+            return Respond(nullptr, parts.method, ErrorReply(400), keepAlive_);
+        }
+        if (!server_.handler_.MayBlock(decoded->request)) {
+            Reply reply = server_.handler_.Handle(decoded->request, address_);
+            return Respond(&decoded->request, parts.method, std::move(reply), keepAlive_, decoded);
+        }
+        // Off the network threads; the work guard keeps the io_context
+        // running until the reply is back on this session's strand.
+        net::post(server_.workers_, [self = shared_from_this(), decoded, method = parts.method,
+                                     guard = net::make_work_guard(server_.io_)] {
+            Reply reply = self->server_.handler_.Handle(decoded->request, self->address_);
+            net::post(self->stream_.get_executor(),
+                      [self, decoded, method, reply = std::move(reply)]() mutable {
+                          self->Respond(&decoded->request, method, std::move(reply),
+                                        self->keepAlive_, decoded);
+                      });
+        });
+    }
+
+    static Reply ErrorReply(unsigned status) {
+        Reply reply;
+        reply.status = status;
+        reply.body = std::string(ReasonWords(status)) + "\r\n";
+        return reply;
+    }
+
+    void Respond(const Request* request, std::string_view method, Reply reply, bool keepAlive,
+                 std::shared_ptr<DecodeResult> decoded = nullptr) {
+        if (server_.options_.accessLog)
+            server_.Log(AccessLine(request, method, reply.status,
+                                   std::chrono::steady_clock::now() - started_));
+        keepAlive = keepAlive && !server_.stopping_;
+        auto response = std::make_shared<http::response<http::string_body>>(
+            static_cast<http::status>(reply.status), 11);
+        response->set(http::field::server, "ulklibrary");
+        response->set(http::field::content_type,
+                      reply.bitmap ? "image/bmp" : "text/plain; charset=windows-1252");
+        response->body() = std::move(reply.body);
+        response->keep_alive(keepAlive);
+        response->prepare_payload();
+        stream_.expires_after(server_.options_.idleTimeout);
+        http::async_write(stream_, *response,
+                          [self = shared_from_this(), response, keepAlive,
+                           decoded](beast::error_code error, std::size_t) {
+                              if (error || !keepAlive)
+                                  return self->Close();
+                              self->Read();
+                          });
+    }
+
+    void Close() {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream_.socket().close(ignored);
+    }
+
+    HttpServer& server_;
+    beast::tcp_stream stream_;
+    beast::flat_buffer buffer_;
+    std::optional<HttpRequestReader> parser_;
+    std::string address_;
+    bool busy_ = false;      // a request is being handled or answered (strand only)
+    bool keepAlive_ = false; // of the request being handled (strand only)
+    std::chrono::steady_clock::time_point started_;
+};
+
+HttpServer::HttpServer(RequestHandler& handler, Options options)
+    : handler_(handler), options_(std::move(options)), acceptor_(net::make_strand(io_)),
+      workers_(static_cast<std::size_t>(options_.threads > 0
+                                            ? options_.threads
+                                            : std::max(1u, std::thread::hardware_concurrency()))) {
+    const tcp::endpoint endpoint(net::ip::make_address(options_.address), options_.port);
+    acceptor_.open(endpoint.protocol());
+    acceptor_.set_option(net::socket_base::reuse_address(true));
+    acceptor_.bind(endpoint);
+    acceptor_.listen(net::socket_base::max_listen_connections);
+    port_ = acceptor_.local_endpoint().port();
+}
+
+HttpServer::~HttpServer() {
+    Stop();
+}
+
+void HttpServer::Start() {
+    work_.emplace(net::make_work_guard(io_));
+    Accept();
+    const int count = options_.threads > 0
+                          ? options_.threads
+                          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    for (int i = 0; i < count; ++i)
+        threads_.emplace_back([this] { io_.run(); });
+}
+
+void HttpServer::RunUntilSignalled() {
+    net::signal_set signals(io_, SIGINT, SIGTERM);
+    std::mutex mutex;
+    std::condition_variable signalled;
+    bool stop = false;
+    signals.async_wait([&](beast::error_code, int) {
+        std::lock_guard lock(mutex);
+        stop = true;
+        signalled.notify_all();
+    });
+    Start();
+    {
+        std::unique_lock lock(mutex);
+        signalled.wait(lock, [&] { return stop; });
+    }
+    Stop();
+}
+
+void HttpServer::Accept() {
+    acceptor_.async_accept(net::make_strand(io_),
+                           [this](beast::error_code error, tcp::socket socket) {
+                               if (stopping_ || error == net::error::operation_aborted)
+                                   return;
+                               if (!error) {
+                                   bool full = false;
+                                   {
+                                       std::lock_guard lock(sessionsMutex_);
+                                       full = sessions_.size() >= options_.maxConnections;
+                                   }
+                                   if (full) {
+                                       beast::error_code ignored;
+                                       socket.close(ignored);
+                                   } else {
+                                       std::make_shared<Session>(*this, std::move(socket))->Start();
+                                   }
+                               }
+                               Accept();
+                           });
+}
+
+void HttpServer::Stop() {
+    std::lock_guard stopLock(stopMutex_);
+    if (threads_.empty() && !work_)
+        return;
+    stopping_ = true;
+    net::post(acceptor_.get_executor(), [this] {
+        beast::error_code ignored;
+        acceptor_.close(ignored);
+    });
+    std::vector<std::shared_ptr<Session>> open;
+    {
+        std::lock_guard lock(sessionsMutex_);
+        for (auto& [pointer, weak] : sessions_)
+            if (auto session = weak.lock())
+                open.push_back(std::move(session));
+    }
+    for (const auto& session : open)
+        session->Shutdown();
+    open.clear();
+    {
+        std::unique_lock lock(sessionsMutex_);
+        sessionsGone_.wait_for(lock, options_.shutdownGrace, [this] { return sessions_.empty(); });
+    }
+    work_.reset();
+    io_.stop();
+    for (std::thread& thread : threads_)
+        thread.join();
+    threads_.clear();
+    workers_.join();
+}
+
+void HttpServer::Register(Session* session, const std::shared_ptr<Session>& shared) {
+    std::lock_guard lock(sessionsMutex_);
+    sessions_[session] = shared;
+}
+
+void HttpServer::Unregister(Session* session) {
+    std::lock_guard lock(sessionsMutex_);
+    sessions_.erase(session);
+    if (sessions_.empty())
+        sessionsGone_.notify_all();
+}
+
+void HttpServer::Log(const std::string& line) {
+    std::lock_guard lock(logMutex_);
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+} // namespace ulklibrary

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <atomic>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace ulklibrary {
+
+class RequestHandler;
+
+// The HTTP side of the server: one io_context run by a thread per core,
+// keep-alive connections with idle timeouts (an idle connection costs a
+// socket, not a thread), and a pool of worker threads for requests that may
+// block (password checks, searches). Each connection is a Session working on
+// its own strand.
+class HttpServer {
+public:
+    struct Options {
+        std::string address = "127.0.0.1";
+        unsigned short port = 80;               // 0 picks a free port; see Port()
+        int threads = 0;                        // 0 = one per core
+        bool accessLog = true;                  // one line per request on stderr
+        std::chrono::seconds idleTimeout{60};   // keep-alive and slow clients
+        std::chrono::seconds shutdownGrace{10}; // for requests in flight
+        std::size_t maxConnections = 20000;
+    };
+
+    // Binds and listens at once; throws boost::system::system_error on failure.
+    HttpServer(RequestHandler& handler, Options options);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    unsigned short Port() const { return port_; }
+    const std::string& Address() const { return options_.address; }
+
+    // Starts the threads and returns.
+    void Start();
+    // Starts, serves until SIGINT or SIGTERM, then stops gracefully.
+    void RunUntilSignalled();
+    // Stops accepting, closes idle connections, lets requests in flight finish
+    // (up to shutdownGrace), then ends the threads. Idempotent.
+    void Stop();
+
+private:
+    class Session;
+    friend class Session;
+
+    void Accept();
+    void Register(Session* session, const std::shared_ptr<Session>& shared);
+    void Unregister(Session* session);
+    void Log(const std::string& line);
+
+    RequestHandler& handler_;
+    const Options options_;
+    std::atomic<bool> stopping_{false};
+    std::mutex stopMutex_; // serialises Stop
+    std::mutex logMutex_;  // guards writes to stderr
+
+    // Declared before io_ so that sessions still queued in it when it is
+    // destroyed can unregister themselves.
+    std::mutex sessionsMutex_; // guards sessions_; sessionsGone_ waits on it
+    std::condition_variable sessionsGone_;
+    std::unordered_map<Session*, std::weak_ptr<Session>> sessions_;
+
+    boost::asio::io_context io_;
+    std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
+    boost::asio::ip::tcp::acceptor acceptor_;
+    boost::asio::thread_pool workers_;
+    unsigned short port_ = 0;
+    std::vector<std::thread> threads_;
+};
+
+} // namespace ulklibrary

@@ -1,0 +1,298 @@
+#include "LibraryService.h"
+
+#include "Accounts.h"
+#include "BookSearch.h"
+#include "Database.h"
+#include "LibraryStore.h"
+#include "Limits.h"
+#include "ReplyFormats.h"
+#include "Windows1252.h"
+
+#include <algorithm>
+
+namespace ulklibrary {
+
+namespace {
+
+Reply Status(unsigned status, std::string_view words) {
+    Reply reply;
+    reply.status = status;
+    reply.body = std::string(words) + "\r\n";
+    return reply;
+}
+
+Reply Text(std::string body) {
+    Reply reply;
+    reply.body = std::move(body);
+    return reply;
+}
+
+Reply BadRequest() {
+    return Status(400, "Bad Request");
+}
+Reply NotFound() {
+    return Status(404, "Not Found");
+}
+Reply Stored() {
+    return Status(200, "OK");
+}
+
+std::optional<int> IntegerArgument(const Request& request, std::string_view name) {
+    const std::string* value = request.Argument(name);
+    return value ? ParseInteger(*value) : std::nullopt;
+}
+
+// Book and Page, and Index when asked; null when one is missing or malformed.
+std::optional<std::tuple<int, int, int>> PlaceArguments(const Request& request, bool withIndex) {
+    const std::optional<int> book = IntegerArgument(request, "Book");
+    const std::optional<int> page = IntegerArgument(request, "Page");
+    const std::optional<int> index = withIndex ? IntegerArgument(request, "Index") : 0;
+    if (!book || !page || !index)
+        return std::nullopt;
+    return std::tuple{*book, *page, *index};
+}
+
+bool HasCredentials(const Request& request) {
+    return request.Argument("UserName") || request.Argument("Password");
+}
+
+} // namespace
+
+LibraryService::LibraryService(LibraryStore& store, Accounts& accounts)
+    : store_(store), accounts_(accounts) {}
+
+bool LibraryService::MayBlock(const Request& request) const {
+    return HasCredentials(request) || request.command == Command::Find;
+}
+
+Reply LibraryService::Handle(const Request& request, std::string_view clientAddress) {
+    try {
+        return Dispatch(request, clientAddress);
+    } catch (const StoreError&) {
+        return Status(500, "Internal Server Error");
+    }
+}
+
+std::optional<Reply> LibraryService::Authenticate(const Request& request,
+                                                  std::string_view clientAddress,
+                                                  std::int64_t& userId) {
+    const std::string* name = request.Argument("UserName");
+    const std::string* password = request.Argument("Password");
+    if (!name || !password)
+        return BadRequest();
+    const Accounts::Result result = accounts_.Check(*name, *password, clientAddress);
+    switch (result.verdict) {
+    case Accounts::Verdict::Accepted:
+        userId = result.userId;
+        return std::nullopt;
+    case Accounts::Verdict::Rejected:
+        return Status(403, "Forbidden");
+    case Accounts::Verdict::Throttled:
+        return Status(429, "Too Many Requests");
+    case Accounts::Verdict::Busy:
+        return Status(503, "Service Unavailable");
+    }
+    return Status(403, "Forbidden");
+}
+
+bool LibraryService::PageExists(int book, int page) {
+    if (book == 0 && page == 0)
+        return true; // the home page, which has no highlights and no pictures
+    const std::optional<int> count = store_.PageCount(book);
+    return count && page >= 0 && page < *count;
+}
+
+Reply LibraryService::Dispatch(const Request& request, std::string_view clientAddress) {
+    switch (request.command) {
+    case Command::Connect:
+        return Connect(request, clientAddress);
+    case Command::GetContents:
+        return GetContents(request);
+    case Command::GetPage:
+        return GetPage(request);
+    case Command::Find:
+        return Find(request);
+    case Command::GetIndexWord:
+        return GetIndexWord(request);
+    case Command::GetSmallPicture:
+        return GetPicture(request, false);
+    case Command::GetLargePicture:
+        return GetPicture(request, true);
+    default:
+        break;
+    }
+
+    // The rest belong to a user and name a page, and a picture for notes.
+    const bool notes = request.command == Command::GetNote || request.command == Command::AddNote ||
+                       request.command == Command::ReplaceNote ||
+                       request.command == Command::DeleteNote;
+    const auto arguments = PlaceArguments(request, notes);
+    if (!arguments)
+        return BadRequest();
+    const Place place{std::get<0>(*arguments), std::get<1>(*arguments), std::get<2>(*arguments)};
+    std::int64_t user = 0;
+    if (std::optional<Reply> refusal = Authenticate(request, clientAddress, user))
+        return *refusal;
+
+    switch (request.command) {
+    case Command::GetHighlightedText:
+        return GetHighlightedText(user, place);
+    case Command::SetHighlightedText:
+        return SetHighlightedText(user, place, request);
+    case Command::GetPictureHeaders:
+        return GetPictureHeaders(user, place);
+    default:
+        return NoteCommand(user, place, request);
+    }
+}
+
+Reply LibraryService::Connect(const Request& request, std::string_view clientAddress) {
+    std::int64_t user = 0;
+    std::optional<Reply> refusal = Authenticate(request, clientAddress, user);
+    if (!refusal)
+        return Stored();
+    // The reader reads 404 as "user or password rejected".
+    if (refusal->status == 403)
+        return NotFound();
+    return *refusal;
+}
+
+Reply LibraryService::GetContents(const Request& request) {
+    const std::optional<int> book = IntegerArgument(request, "Book");
+    if (!book)
+        return BadRequest();
+    const std::optional<std::vector<ContentsEntry>> contents = store_.Contents(*book);
+    if (!contents || contents->empty())
+        return NotFound();
+    return Text(ContentsReply(*contents));
+}
+
+Reply LibraryService::GetPage(const Request& request) {
+    const auto arguments = PlaceArguments(request, false);
+    if (!arguments)
+        return BadRequest();
+    const auto [book, page, unused] = *arguments;
+    (void)unused;
+    if (book == 0 && page == 0)
+        return Text(HomePageMarkup(store_.Books()));
+    std::optional<std::string> markup = store_.PageMarkup(book, page);
+    if (!markup)
+        return NotFound();
+    // An empty body reads as a failure; an empty page is a blank line.
+    return Text(markup->empty() ? std::string(kNoRecords) : std::move(*markup));
+}
+
+Reply LibraryService::GetHighlightedText(std::int64_t user, const Place& place) {
+    if (!PageExists(place.book, place.page))
+        return NotFound();
+    return Text(HighlightReply(store_.Highlights(user, place.book, place.page)));
+}
+
+Reply LibraryService::SetHighlightedText(std::int64_t user, const Place& place,
+                                         const Request& request) {
+    const std::optional<std::string> records = NormalizeHighlightUpload(*request.text);
+    if (!records)
+        return BadRequest();
+    // The home page is made on the fly and keeps no highlights.
+    if ((place.book == 0 && place.page == 0) || !PageExists(place.book, place.page))
+        return NotFound();
+    store_.SetHighlights(user, place.book, place.page, *records);
+    return Stored();
+}
+
+Reply LibraryService::Find(const Request& request) {
+    const auto arguments = PlaceArguments(request, false);
+    const std::string* text = request.Argument("Text");
+    const std::optional<int> range = IntegerArgument(request, "Range");
+    const std::optional<int> matchCase = IntegerArgument(request, "Case");
+    const std::optional<int> wholeWord = IntegerArgument(request, "Word");
+    if (!arguments || !text || !range || !matchCase || !wholeWord || *range < -1 || *range > 3)
+        return BadRequest();
+    FindQuery query;
+    query.book = std::get<0>(*arguments);
+    query.page = std::get<1>(*arguments);
+    query.text = *text;
+    // -1 is what the reader sends when no range button is checked.
+    query.range = *range <= 0 ? FindRange::EntireBook : static_cast<FindRange>(*range);
+    query.matchCase = *matchCase != 0;
+    query.wholeWord = *wholeWord != 0;
+    const std::optional<int> page = FindNextPage(store_, query);
+    if (!page)
+        return NotFound();
+    return Text(std::to_string(*page) + "\r\n");
+}
+
+Reply LibraryService::GetIndexWord(const Request& request) {
+    const std::optional<int> book = IntegerArgument(request, "Book");
+    const std::string* text = request.Argument("Text");
+    if (!book || !text)
+        return BadRequest();
+    std::string word(*text);
+    const auto notBlank = [](char c) { return !windows1252::IsWhitespace(c); };
+    word.erase(word.begin(), std::find_if(word.begin(), word.end(), notBlank));
+    word.erase(std::find_if(word.rbegin(), word.rend(), notBlank).base(), word.end());
+    if (word.empty())
+        return NotFound();
+    const std::vector<IndexRow> rows =
+        store_.IndexRows(*book, windows1252::FoldCase(word), limits::kMaxIndexRowsPerWord);
+    if (rows.empty())
+        return NotFound();
+    return Text(IndexReply(rows));
+}
+
+Reply LibraryService::NoteCommand(std::int64_t user, const Place& place, const Request& request) {
+    const bool writes =
+        request.command == Command::AddNote || request.command == Command::ReplaceNote;
+    if (writes && (request.text->empty() || request.text->find('\0') != std::string::npos))
+        return BadRequest();
+    if (!store_.PictureExists(place.book, place.page, place.index))
+        return NotFound();
+    switch (request.command) {
+    case Command::GetNote: {
+        std::optional<std::string> note = store_.Note(user, place.book, place.page, place.index);
+        return note ? Text(std::move(*note)) : NotFound();
+    }
+    case Command::AddNote:
+        return store_.AddNote(user, place.book, place.page, place.index, *request.text) ==
+                       LibraryStore::NoteWrite::Done
+                   ? Stored()
+                   : Status(409, "Conflict");
+    case Command::ReplaceNote:
+        return store_.ReplaceNote(user, place.book, place.page, place.index, *request.text) ==
+                       LibraryStore::NoteWrite::Done
+                   ? Stored()
+                   : NotFound();
+    default: // DeleteNote: done once no note is left, whether or not there was one
+        store_.DeleteNote(user, place.book, place.page, place.index);
+        return Stored();
+    }
+}
+
+Reply LibraryService::GetPictureHeaders(std::int64_t user, const Place& place) {
+    if (!PageExists(place.book, place.page))
+        return NotFound();
+    const std::vector<int> noted = store_.NotedPictures(user, place.book, place.page);
+    std::string reply;
+    for (const LibraryStore::PictureHeader& header :
+         store_.PictureHeaders(place.book, place.page)) {
+        const bool hasNote = std::binary_search(noted.begin(), noted.end(), header.picture.number);
+        reply += PictureHeaderLine(header.picture, header.largeSize, hasNote);
+    }
+    return Text(reply.empty() ? std::string(kNoRecords) : reply);
+}
+
+Reply LibraryService::GetPicture(const Request& request, bool large) {
+    const auto arguments = PlaceArguments(request, true);
+    if (!arguments)
+        return BadRequest();
+    const auto [book, page, index] = *arguments;
+    std::optional<std::string> bitmap = store_.PictureBitmap(book, page, index, large);
+    if (!bitmap)
+        return NotFound();
+    Reply reply;
+    reply.body = std::move(*bitmap);
+    reply.bitmap = true;
+    return reply;
+}
+
+} // namespace ulklibrary

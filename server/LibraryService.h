@@ -1,0 +1,54 @@
+#pragma once
+
+#include "RequestHandler.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace ulklibrary {
+
+class Accounts;
+class LibraryStore;
+
+// The fourteen commands of the library protocol over the store and the
+// accounts. Status codes: 200 done; 404 the protocol's "no" (also a wrong
+// user name or password for Connect, and anything that does not exist);
+// 403 a wrong user name or password; 400 missing or malformed arguments;
+// 409 AddNote for a note that exists; 429 too many failed logins; 503 too
+// many password checks at once; 500 a store failure.
+class LibraryService : public RequestHandler {
+public:
+    LibraryService(LibraryStore& store, Accounts& accounts);
+
+    Reply Handle(const Request& request, std::string_view clientAddress) override;
+    bool MayBlock(const Request& request) const override;
+
+private:
+    struct Place {
+        int book = 0;
+        int page = 0;
+        int index = 0;
+    };
+
+    Reply Dispatch(const Request& request, std::string_view clientAddress);
+    // The user's id, or the reply that refuses the request.
+    std::optional<Reply> Authenticate(const Request& request, std::string_view clientAddress,
+                                      std::int64_t& userId);
+    bool PageExists(int book, int page);
+
+    Reply Connect(const Request& request, std::string_view clientAddress);
+    Reply GetContents(const Request& request);
+    Reply GetPage(const Request& request);
+    Reply GetHighlightedText(std::int64_t user, const Place& place);
+    Reply SetHighlightedText(std::int64_t user, const Place& place, const Request& request);
+    Reply Find(const Request& request);
+    Reply GetIndexWord(const Request& request);
+    Reply NoteCommand(std::int64_t user, const Place& place, const Request& request);
+    Reply GetPictureHeaders(std::int64_t user, const Place& place);
+    Reply GetPicture(const Request& request, bool large);
+
+    LibraryStore& store_;
+    Accounts& accounts_;
+};
+
+} // namespace ulklibrary

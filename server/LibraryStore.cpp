@@ -1,0 +1,360 @@
+#include "LibraryStore.h"
+
+#include "Schema.h"
+#include "VisibleText.h"
+#include "Windows1252.h"
+
+namespace ulklibrary {
+
+void LibraryStore::Create(const std::filesystem::path& path) {
+    Database database(path, Database::OpenMode::MustNotExist);
+    MigrateSchema(database);
+}
+
+LibraryStore::LibraryStore(const std::filesystem::path& path) : pool_(path) {
+    auto database = pool_.Acquire();
+    MigrateSchema(*database);
+}
+
+int LibraryStore::AddBook(const BookData& book) {
+    auto database = pool_.Acquire();
+    Transaction transaction(*database);
+    {
+        auto insert = database->Prepare("INSERT INTO books(title, author, page_count, "
+                                        "has_contents) VALUES(?, ?, ?, ?)");
+        insert->BindBlob(1, book.title).BindBlob(2, book.author);
+        insert->Bind(3, static_cast<int>(book.pages.size())).Bind(4, book.hasContents ? 1 : 0);
+        insert->Step();
+    }
+    const int id = static_cast<int>(database->LastInsertId());
+    for (std::size_t page = 0; page < book.pages.size(); ++page) {
+        const std::string visible = VisibleText(book.pages[page]);
+        auto insert = database->Prepare(
+            "INSERT INTO pages(book, page, markup, visible_text) VALUES(?, ?, ?, ?)");
+        insert->Bind(1, id).Bind(2, static_cast<int>(page));
+        insert->BindBlob(3, book.pages[page]).BindBlob(4, visible);
+        insert->Step();
+        auto search =
+            database->Prepare("INSERT INTO page_search(text, book, page) VALUES(?, ?, ?)");
+        search->BindText(1, windows1252::ToUtf8(visible));
+        search->Bind(2, id).Bind(3, static_cast<int>(page));
+        search->Step();
+    }
+    for (std::size_t position = 0; position < book.contents.size(); ++position) {
+        const ContentsEntry& entry = book.contents[position];
+        auto insert = database->Prepare("INSERT INTO contents(book, position, entry_id, "
+                                        "parent_id, page, title) VALUES(?, ?, ?, ?, ?, ?)");
+        insert->Bind(1, id).Bind(2, static_cast<int>(position)).Bind(3, entry.id);
+        insert->Bind(4, entry.parentId).Bind(5, entry.page).BindBlob(6, entry.title);
+        insert->Step();
+    }
+    for (std::size_t position = 0; position < book.index.size(); ++position) {
+        const IndexRow& row = book.index[position];
+        auto insert = database->Prepare("INSERT INTO index_rows(book, word_key, position, word, "
+                                        "page, chapter, context) VALUES(?, ?, ?, ?, ?, ?, ?)");
+        insert->Bind(1, id).BindBlob(2, windows1252::FoldCase(row.word));
+        insert->Bind(3, static_cast<int>(position)).BindBlob(4, row.word).Bind(5, row.page);
+        insert->BindBlob(6, row.chapter).BindBlob(7, row.context);
+        insert->Step();
+    }
+    for (const PictureRecord& picture : book.pictures) {
+        auto insert = database->Prepare(
+            "INSERT INTO pictures(book, page, number, caption, type, small_width, small_height, "
+            "large_width, large_height, small_bitmap, large_bitmap) "
+            "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        insert->Bind(1, id).Bind(2, picture.page).Bind(3, picture.number);
+        insert->BindBlob(4, picture.caption).BindText(5, picture.type);
+        insert->Bind(6, picture.smallWidth).Bind(7, picture.smallHeight);
+        insert->Bind(8, picture.largeWidth).Bind(9, picture.largeHeight);
+        insert->BindBlob(10, picture.smallBitmap).BindBlob(11, picture.largeBitmap);
+        insert->Step();
+    }
+    transaction.Commit();
+    return id;
+}
+
+bool LibraryStore::RemoveBook(int book) {
+    auto database = pool_.Acquire();
+    Transaction transaction(*database);
+    {
+        auto remove = database->Prepare("DELETE FROM page_search WHERE book = ?");
+        remove->Bind(1, book);
+        remove->Step();
+    }
+    auto remove = database->Prepare("DELETE FROM books WHERE id = ?");
+    remove->Bind(1, book);
+    remove->Step();
+    const bool removed = database->Changes() > 0;
+    transaction.Commit();
+    return removed;
+}
+
+std::vector<BookSummary> LibraryStore::Books() {
+    auto database = pool_.Acquire();
+    auto query = database->Prepare(
+        "SELECT id, title, author, page_count, "
+        "(SELECT count(*) FROM pictures WHERE pictures.book = books.id) FROM books ORDER BY id");
+    std::vector<BookSummary> books;
+    while (query->Step())
+        books.push_back({static_cast<int>(query->Integer(0)), query->Bytes(1), query->Bytes(2),
+                         static_cast<int>(query->Integer(3)), static_cast<int>(query->Integer(4))});
+    return books;
+}
+
+std::optional<int> LibraryStore::PageCount(int book) {
+    auto database = pool_.Acquire();
+    auto query = database->Prepare("SELECT page_count FROM books WHERE id = ?");
+    query->Bind(1, book);
+    if (!query->Step())
+        return std::nullopt;
+    return static_cast<int>(query->Integer(0));
+}
+
+std::optional<std::string> LibraryStore::PageMarkup(int book, int page) {
+    auto database = pool_.Acquire();
+    auto query = database->Prepare("SELECT markup FROM pages WHERE book = ? AND page = ?");
+    query->Bind(1, book).Bind(2, page);
+    if (!query->Step())
+        return std::nullopt;
+    return query->Bytes(0);
+}
+
+std::optional<std::string> LibraryStore::PageVisibleText(int book, int page) {
+    auto database = pool_.Acquire();
+    auto query = database->Prepare("SELECT visible_text FROM pages WHERE book = ? AND page = ?");
+    query->Bind(1, book).Bind(2, page);
+    if (!query->Step())
+        return std::nullopt;
+    return query->Bytes(0);
+}
+
+std::vector<int> LibraryStore::CandidatePages(int book, std::string_view needle) {
+    // A quoted FTS5 string; the trigram tokenizer matches it as a substring.
+    std::string phrase = "\"";
+    for (const char c : needle) {
+        phrase.push_back(c);
+        if (c == '"')
+            phrase.push_back('"');
+    }
+    phrase.push_back('"');
+    auto database = pool_.Acquire();
+    auto query = database->Prepare(
+        "SELECT page FROM page_search WHERE page_search MATCH ? AND book = ? ORDER BY page");
+    query->BindText(1, phrase).Bind(2, book);
+    std::vector<int> pages;
+    while (query->Step())
+        pages.push_back(static_cast<int>(query->Integer(0)));
+    return pages;
+}
+
+std::optional<std::vector<ContentsEntry>> LibraryStore::Contents(int book) {
+    auto database = pool_.Acquire();
+    {
+        auto query = database->Prepare("SELECT has_contents FROM books WHERE id = ?");
+        query->Bind(1, book);
+        if (!query->Step() || query->Integer(0) == 0)
+            return std::nullopt;
+    }
+    auto query = database->Prepare("SELECT entry_id, parent_id, page, title FROM contents "
+                                   "WHERE book = ? ORDER BY position");
+    query->Bind(1, book);
+    std::vector<ContentsEntry> contents;
+    while (query->Step())
+        contents.push_back({static_cast<int>(query->Integer(0)),
+                            static_cast<int>(query->Integer(1)),
+                            static_cast<int>(query->Integer(2)), query->Bytes(3)});
+    return contents;
+}
+
+std::vector<IndexRow> LibraryStore::IndexRows(int book, std::string_view wordKey,
+                                              std::size_t limit) {
+    auto database = pool_.Acquire();
+    auto query = database->Prepare("SELECT word, page, chapter, context FROM index_rows "
+                                   "WHERE book = ? AND word_key = ? ORDER BY position LIMIT ?");
+    query->Bind(1, book).BindBlob(2, wordKey).Bind(3, static_cast<std::int64_t>(limit));
+    std::vector<IndexRow> rows;
+    while (query->Step())
+        rows.push_back({query->Bytes(0), static_cast<int>(query->Integer(1)), query->Bytes(2),
+                        query->Bytes(3)});
+    return rows;
+}
+
+std::vector<LibraryStore::PictureHeader> LibraryStore::PictureHeaders(int book, int page) {
+    auto database = pool_.Acquire();
+    auto query = database->Prepare(
+        "SELECT number, caption, type, small_width, small_height, large_width, large_height, "
+        "length(large_bitmap) FROM pictures WHERE book = ? AND page = ? ORDER BY number");
+    query->Bind(1, book).Bind(2, page);
+    std::vector<PictureHeader> headers;
+    while (query->Step()) {
+        PictureHeader header;
+        header.picture.page = page;
+        header.picture.number = static_cast<int>(query->Integer(0));
+        header.picture.caption = query->Bytes(1);
+        header.picture.type = query->Bytes(2);
+        header.picture.smallWidth = static_cast<int>(query->Integer(3));
+        header.picture.smallHeight = static_cast<int>(query->Integer(4));
+        header.picture.largeWidth = static_cast<int>(query->Integer(5));
+        header.picture.largeHeight = static_cast<int>(query->Integer(6));
+        header.largeSize = static_cast<std::size_t>(query->Integer(7));
+        headers.push_back(std::move(header));
+    }
+    return headers;
+}
+
+bool LibraryStore::PictureExists(int book, int page, int number) {
+    auto database = pool_.Acquire();
+    auto query =
+        database->Prepare("SELECT 1 FROM pictures WHERE book = ? AND page = ? AND number = ?");
+    query->Bind(1, book).Bind(2, page).Bind(3, number);
+    return query->Step();
+}
+
+std::optional<std::string> LibraryStore::PictureBitmap(int book, int page, int number, bool large) {
+    auto database = pool_.Acquire();
+    auto query = database->Prepare(
+        large ? "SELECT large_bitmap FROM pictures WHERE book = ? AND page = ? AND number = ?"
+              : "SELECT small_bitmap FROM pictures WHERE book = ? AND page = ? AND number = ?");
+    query->Bind(1, book).Bind(2, page).Bind(3, number);
+    if (!query->Step())
+        return std::nullopt;
+    return query->Bytes(0);
+}
+
+std::optional<LibraryStore::UserRecord> LibraryStore::FindUser(std::string_view name) {
+    auto database = pool_.Acquire();
+    auto query = database->Prepare("SELECT id, password_hash FROM users WHERE name = ?");
+    query->BindBlob(1, name);
+    if (!query->Step())
+        return std::nullopt;
+    return UserRecord{query->Integer(0), query->Bytes(1)};
+}
+
+bool LibraryStore::AddUser(std::string_view name, std::string_view passwordHash) {
+    auto database = pool_.Acquire();
+    Transaction transaction(*database);
+    auto insert = database->Prepare(
+        "INSERT INTO users(name, password_hash) VALUES(?, ?) ON CONFLICT(name) DO NOTHING");
+    insert->BindBlob(1, name).BindText(2, passwordHash);
+    insert->Step();
+    const bool added = database->Changes() > 0;
+    transaction.Commit();
+    return added;
+}
+
+bool LibraryStore::SetPasswordHash(std::string_view name, std::string_view passwordHash) {
+    auto database = pool_.Acquire();
+    Transaction transaction(*database);
+    auto update = database->Prepare("UPDATE users SET password_hash = ? WHERE name = ?");
+    update->BindText(1, passwordHash).BindBlob(2, name);
+    update->Step();
+    const bool changed = database->Changes() > 0;
+    transaction.Commit();
+    return changed;
+}
+
+bool LibraryStore::RemoveUser(std::string_view name) {
+    auto database = pool_.Acquire();
+    Transaction transaction(*database);
+    auto remove = database->Prepare("DELETE FROM users WHERE name = ?");
+    remove->BindBlob(1, name);
+    remove->Step();
+    const bool removed = database->Changes() > 0;
+    transaction.Commit();
+    return removed;
+}
+
+std::vector<std::string> LibraryStore::UserNames() {
+    auto database = pool_.Acquire();
+    auto query = database->Prepare("SELECT name FROM users ORDER BY name");
+    std::vector<std::string> names;
+    while (query->Step())
+        names.push_back(query->Bytes(0));
+    return names;
+}
+
+std::string LibraryStore::Highlights(std::int64_t user, int book, int page) {
+    auto database = pool_.Acquire();
+    auto query = database->Prepare(
+        "SELECT records FROM highlights WHERE user = ? AND book = ? AND page = ?");
+    query->Bind(1, user).Bind(2, book).Bind(3, page);
+    return query->Step() ? query->Bytes(0) : std::string();
+}
+
+void LibraryStore::SetHighlights(std::int64_t user, int book, int page, std::string_view records) {
+    auto database = pool_.Acquire();
+    Transaction transaction(*database);
+    if (records.empty()) {
+        auto remove =
+            database->Prepare("DELETE FROM highlights WHERE user = ? AND book = ? AND page = ?");
+        remove->Bind(1, user).Bind(2, book).Bind(3, page);
+        remove->Step();
+    } else {
+        auto upsert = database->Prepare(
+            "INSERT INTO highlights(user, book, page, records) VALUES(?, ?, ?, ?) "
+            "ON CONFLICT(user, book, page) DO UPDATE SET records = excluded.records");
+        upsert->Bind(1, user).Bind(2, book).Bind(3, page).BindBlob(4, records);
+        upsert->Step();
+    }
+    transaction.Commit();
+}
+
+std::optional<std::string> LibraryStore::Note(std::int64_t user, int book, int page, int number) {
+    auto database = pool_.Acquire();
+    auto query = database->Prepare(
+        "SELECT text FROM notes WHERE user = ? AND book = ? AND page = ? AND number = ?");
+    query->Bind(1, user).Bind(2, book).Bind(3, page).Bind(4, number);
+    if (!query->Step())
+        return std::nullopt;
+    return query->Bytes(0);
+}
+
+LibraryStore::NoteWrite LibraryStore::AddNote(std::int64_t user, int book, int page, int number,
+                                              std::string_view text) {
+    auto database = pool_.Acquire();
+    Transaction transaction(*database);
+    auto insert =
+        database->Prepare("INSERT INTO notes(user, book, page, number, text) VALUES(?, ?, ?, ?, ?) "
+                          "ON CONFLICT(user, book, page, number) DO NOTHING");
+    insert->Bind(1, user).Bind(2, book).Bind(3, page).Bind(4, number).BindBlob(5, text);
+    insert->Step();
+    const bool added = database->Changes() > 0;
+    transaction.Commit();
+    return added ? NoteWrite::Done : NoteWrite::AlreadyThere;
+}
+
+LibraryStore::NoteWrite LibraryStore::ReplaceNote(std::int64_t user, int book, int page, int number,
+                                                  std::string_view text) {
+    auto database = pool_.Acquire();
+    Transaction transaction(*database);
+    auto update = database->Prepare(
+        "UPDATE notes SET text = ? WHERE user = ? AND book = ? AND page = ? AND number = ?");
+    update->BindBlob(1, text).Bind(2, user).Bind(3, book).Bind(4, page).Bind(5, number);
+    update->Step();
+    const bool replaced = database->Changes() > 0;
+    transaction.Commit();
+    return replaced ? NoteWrite::Done : NoteWrite::NotThere;
+}
+
+void LibraryStore::DeleteNote(std::int64_t user, int book, int page, int number) {
+    auto database = pool_.Acquire();
+    Transaction transaction(*database);
+    auto remove = database->Prepare(
+        "DELETE FROM notes WHERE user = ? AND book = ? AND page = ? AND number = ?");
+    remove->Bind(1, user).Bind(2, book).Bind(3, page).Bind(4, number);
+    remove->Step();
+    transaction.Commit();
+}
+
+std::vector<int> LibraryStore::NotedPictures(std::int64_t user, int book, int page) {
+    auto database = pool_.Acquire();
+    auto query = database->Prepare(
+        "SELECT number FROM notes WHERE user = ? AND book = ? AND page = ? ORDER BY number");
+    query->Bind(1, user).Bind(2, book).Bind(3, page);
+    std::vector<int> numbers;
+    while (query->Step())
+        numbers.push_back(static_cast<int>(query->Integer(0)));
+    return numbers;
+}
+
+} // namespace ulklibrary

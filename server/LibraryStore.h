@@ -1,0 +1,77 @@
+#pragma once
+
+#include "BookModel.h"
+#include "ConnectionPool.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ulklibrary {
+
+// Everything the library keeps, in one SQLite file. Safe to call from many
+// threads: each call leases its own connection. Every write is one
+// transaction, committed (and synced) before the call returns.
+class LibraryStore {
+public:
+    // Makes a new, empty library; fails when the file exists.
+    static void Create(const std::filesystem::path& path);
+
+    // Opens an existing library and brings its schema up to date.
+    explicit LibraryStore(const std::filesystem::path& path);
+
+    // Books.
+    int AddBook(const BookData& book);
+    bool RemoveBook(int book);
+    std::vector<BookSummary> Books();
+    std::optional<int> PageCount(int book);
+    std::optional<std::string> PageMarkup(int book, int page);
+    std::optional<std::string> PageVisibleText(int book, int page);
+    // Pages of book whose visible text holds needle in any ASCII case; needle
+    // is ASCII of at least three bytes. A superset of the real matches.
+    std::vector<int> CandidatePages(int book, std::string_view needle);
+    // Null when the book has no contents.
+    std::optional<std::vector<ContentsEntry>> Contents(int book);
+    std::vector<IndexRow> IndexRows(int book, std::string_view wordKey, std::size_t limit);
+
+    // Pictures. The headers come without their bitmaps.
+    struct PictureHeader {
+        PictureRecord picture;
+        std::size_t largeSize = 0; // bytes of the large bitmap file
+    };
+    std::vector<PictureHeader> PictureHeaders(int book, int page);
+    bool PictureExists(int book, int page, int number);
+    std::optional<std::string> PictureBitmap(int book, int page, int number, bool large);
+
+    // Accounts. Names are compared byte for byte.
+    struct UserRecord {
+        std::int64_t id = 0;
+        std::string passwordHash;
+    };
+    std::optional<UserRecord> FindUser(std::string_view name);
+    bool AddUser(std::string_view name, std::string_view passwordHash);
+    bool SetPasswordHash(std::string_view name, std::string_view passwordHash);
+    bool RemoveUser(std::string_view name);
+    std::vector<std::string> UserNames();
+
+    // A user's highlights of a page, in stored form (see ReplyFormats.h);
+    // empty when there are none. Storing an empty form removes them.
+    std::string Highlights(std::int64_t user, int book, int page);
+    void SetHighlights(std::int64_t user, int book, int page, std::string_view records);
+
+    // A user's notes, one per picture.
+    enum class NoteWrite { Done, AlreadyThere, NotThere };
+    std::optional<std::string> Note(std::int64_t user, int book, int page, int number);
+    NoteWrite AddNote(std::int64_t user, int book, int page, int number, std::string_view text);
+    NoteWrite ReplaceNote(std::int64_t user, int book, int page, int number, std::string_view text);
+    void DeleteNote(std::int64_t user, int book, int page, int number);
+    std::vector<int> NotedPictures(std::int64_t user, int book, int page);
+
+private:
+    ConnectionPool pool_;
+};
+
+} // namespace ulklibrary

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+
+// Every size the server accepts from outside, in one place; docs/server.md
+// lists the same figures.
+namespace ulklibrary::limits {
+
+// Request target (path and query), bytes.
+inline constexpr std::size_t kMaxTargetBytes = 8 * 1024;
+// Whole header block of one request, bytes. Beast's default of 8 KB is too
+// small for the X-Text header of a long note or of many highlights.
+inline constexpr std::size_t kMaxHeaderBytes = 256 * 1024;
+// Request body, bytes. The reader's POST body is the fixed 13 bytes
+// "\r\nNote Data\r\n"; anything longer is refused.
+inline constexpr std::size_t kMaxBodyBytes = 1024;
+// Decoded X-Text, bytes: notes and highlight uploads.
+inline constexpr std::size_t kMaxTextBytes = 64 * 1024;
+// Query arguments per request.
+inline constexpr std::size_t kMaxArguments = 16;
+// Highlight records per page upload.
+inline constexpr std::size_t kMaxHighlightRecords = 4096;
+// User names and passwords, bytes.
+inline constexpr std::size_t kMaxNameBytes = 64;
+inline constexpr std::size_t kMaxPasswordBytes = 128;
+// Pages per book; pages are numbered 0 to kMaxPages - 1.
+inline constexpr int kMaxPages = 10000;
+// Index rows answered for one word.
+inline constexpr std::size_t kMaxIndexRowsPerWord = 200;
+
+} // namespace ulklibrary::limits

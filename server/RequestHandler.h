@@ -1,0 +1,29 @@
+#pragma once
+
+#include "RequestDecoder.h"
+
+#include <string>
+#include <string_view>
+
+namespace ulklibrary {
+
+struct Reply {
+    unsigned status = 200;
+    std::string body;
+    bool bitmap = false; // image/bmp rather than Windows-1252 text
+};
+
+// What the HTTP layer hands decoded requests to; it knows nothing of HTTP.
+class RequestHandler {
+public:
+    virtual ~RequestHandler() = default;
+
+    // Runs one request; clientAddress names the peer for login backoff.
+    virtual Reply Handle(const Request& request, std::string_view clientAddress) = 0;
+
+    // True when handling may take long (a password check, a search), so the
+    // HTTP layer runs it off its network threads.
+    virtual bool MayBlock(const Request& request) const = 0;
+};
+
+} // namespace ulklibrary

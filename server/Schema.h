@@ -1,0 +1,16 @@
+#pragma once
+
+namespace ulklibrary {
+
+class Database;
+
+// The schema version this build writes (SQLite's user_version).
+inline constexpr int kSchemaVersion = 1;
+
+// Brings a library up to kSchemaVersion, one step per version, each step in
+// its own transaction. Refuses a library written by a newer build.
+void MigrateSchema(Database& database);
+
+int SchemaVersion(Database& database);
+
+} // namespace ulklibrary
