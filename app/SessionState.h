@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,9 @@ class HttpConnection;
 
 // The one process-wide session. Only the user-interface thread writes it.
 // Worker threads read the five atomic fields while they run; the texts reach
-// them only through URLs formatted on the user-interface thread.
+// them only through URLs formatted on the user-interface thread. A worker
+// keeps its own reference to the connection it uses, so disconnecting never
+// frees a connection under a running request: the request just fails.
 // Nothing of it is saved between runs.
 struct SessionState {
     // Texts are 8-bit Windows-1252, as they travel to the server.
@@ -21,8 +24,8 @@ struct SessionState {
     std::atomic<std::int32_t> currentBook{0};
     std::atomic<std::int32_t> currentPage{-1}; // -1: no page shown yet
     std::atomic<bool> connected{false};
-    std::atomic<HttpSession*> sessionHandle{nullptr};
-    std::atomic<HttpConnection*> connectionHandle{nullptr};
+    std::atomic<std::shared_ptr<HttpSession>> sessionHandle;
+    std::atomic<std::shared_ptr<HttpConnection>> connectionHandle;
 
     std::vector<std::string> libraryList; // hosts offered in the library dialog
 };

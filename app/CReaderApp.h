@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/RecentFileList.h"
+
+#include <QApplication>
+#include <memory>
+
+class CHTMLTextDoc;
+class CMainFrame;
+
+// The application object: starts the program, registers the document type
+// for the user, opens the main window and owns the single document.
+class CReaderApp : public QApplication {
+public:
+    CReaderApp(int& argc, char** argv);
+    ~CReaderApp() override;
+
+    // Start-up; false when the command line cannot be processed, and the
+    // process then ends.
+    bool InitInstance();
+
+    // The platform's document commands.
+    bool OnFileNew();
+    bool OpenDocumentFile(const QString& path);
+    void OnFileOpen();
+    void OnFileSave();
+    void OnAppAbout();
+
+    CHTMLTextDoc* Document() const { return document_.get(); }
+    CMainFrame* MainFrame() const { return frame_.get(); }
+    const RecentFileList& RecentFiles() const { return recentFiles_; }
+
+    static constexpr int kRecentFileCount = 4;
+
+private:
+    void EnsureFrame();
+
+    RecentFileList recentFiles_{kRecentFileCount};
+    std::unique_ptr<CHTMLTextDoc> document_;
+    std::unique_ptr<CMainFrame> frame_;
+};
