@@ -1,0 +1,60 @@
+#pragma once
+
+#include "TextLine.h"
+#include "TextRun.h"
+
+#include <QRect>
+#include <vector>
+
+class TextMeasurer;
+
+// The runs and lines of one page: building runs from markup, measuring them
+// once, and breaking them into lines using only the stored widths.
+class PageLayout {
+public:
+    // Replaces the page: runs from the markup, measured with the measurer.
+    // Lines are left for BuildLines.
+    void LoadMarkup(const char* text, int length, TextMeasurer& measurer);
+    // Frees every run; the lines go too, since they point into the runs.
+    void ClearPage();
+
+    void BuildRuns(const char* text, int length);
+    // Fills height and charWidths of every run. Widths of a character in a
+    // style do not depend on its neighbours, so each (style, byte) pair is
+    // measured once per call and the result reused.
+    void MeasureRuns(TextMeasurer& measurer);
+    // textArea: the client rectangle less the margins, pixels, client
+    // coordinates. Only the left and right edges matter.
+    void BuildLines(const QRect& textArea);
+
+    // How many of count characters of run, from index from on, fit in
+    // available pixels; breaks after the last blank when one was seen.
+    // usedWidth (pixels) is set only when all count characters fit.
+    static int FitCharacters(const TextRun& run, int from, int count, int available,
+                             int& usedWidth);
+    static int HeadingGap(unsigned int flags);
+    static int ParagraphGap(unsigned int flags);
+
+    const std::vector<TextRun>& Runs() const { return m_runs; }
+    const std::vector<TextLine>& Lines() const { return m_lines; }
+    int LineCount() const { return static_cast<int>(m_lines.size()); }
+    // Pixels from the top of line index to the top of the next.
+    int LineHeight(int index) const { return m_lines[static_cast<std::size_t>(index)].Advance(); }
+    int CharacterCount() const { return m_characterCount; }
+
+    TextPosition FirstPosition() const;
+    // (run, i + 1), or the next run's start, or the end of the page.
+    TextPosition Successor(const TextPosition& position) const;
+    // Pixels: the width of the character at position (not the end of the page).
+    static int WidthAt(const TextPosition& position);
+    int RunIndex(const TextRun* run) const { return static_cast<int>(run - m_runs.data()); }
+
+private:
+    void AppendRun(const char* text, unsigned int flags, const std::string* link,
+                   std::unique_ptr<std::string> ownedLink, bool leadingBlank);
+    TextPosition LastPositionOf(const TextRun& run) const;
+
+    std::vector<TextRun> m_runs;   // page order; addresses stay put until ClearPage
+    std::vector<TextLine> m_lines; // rebuilt by BuildLines
+    int m_characterCount = 0;
+};

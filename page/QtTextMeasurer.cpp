@@ -1,0 +1,11 @@
+#include "QtTextMeasurer.h"
+
+#include "RunFont.h"
+#include "Windows1252.h"
+
+#include <QFontMetrics>
+
+QSize QtTextMeasurer::CharacterExtent(unsigned int runFlags, unsigned char character) {
+    const QFontMetrics metrics(CreateRunFont(runFlags));
+    return QSize(metrics.horizontalAdvance(Windows1252Character(character)), metrics.height());
+}

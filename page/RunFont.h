@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QFont>
+#include <QStringList>
+
+// The font of a run's style: its face, character height in pixels, weight,
+// slant and underline. Created for each use; the page keeps no fonts.
+QFont CreateRunFont(unsigned int runFlags);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "TextPosition.h"
+
+// One laid-out line. The next line starts height + headingGap + paragraphGap
+// pixels below this one.
+struct TextLine {
+    TextPosition start; // first character of the line
+    TextPosition end;   // last character of the line, inclusive
+    int height = 0;     // pixels: greatest run height on the line
+    // Pixels of extra space below the line when a paragraph ends here; the
+    // first depends on the next paragraph's style, the second on this one's.
+    int headingGap = 0;
+    int paragraphGap = 0;
+
+    int Advance() const { return height + headingGap + paragraphGap; }
+};

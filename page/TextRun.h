@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Style bits of a run.
+enum RunFlags : unsigned int {
+    RUN_BOLD = 0x0002,
+    RUN_ITALIC = 0x0004,
+    RUN_H1 = 0x0010,
+    RUN_H2 = 0x0020,
+    RUN_H3 = 0x0040,
+    RUN_PARAGRAPH = 0x1000, // the run starts a new paragraph
+    RUN_LINK = 0x2000,      // the run lies inside an anchor
+    RUN_OWNS_LINK = 0x4000, // the first run of an anchor, which owns the link text
+};
+
+// The bits that choose a run's font; runs that agree on them measure alike.
+constexpr unsigned int RUN_FONT_FLAGS = RUN_BOLD | RUN_ITALIC | RUN_H1 | RUN_H2 | RUN_H3 | RUN_LINK;
+
+// A piece of page text in one style.
+struct TextRun {
+    // Windows-1252 bytes, one character each; not NUL-terminated.
+    std::string text;
+    // Pixels, one per character, filled when the page is measured.
+    std::vector<int> charWidths;
+    // Pixels: the height of the run's font.
+    int height = 0;
+    // Number of characters, at least 1.
+    int length = 0;
+    unsigned int flags = 0;
+    // The anchor's attribute text for runs inside an anchor, else null. All
+    // runs of one anchor point at the text that the first of them owns.
+    const std::string* link = nullptr;
+    std::unique_ptr<std::string> ownedLink;
+};

@@ -1,0 +1,289 @@
+#include "page/PageLayout.h"
+
+#include "page/FixedTextMeasurer.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// 10 pixels a character; text 20, H1 40, H2 30, H3 25 pixels high.
+class LayoutTest : public testing::Test {
+protected:
+    void Load(const std::string& markup) {
+        layout.LoadMarkup(markup.data(), static_cast<int>(markup.size()), measurer);
+    }
+    // A text area width in characters of 10 pixels, placed at the margins.
+    void Lay(int characters) { layout.BuildLines(QRect(20, 20, characters * 10, 400)); }
+
+    std::vector<std::string> RunTexts() const {
+        std::vector<std::string> texts;
+        for (const TextRun& run : layout.Runs())
+            texts.push_back(run.text);
+        return texts;
+    }
+    std::string LineText(const TextLine& line) const {
+        std::string text;
+        for (TextPosition p = line.start;; p = layout.Successor(p)) {
+            text.push_back(p.run->text[static_cast<std::size_t>(p.index)]);
+            if (p == line.end)
+                break;
+        }
+        return text;
+    }
+    std::vector<std::string> LineTexts() const {
+        std::vector<std::string> texts;
+        for (const TextLine& line : layout.Lines())
+            texts.push_back(LineText(line));
+        return texts;
+    }
+
+    FixedTextMeasurer measurer;
+    PageLayout layout;
+};
+
+struct RunCase {
+    const char* name;
+    const char* markup;
+    std::vector<std::string> texts;
+    std::vector<unsigned> flags;
+};
+
+void PrintTo(const RunCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RunBuilding : public LayoutTest, public testing::WithParamInterface<RunCase> {};
+
+TEST_P(RunBuilding, GivesRunsAndFlags) {
+    Load(GetParam().markup);
+    EXPECT_EQ(RunTexts(), GetParam().texts);
+    std::vector<unsigned> flags;
+    for (const TextRun& run : layout.Runs())
+        flags.push_back(run.flags);
+    EXPECT_EQ(flags, GetParam().flags);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markup, RunBuilding,
+    testing::Values(
+        RunCase{"BlankEndsFirstRun", "Hello <B>world</B>", {"Hello ", "world"}, {0, RUN_BOLD}},
+        RunCase{"PendingBlankRestored", "Hello<B>world</B>", {"Hello", " world"}, {0, RUN_BOLD}},
+        RunCase{"ParagraphsTakeNoBlank",
+                "<P>One</P><P>Two",
+                {"One", "Two"},
+                {RUN_PARAGRAPH, RUN_PARAGRAPH}},
+        RunCase{"HeadingThenText",
+                "<H1>Title</H1>Text",
+                {"Title", "Text"},
+                {RUN_H1 | RUN_PARAGRAPH, RUN_PARAGRAPH}},
+        RunCase{"H3AndH2",
+                "<H3>a</H3><H2>b",
+                {"a", "b"},
+                {RUN_H3 | RUN_PARAGRAPH, RUN_H2 | RUN_PARAGRAPH}},
+        RunCase{"LowerHeadingsArePlain", "<H4>x</H4>y", {"x", " y"}, {0, 0}},
+        RunCase{"TagsDoNotNest", "<B><B>x</B>y</B>", {"x", " y"}, {RUN_BOLD, 0}},
+        RunCase{"ItalicAndBold",
+                "<I>a<B>b</I>c",
+                {"a", " b", " c"},
+                {RUN_ITALIC, RUN_ITALIC | RUN_BOLD, RUN_BOLD}},
+        RunCase{"AnchorRuns",
+                "<A href=page2>next page</A> rest",
+                {"next page", " rest"},
+                {RUN_LINK | RUN_OWNS_LINK, 0}},
+        RunCase{"UnknownTagsIgnored", "a<FONT x>b</FONT>c", {"a", " b", " c"}, {0, 0, 0}},
+        RunCase{"NoText", "<B></B><P>", {}, {}}));
+
+TEST_F(LayoutTest, RunsOfOneAnchorShareTheFirstRunsLinkText) {
+    Load("<A href=page3>one <B>two</B></A>three");
+    const auto& runs = layout.Runs();
+    ASSERT_EQ(runs.size(), 3u);
+    ASSERT_NE(runs[0].link, nullptr);
+    EXPECT_EQ(*runs[0].link, " href=page3");
+    EXPECT_EQ(runs[1].link, runs[0].link);
+    EXPECT_EQ(runs[1].flags, RUN_LINK | RUN_BOLD);
+    EXPECT_EQ(runs[2].link, nullptr);
+}
+
+TEST_F(LayoutTest, BareAnchorHasEmptyLinkText) {
+    Load("<A>x</A>");
+    ASSERT_EQ(layout.Runs().size(), 1u);
+    EXPECT_EQ(*layout.Runs()[0].link, "");
+}
+
+TEST_F(LayoutTest, MeasuresEveryCharacterAndTheRunHeight) {
+    Load("ab<H1>cd");
+    const auto& runs = layout.Runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].charWidths, (std::vector<int>{10, 10}));
+    EXPECT_EQ(runs[0].height, 20);
+    EXPECT_EQ(runs[1].height, 40);
+    EXPECT_EQ(layout.CharacterCount(), 5); // " cd": a paragraph start still takes the blank
+}
+
+TEST_F(LayoutTest, MeasuresEachCharacterOfAStyleOnce) {
+    Load("aaaa bbbb <B>aaaa</B> aaaa");
+    // Plain: 'a', ' ', 'b'; bold: 'a'. The last run " aaaa" is plain again.
+    EXPECT_EQ(measurer.Calls(), 4);
+}
+
+struct FitCase {
+    const char* name;
+    const char* text;
+    int available;
+    int fitted;
+    int usedWidth; // -1 when not all fit
+};
+
+void PrintTo(const FitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class Fitting : public testing::TestWithParam<FitCase> {};
+
+TEST_P(Fitting, FitsCharacters) {
+    TextRun run;
+    run.text = GetParam().text;
+    run.length = static_cast<int>(run.text.size());
+    run.charWidths.assign(run.text.size(), 10);
+    int used = -1;
+    EXPECT_EQ(PageLayout::FitCharacters(run, 0, run.length, GetParam().available, used),
+              GetParam().fitted);
+    EXPECT_EQ(used, GetParam().usedWidth);
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, Fitting,
+                         testing::Values(FitCase{"AllFit", "abc", 30, 3, 30},
+                                         FitCase{"BreaksAfterLastBlank", "ab cd ef", 70, 6, -1},
+                                         FitCase{"OverflowingBlankStays", "abc def", 30, 4, -1},
+                                         FitCase{"SplitsWordWithoutBlank", "abcdef", 35, 3, -1},
+                                         FitCase{"NothingFits", "abc", 9, 0, -1}));
+
+TEST(Gaps, DependOnHeadingLevel) {
+    EXPECT_EQ(PageLayout::HeadingGap(RUN_H1), 10);
+    EXPECT_EQ(PageLayout::HeadingGap(RUN_H2), 5);
+    EXPECT_EQ(PageLayout::HeadingGap(RUN_H3), 0);
+    EXPECT_EQ(PageLayout::HeadingGap(0), 0);
+    EXPECT_EQ(PageLayout::ParagraphGap(RUN_H1 | RUN_H2), 20);
+    EXPECT_EQ(PageLayout::ParagraphGap(RUN_H2), 10);
+    EXPECT_EQ(PageLayout::ParagraphGap(RUN_BOLD), 5);
+}
+
+struct LineCase {
+    const char* name;
+    const char* markup;
+    int widthInCharacters;
+    std::vector<std::string> lines;
+};
+
+void PrintTo(const LineCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LineBuilding : public LayoutTest, public testing::WithParamInterface<LineCase> {};
+
+TEST_P(LineBuilding, BreaksIntoLines) {
+    Load(GetParam().markup);
+    Lay(GetParam().widthInCharacters);
+    EXPECT_EQ(LineTexts(), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markup, LineBuilding,
+    testing::Values(
+        LineCase{"OneLine", "Hello world", 20, {"Hello world"}},
+        LineCase{"BreaksAfterLastBlank", "aaa bbb ccc", 9, {"aaa bbb ", "ccc"}},
+        LineCase{"TrailingBlankOverflowsMargin", "aaa bbb", 3, {"aaa ", "bbb"}},
+        LineCase{"SplitsLongWord", "abcdefgh", 3, {"abc", "def", "gh"}},
+        LineCase{"RunThatDoesNotStartEndsLineBefore", "abcd <B>efgh</B>", 5, {"abcd ", "efgh"}},
+        LineCase{"RestoredBlankStaysOnFullLine", "abcd<B>efgh</B>", 5, {"abcd ", "efgh"}},
+        LineCase{"BreaksInsideLaterRun", "ab <B>cd ef</B>", 6, {"ab cd ", "ef"}},
+        LineCase{"ParagraphStartsLine", "<P>one<P>two", 20, {"one", "two"}},
+        LineCase{"ParagraphAfterPlainRunKeepsBlank", "one<P>two", 20, {"one", " two"}},
+        LineCase{"TooNarrowForOneCharacter", "abc", 0, {}}, LineCase{"EmptyPage", "", 20, {}}));
+
+// Headings twice as wide as text, so a heading character can fail to fit an
+// empty line that text fits.
+class WideHeadingMeasurer : public FixedTextMeasurer {
+public:
+    QSize CharacterExtent(unsigned int runFlags, unsigned char character) override {
+        const QSize extent = FixedTextMeasurer::CharacterExtent(runFlags, character);
+        return (runFlags & RUN_H1) ? QSize(50, extent.height()) : extent;
+    }
+};
+
+TEST_F(LayoutTest, CharacterWiderThanAnEmptyLineStopsLayoutKeepingLinesSoFar) {
+    WideHeadingMeasurer wide;
+    const std::string markup = "ab<H1>c";
+    layout.LoadMarkup(markup.data(), static_cast<int>(markup.size()), wide);
+    Lay(3);
+    // " c": the blank stays on its own line even though it overflows; "c" never fits.
+    EXPECT_EQ(LineTexts(), (std::vector<std::string>{"ab", " "}));
+}
+
+TEST_F(LayoutTest, NarrowerWindowGivesMoreLinesWithTheSameWidths) {
+    Load("one two three four five six");
+    Lay(30);
+    ASSERT_EQ(layout.LineCount(), 1);
+    const int calls = measurer.Calls();
+    Lay(10);
+    EXPECT_EQ(LineTexts(), (std::vector<std::string>{"one two ", "three four ", "five six"}));
+    EXPECT_EQ(measurer.Calls(), calls);
+    for (const TextRun& run : layout.Runs())
+        EXPECT_EQ(run.charWidths, std::vector<int>(static_cast<std::size_t>(run.length), 10));
+}
+
+TEST_F(LayoutTest, ParagraphGapsComeFromBothParagraphs) {
+    Load("<P>One</P><P>Two<H1>Title</H1>Text");
+    Lay(20);
+    const auto& lines = layout.Lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].headingGap, 0); // One, before a plain paragraph
+    EXPECT_EQ(lines[0].paragraphGap, 5);
+    EXPECT_EQ(lines[1].headingGap, 10); // Two, before a H1
+    EXPECT_EQ(lines[1].paragraphGap, 5);
+    EXPECT_EQ(lines[2].headingGap, 0); // Title
+    EXPECT_EQ(lines[2].paragraphGap, 20);
+    EXPECT_EQ(lines[2].height, 40);
+    EXPECT_EQ(lines[3].headingGap + lines[3].paragraphGap, 0);
+    EXPECT_EQ(layout.LineHeight(2), 60);
+}
+
+TEST_F(LayoutTest, LineTakesTheTallestRunItHolds) {
+    Load("ab<H2>x</H2><B>cd efgh</B>");
+    Lay(6);
+    const auto& lines = layout.Lines();
+    ASSERT_EQ(LineTexts(), (std::vector<std::string>{"ab", " x", "cd ", "efgh"}));
+    EXPECT_EQ(lines[1].height, 30);
+    // The line broken out of a run starts with that run's height.
+    EXPECT_EQ(lines[3].height, 20);
+}
+
+TEST_F(LayoutTest, NoLineIsWiderThanTheTextAreaButForATrailingBlank) {
+    Load("The quick brown fox jumps over the lazy dog and keeps on running far away");
+    for (int width = 1; width <= 30; ++width) {
+        Lay(width);
+        for (const TextLine& line : layout.Lines()) {
+            std::string text = LineText(line);
+            if (text.size() > static_cast<std::size_t>(width)) {
+                EXPECT_EQ(text.size(), static_cast<std::size_t>(width) + 1) << text;
+                EXPECT_EQ(text.back(), ' ') << text;
+            }
+        }
+    }
+}
+
+TEST_F(LayoutTest, SuccessorWalksAllCharactersThenTheEnd) {
+    Load("ab<B>c</B>");
+    TextPosition p = layout.FirstPosition();
+    std::string walked;
+    for (; !p.IsEndOfPage(); p = layout.Successor(p))
+        walked.push_back(p.run->text[static_cast<std::size_t>(p.index)]);
+    EXPECT_EQ(walked, "ab c");
+    EXPECT_EQ(layout.Successor(p), TextPosition{});
+}
+
+} // namespace
