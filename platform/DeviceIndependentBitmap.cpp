@@ -3,7 +3,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QRect>
-
 #include <bit>
 #include <cstring>
 #include <new>
@@ -94,12 +93,14 @@ DeviceIndependentBitmap::Create(std::span<const std::uint8_t> infoBlock) {
     }
 
     const bool bitFields = compression == kBitFields;
-    if (compression != kUncompressed && !(bitFields && (bitsPerPixel == 16 || bitsPerPixel == 32))) {
+    if (compression != kUncompressed &&
+        !(bitFields && (bitsPerPixel == 16 || bitsPerPixel == 32))) {
         return nullptr;
     }
     // Masks live at offset 40 either way: inside a larger header, or right
     // after a 40-byte one.
-    const std::uint64_t masksEnd = headerSize > kInfoHeaderSize ? headerSize : headerSize + kMasksSize;
+    const std::uint64_t masksEnd =
+        headerSize > kInfoHeaderSize ? headerSize : headerSize + kMasksSize;
     const std::uint64_t tableStart = bitFields ? masksEnd : headerSize;
     std::uint64_t tableEntries = coloursUsed;
     if (bitsPerPixel <= 8) {

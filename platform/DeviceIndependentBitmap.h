@@ -85,6 +85,6 @@ private:
     int bitsPerPixel_ = 0;
     std::uint32_t compression_ = kUncompressed;
     std::size_t bytesPerRow_ = 0;
-    std::vector<std::uint32_t> palette_;    // 0xffRRGGBB, for 8 bits per pixel and fewer
+    std::vector<std::uint32_t> palette_; // 0xffRRGGBB, for 8 bits per pixel and fewer
     std::uint32_t masks_[3] = {0, 0, 0}; // red, green, blue for bit fields
 };

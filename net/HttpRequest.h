@@ -1,0 +1,73 @@
+#pragma once
+
+#include "HttpConnection.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class BodySink;
+struct curl_slist;
+
+// One open HTTP request on the connection, used by one thread: open, add
+// headers, send, read the status, then optionally read the body. Status
+// comes before body: the transfer holds the first body bytes until a reader
+// asks for them. Closing (destruction) reads and drops a small unread body
+// so the kept-alive connection can serve the next request, and gives the
+// handle back to the pool.
+class HttpRequest {
+public:
+    // A body left unread beyond this many bytes is cut off instead.
+    static constexpr std::size_t kMaxDrainBytes = 64 * 1024;
+
+    // Null when the connection is closed, no handle is available, or the verb
+    // or object cannot travel as they are (an object must start with "/" and
+    // hold only printable ASCII without blanks: escaping is done before).
+    static std::unique_ptr<HttpRequest> Open(std::shared_ptr<HttpConnection> connection,
+                                             const char* verb, std::string_view object);
+    ~HttpRequest();
+
+    HttpRequest(const HttpRequest&) = delete;
+    HttpRequest& operator=(const HttpRequest&) = delete;
+
+    // One header line without line break; false when it holds one.
+    bool AddHeader(std::string_view line);
+
+    // Sends the request (with the body for a POST) and waits for the reply's
+    // headers. False when no reply came: connect or send failed, timed out,
+    // or the server closed without answering.
+    bool Send(std::string_view postBody = {});
+
+    // The reply's status; empty when it could not be read.
+    std::optional<int> StatusCode() const;
+
+    // Hands the rest of the body to sink; the result of sink.Finish.
+    bool ReadBody(BodySink& sink);
+
+private:
+    HttpRequest(std::shared_ptr<HttpConnection> connection, HttpConnection::Handle handle);
+
+    static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
+    static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
+
+    template <typename Stop> void Drive(Stop stop);
+    void CollectFinished();
+    void Abandon();
+
+    std::shared_ptr<HttpConnection> connection_;
+    HttpConnection::Handle handle_;
+    bool isPost_ = false;
+    curl_slist* headers_ = nullptr;
+    std::string postBody_;
+
+    bool started_ = false;   // added to the driver
+    bool finished_ = false;  // the transfer ended
+    int transferResult_ = 0; // CURLcode once finished_
+    bool headerBytesSeen_ = false;
+    bool headersComplete_ = false;
+    std::optional<int> status_;
+    bool paused_ = false; // body bytes wait for a reader
+    BodySink* sink_ = nullptr;
+    bool sinkStopped_ = false;
+};

@@ -1,0 +1,107 @@
+#include "TextBodyReader.h"
+
+#include "ServerRequest.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+// bodyLength is 32 bits; a text that would not fit fails like a full memory.
+constexpr std::size_t kMaxCapacity = std::numeric_limits<std::int32_t>::max();
+} // namespace
+
+TextBodyReader::TextBodyReader(ServerRequest& request, std::function<bool()> isStale)
+    : request_(request), isStale_(std::move(isStale)) {}
+
+TextBodyReader::~TextBodyReader() {
+    if (!delivered_) {
+        Fail();
+    }
+}
+
+bool TextBodyReader::Start() {
+    buffer_ = new (std::nothrow) char[kReadSize + 1];
+    request_.body = buffer_;
+    request_.bodyLength = 0;
+    if (buffer_ == nullptr) {
+        failed_ = true;
+        return false;
+    }
+    capacity_ = kReadSize + 1;
+    return true;
+}
+
+bool TextBodyReader::Fail() {
+    delete[] buffer_;
+    buffer_ = nullptr;
+    capacity_ = 0;
+    if (!delivered_) {
+        request_.body = nullptr;
+        request_.bodyLength = 0;
+    }
+    failed_ = true;
+    return false;
+}
+
+bool TextBodyReader::Consume(std::span<const std::uint8_t> bytes) {
+    if (failed_ || buffer_ == nullptr) {
+        return false;
+    }
+    while (!bytes.empty()) {
+        const std::size_t take = std::min(kReadSize - inCurrentRead_, bytes.size());
+        std::memcpy(buffer_ + length_ + inCurrentRead_, bytes.data(), take);
+        inCurrentRead_ += take;
+        bytes = bytes.subspan(take);
+        if (inCurrentRead_ == kReadSize && !CompleteFullRead()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TextBodyReader::CompleteFullRead() {
+    if (isStale_()) {
+        return Fail();
+    }
+    length_ += kReadSize;
+    inCurrentRead_ = 0;
+    request_.bodyLength = static_cast<std::int32_t>(length_);
+    if (capacity_ > kMaxCapacity - kReadSize) {
+        return Fail();
+    }
+    const std::size_t grown = capacity_ + kReadSize;
+    char* larger = new (std::nothrow) char[grown];
+    if (larger == nullptr) {
+        return Fail();
+    }
+    std::memcpy(larger, buffer_, length_);
+    delete[] buffer_;
+    buffer_ = larger;
+    capacity_ = grown;
+    request_.body = buffer_;
+    return true;
+}
+
+bool TextBodyReader::Finish(bool transferComplete) {
+    if (failed_ || buffer_ == nullptr) {
+        return false;
+    }
+    // The last read: fewer than 1024 bytes, possibly none.
+    if (isStale_() || !transferComplete) {
+        return Fail();
+    }
+    length_ += inCurrentRead_;
+    inCurrentRead_ = 0;
+    if (length_ == 0) {
+        return Fail();
+    }
+    buffer_[length_] = '\0';
+    request_.body = buffer_;
+    request_.bodyLength = static_cast<std::int32_t>(length_);
+    delivered_ = true;
+    buffer_ = nullptr; // the record owns it now
+    return true;
+}
