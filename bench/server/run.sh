@@ -5,7 +5,9 @@
 # the ratio ulklibrary/nginx.
 #
 # usage: bench/server/run.sh [PATH_TO_ULKLIBRARY]   (default: build/server/ulklibrary)
-# environment: BENCH_THREADS (4), BENCH_CONNECTIONS (64), BENCH_SECONDS (10, at most 60)
+# environment: BENCH_THREADS (4), BENCH_CONNECTIONS (64), BENCH_SECONDS (10, at most 60),
+#   BENCH_SERVE_ARGS (extra words for ulklibrary serve, e.g. "--threads 8 --no-access-log"),
+#   BENCH_NGINX_WORKERS (auto)
 set -euo pipefail
 
 repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -14,6 +16,8 @@ sample_book="$repo_root/server/sample/books/carrow-head"
 threads="${BENCH_THREADS:-4}"
 connections="${BENCH_CONNECTIONS:-64}"
 seconds="${BENCH_SECONDS:-10}"
+read -r -a serve_args <<<"${BENCH_SERVE_ARGS:-}"
+nginx_workers="${BENCH_NGINX_WORKERS:-auto}"
 page_query='/ULKLibrary.dll?GetPage?Book=BOOK&Page=1'
 picture_query='/ULKLibrary.dll?GetSmallPicture?Book=BOOK&Page=1&Index=1'
 
@@ -26,6 +30,7 @@ fail() {
 [[ -d "$sample_book" ]] || fail "sample book not found at $sample_book"
 [[ "$seconds" =~ ^[0-9]+$ && "$seconds" -ge 1 && "$seconds" -le 60 ]] ||
     fail "BENCH_SECONDS must be 1 to 60, not $seconds"
+[[ "$nginx_workers" == auto || "$nginx_workers" =~ ^[0-9]+$ ]] || fail "BENCH_NGINX_WORKERS must be auto or a number"
 [[ "$threads" =~ ^[0-9]+$ && "$connections" =~ ^[0-9]+$ && "$connections" -ge "$threads" ]] ||
     fail "BENCH_CONNECTIONS must be a number no smaller than BENCH_THREADS"
 for tool in nginx wrk curl; do
@@ -61,7 +66,7 @@ page_query="${page_query/BOOK/$book}"
 picture_query="${picture_query/BOOK/$book}"
 
 # (b) The server on a loopback port of the system's choosing.
-"$ulklibrary" serve "$database" --listen 127.0.0.1:0 >"$work/serve.log" 2>&1 &
+"$ulklibrary" serve "$database" --listen 127.0.0.1:0 "${serve_args[@]}" >"$work/serve.log" 2>&1 &
 server_pid=$!
 server_port=""
 for _ in $(seq 1 100); do
@@ -96,7 +101,7 @@ chmod 644 "$static"/*
 # (d) nginx in the foreground on another free loopback port, keep-alive as the server does.
 start_nginx() { # port
     cat >"$work/nginx.conf" <<CONF
-worker_processes auto;
+worker_processes $nginx_workers;
 pid $work/nginx.pid;
 error_log $work/nginx-error.log warn;
 events { worker_connections 4096; }
@@ -168,7 +173,7 @@ requests_per_second() {
     awk '/^Requests\/sec:/ { printf "%.0f", $2 }' "$work/wrk-$1.txt"
 }
 
-echo "wrk -t$threads -c$connections -d${seconds}s --latency, ulklibrary on port $server_port, nginx on port $nginx_port"
+echo "wrk -t$threads -c$connections -d${seconds}s --latency; ulklibrary serve ${serve_args[*]:-(defaults)} on port $server_port; nginx workers $nginx_workers on port $nginx_port"
 run_wrk ulk-page "http://127.0.0.1:$server_port$page_query"
 run_wrk nginx-page "http://127.0.0.1:$nginx_port/page"
 run_wrk ulk-picture "http://127.0.0.1:$server_port$picture_query"
