@@ -1,0 +1,80 @@
+// Scrolling of CHTMLView by whole lines: the scroll bar's position is the
+// first visible line, and the pixels that stay visible are moved, not drawn.
+#include "CHTMLView.h"
+
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+int CHTMLView::FirstVisibleLine() const {
+    return verticalScrollBar()->value();
+}
+
+int CHTMLView::LinesPerPage() const {
+    return ::LinesPerPage(m_layout, ClientRect().height());
+}
+
+void CHTMLView::UpdateScrollBar() {
+    m_scrollSettings = ScrollSettingsFor(m_layout, ClientRect().height());
+    QScrollBar* bar = verticalScrollBar();
+    // The bar's own maximum is the greatest position, so the thumb's share of
+    // the track stays page / (number of lines + 1). Qt keeps the position in range.
+    bar->setRange(m_scrollSettings.minimum, m_scrollSettings.Limit());
+    bar->setPageStep(m_scrollSettings.page);
+}
+
+void CHTMLView::OnVScroll(int code, int thumbPosition) {
+    QScrollBar* bar = verticalScrollBar();
+    const int position = bar->value();
+    QRect clip = ClientRect();
+    clip.setTop(m_margins.top()); // the top margin strip never scrolls
+    const ScrollStep step = ComputeScroll(m_layout, code, position, thumbPosition,
+                                          m_scrollSettings.Limit(), clip.height());
+    if (step.lines == 0)
+        return;
+    bar->setValue(position + step.lines);
+    // Moves the pixels that stay and queues a paint of the strip that comes in.
+    viewport()->scroll(0, step.dy, clip);
+}
+
+void CHTMLView::OnScrollBarAction(int action) {
+    QScrollBar* bar = verticalScrollBar();
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub:
+        OnVScroll(SB_LINEUP, 0);
+        break;
+    case QAbstractSlider::SliderSingleStepAdd:
+        OnVScroll(SB_LINEDOWN, 0);
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        OnVScroll(SB_PAGEUP, 0);
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        OnVScroll(SB_PAGEDOWN, 0);
+        break;
+    case QAbstractSlider::SliderMove:
+        OnVScroll(SB_THUMBTRACK, bar->sliderPosition());
+        break;
+    case QAbstractSlider::SliderToMinimum:
+        OnVScroll(SB_TOP, 0);
+        break;
+    case QAbstractSlider::SliderToMaximum:
+        OnVScroll(SB_BOTTOM, 0);
+        break;
+    default:
+        break;
+    }
+    // The bar has already moved its slider for the action; only what OnVScroll
+    // decided may stand.
+    bar->setSliderPosition(bar->value());
+}
+
+void CHTMLView::scrollContentsBy(int, int) {}
+
+void CHTMLView::wheelEvent(QWheelEvent* event) {
+    event->ignore();
+}
+
+void CHTMLView::keyPressEvent(QKeyEvent* event) {
+    event->ignore();
+}
