@@ -2,6 +2,7 @@
 
 #include "CAboutDialog.h"
 #include "SessionState.h"
+#include "ShellOpenChannel.h"
 #include "ShellRegistration.h"
 #include "frame/CMainFrame.h"
 #include "page/CHTMLTextDoc.h"
@@ -10,6 +11,7 @@
 
 #include <QCommandLineParser>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -39,8 +41,12 @@ bool CReaderApp::InitInstance() {
     document_ = std::make_unique<CHTMLTextDoc>();
 
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (!ShellRegistration(dataHome, applicationFilePath()).Register()) {
+    const ShellRegistration registration(dataHome, applicationFilePath());
+    bool registrationChanged = false;
+    if (!registration.Register(&registrationChanged)) {
         qWarning("Could not register the .ulk document type under %s", qPrintable(dataHome));
+    } else if (registrationChanged) {
+        registration.RefreshDesktopCaches();
     }
 
     QCommandLineParser parser;
@@ -49,6 +55,9 @@ bool CReaderApp::InitInstance() {
     parser.addOption({QStringLiteral("library"),
                       QStringLiteral("Offer HOST[:PORT] first in the library dialog."),
                       QStringLiteral("HOST[:PORT]")});
+    parser.addOption({QStringLiteral("shell-open"),
+                      QStringLiteral("Open FILE in the reader already running, if any."),
+                      QStringLiteral("FILE")});
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("A ULK Reader document to open."),
                                  QStringLiteral("[file]"));
@@ -61,7 +70,26 @@ bool CReaderApp::InitInstance() {
         session.serverHost = host;
     }
 
-    const QStringList files = parser.positionalArguments();
+    QStringList files = parser.positionalArguments();
+    if (parser.isSet(QStringLiteral("shell-open"))) {
+        const QString path =
+            QFileInfo(parser.value(QStringLiteral("shell-open"))).absoluteFilePath();
+        if (ShellOpenChannel::Forward(ShellOpenChannel::DefaultName(), path)) {
+            forwarded_ = true;
+            return true;
+        }
+        files.prepend(path);
+    }
+    // The first reader of the user takes the desktop's later open requests.
+    shellOpen_ = new ShellOpenChannel(ShellOpenChannel::DefaultName(), this);
+    connect(shellOpen_, &ShellOpenChannel::openRequested, this, [this](const QString& path) {
+        if (OpenDocumentFile(path)) {
+            frame_->raise();
+            frame_->activateWindow();
+        }
+    });
+    shellOpen_->Listen();
+
     if (files.isEmpty()) {
         if (!OnFileNew()) {
             return false;

@@ -7,6 +7,7 @@
 
 class CHTMLTextDoc;
 class CMainFrame;
+class ShellOpenChannel;
 
 // The application object: starts the program, registers the document type
 // for the user, opens the main window and owns the single document.
@@ -18,6 +19,9 @@ public:
     // Start-up; false when the command line cannot be processed, and the
     // process then ends.
     bool InitInstance();
+    // True when start-up handed its document to a reader already running;
+    // this process then has nothing more to do.
+    bool ForwardedToRunningReader() const { return forwarded_; }
 
     // The platform's document commands.
     bool OnFileNew();
@@ -38,4 +42,6 @@ private:
     RecentFileList recentFiles_{kRecentFileCount};
     std::unique_ptr<CHTMLTextDoc> document_;
     std::unique_ptr<CMainFrame> frame_;
+    ShellOpenChannel* shellOpen_ = nullptr;
+    bool forwarded_ = false;
 };

@@ -80,7 +80,7 @@ QString ShellRegistration::DesktopEntry(const QString& executablePath) {
                           "Type=Application\n"
                           "Name=ULK Reader\n"
                           "Comment=Read the books of an ULK library\n"
-                          "Exec=%1 %f\n"
+                          "Exec=%1 --shell-open %f\n"
                           "Icon=ulkreader\n"
                           "Terminal=false\n"
                           "Categories=Office;Viewer;\n"
@@ -104,24 +104,19 @@ QString ShellRegistration::MimePackage() {
 
 bool ShellRegistration::Register(bool* changed) const {
     bool wrote = false;
-    bool mimeChanged = false;
-    bool desktopChanged = false;
     const bool ok =
-        WriteIfChanged(MimePackagePath(), MimePackage().toUtf8(), &mimeChanged) &&
-        WriteIfChanged(DesktopEntryPath(), DesktopEntry(executablePath_).toUtf8(),
-                       &desktopChanged) &&
+        WriteIfChanged(MimePackagePath(), MimePackage().toUtf8(), &wrote) &&
+        WriteIfChanged(DesktopEntryPath(), DesktopEntry(executablePath_).toUtf8(), &wrote) &&
         WriteIfChanged(IconPath(), ResourceBytes(QStringLiteral(":/res/icons/ulkreader-48.png")),
                        &wrote);
-    // The desktop's caches only need a refresh when something changed.
-    if (mimeChanged) {
-        RefreshCache(QStringLiteral("update-mime-database"), dataHome_ + QStringLiteral("/mime"));
-    }
-    if (desktopChanged) {
-        RefreshCache(QStringLiteral("update-desktop-database"),
-                     dataHome_ + QStringLiteral("/applications"));
-    }
     if (changed != nullptr) {
-        *changed = wrote || mimeChanged || desktopChanged;
+        *changed = wrote;
     }
     return ok;
+}
+
+void ShellRegistration::RefreshDesktopCaches() const {
+    RefreshCache(QStringLiteral("update-mime-database"), dataHome_ + QStringLiteral("/mime"));
+    RefreshCache(QStringLiteral("update-desktop-database"),
+                 dataHome_ + QStringLiteral("/applications"));
 }

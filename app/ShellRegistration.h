@@ -13,6 +13,8 @@ public:
 
     // True when every file is in place; changed tells whether anything was written.
     bool Register(bool* changed = nullptr) const;
+    // Asks the desktop's tools, where installed, to read the new entries.
+    void RefreshDesktopCaches() const;
 
     QString DesktopEntryPath() const;
     QString MimePackagePath() const;

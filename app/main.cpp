@@ -5,5 +5,8 @@ int main(int argc, char** argv) {
     if (!application.InitInstance()) {
         return 1;
     }
+    if (application.ForwardedToRunningReader()) {
+        return 0;
+    }
     return application.exec();
 }

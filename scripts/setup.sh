@@ -30,5 +30,8 @@ ulk_install_packages() {
 ulk_build() {
     cmake -S "$ULK_ROOT" -B "$ULK_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${ULK_BUILD_TYPE:-RelWithDebInfo}" \
         ${ULK_CMAKE_ARGS:-}
-    cmake --build "$ULK_BUILD_DIR" --parallel "$(nproc)"
+    # Optional arguments name the targets to build; none builds everything.
+    local targets=()
+    [ $# -gt 0 ] && targets=(--target "$@")
+    cmake --build "$ULK_BUILD_DIR" --parallel "$(nproc)" "${targets[@]}"
 }

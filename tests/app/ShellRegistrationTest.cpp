@@ -57,10 +57,11 @@ TEST_P(ShellRegistrationExec, QuotesTheExecutablePath) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, ShellRegistrationExec,
-    ::testing::Values(ExecCase{"Plain", "/usr/bin/ulkreader", R"(Exec="/usr/bin/ulkreader" %f)"},
-                      ExecCase{"Blank", "/home/a b/ulkreader", R"(Exec="/home/a b/ulkreader" %f)"},
-                      ExecCase{"Quote", "/x\"y/ulkreader", R"(Exec="/x\\"y/ulkreader" %f)"},
-                      ExecCase{"Dollar", "/x$HOME/u", R"(Exec="/x\\$HOME/u" %f)"},
-                      ExecCase{"Backslash", "/x\\y/u", R"(Exec="/x\\\\y/u" %f)"},
-                      ExecCase{"Percent", "/x%f/u", R"(Exec="/x%%f/u" %f)"}),
+    ::testing::Values(
+        ExecCase{"Plain", "/usr/bin/ulkreader", R"(Exec="/usr/bin/ulkreader" --shell-open %f)"},
+        ExecCase{"Blank", "/home/a b/ulkreader", R"(Exec="/home/a b/ulkreader" --shell-open %f)"},
+        ExecCase{"Quote", "/x\"y/ulkreader", R"(Exec="/x\\"y/ulkreader" --shell-open %f)"},
+        ExecCase{"Dollar", "/x$HOME/u", R"(Exec="/x\\$HOME/u" --shell-open %f)"},
+        ExecCase{"Backslash", "/x\\y/u", R"(Exec="/x\\\\y/u" --shell-open %f)"},
+        ExecCase{"Percent", "/x%f/u", R"(Exec="/x%%f/u" --shell-open %f)"}),
     [](const auto& info) { return std::string(info.param.name); });
