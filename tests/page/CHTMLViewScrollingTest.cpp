@@ -1,0 +1,215 @@
+#include "page/CHTMLView.h"
+#include "page/FixedTextMeasurer.h"
+#include "page/QtTextMeasurer.h"
+
+#include <QPaintEvent>
+#include <QRegion>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+namespace {
+
+// Ten lines of 25 pixels, one character each, in a client area 50 x 100.
+class TenLineView : public testing::Test {
+protected:
+    void SetUp() override {
+        auto measurer = std::make_unique<FixedTextMeasurer>(FixedTextMeasurer::Sizes{10, 25});
+        measurer_ = measurer.get();
+        view = std::make_unique<CHTMLView>(nullptr, std::move(measurer));
+        view->resize(200, 100);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        view->resize(50 + view->width() - view->viewport()->width(), 100);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(view->viewport()->size(), QSize(50, 100));
+        const std::string markup = "abcdefghij";
+        view->LoadMarkup(markup.data(), static_cast<int>(markup.size()));
+        ASSERT_EQ(view->Layout().LineCount(), 10);
+        bar = view->verticalScrollBar();
+    }
+
+    std::unique_ptr<CHTMLView> view;
+    QScrollBar* bar = nullptr;
+    FixedTextMeasurer* measurer_ = nullptr;
+};
+
+TEST_F(TenLineView, ScrollBarHoldsLinesAndPage) {
+    EXPECT_EQ(view->LinesPerPage(), 4);
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_EQ(bar->maximum(), 7); // the greatest position of 10 lines with a page of 4
+    EXPECT_EQ(bar->pageStep(), 4);
+    EXPECT_EQ(view->FirstVisibleLine(), 0);
+}
+
+TEST_F(TenLineView, LineMovesStopAtTheLimits) {
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(view->FirstVisibleLine(), 0);
+    for (int i = 0; i < 9; ++i)
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(view->FirstVisibleLine(), 7);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(view->FirstVisibleLine(), 6);
+}
+
+TEST_F(TenLineView, PageMovesScrollByWholeLines) {
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(view->FirstVisibleLine(), 3); // three lines of 25 fit in 80 pixels
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(view->FirstVisibleLine(), 6);
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(view->FirstVisibleLine(), 7);
+    bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(view->FirstVisibleLine(), 3); // back by at least the 80 pixels
+}
+
+TEST_F(TenLineView, TopAndBottomDoNothing) {
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(view->FirstVisibleLine(), 0);
+    view->OnVScroll(SB_LINEDOWN, 0);
+    view->OnVScroll(SB_LINEDOWN, 0);
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    EXPECT_EQ(view->FirstVisibleLine(), 2);
+}
+
+TEST_F(TenLineView, DraggingTheThumbScrollsToIt) {
+    bar->setSliderDown(true);
+    bar->setSliderPosition(5);
+    EXPECT_EQ(view->FirstVisibleLine(), 5);
+    bar->setSliderPosition(2);
+    EXPECT_EQ(view->FirstVisibleLine(), 2);
+    bar->setSliderDown(false);
+}
+
+TEST_F(TenLineView, ScrollingRepaintsOnlyTheStripThatComesIn) {
+    struct PaintRecorder : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } recorder;
+    QCoreApplication::processEvents();
+    view->viewport()->installEventFilter(&recorder);
+
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCoreApplication::processEvents();
+    view->viewport()->removeEventFilter(&recorder);
+    // Line 1 came up 25 pixels; only the bottom 25 pixels are new.
+    EXPECT_EQ(recorder.painted, QRegion(0, 75, 50, 25));
+
+    // And what the screen shows is what a full paint at line 1 draws.
+    const QImage onScreen = view->screen()
+                                ->grabWindow(view->window()->winId(), view->viewport()->x(),
+                                             view->viewport()->y(), 50, 100)
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+    const QImage repainted =
+        view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(onScreen.isNull());
+    EXPECT_EQ(onScreen, repainted);
+}
+
+TEST_F(TenLineView, LoadingAPageStartsAtItsFirstLine) {
+    view->OnVScroll(SB_LINEDOWN, 0);
+    const std::string markup = "abcdefghijkl";
+    view->LoadMarkup(markup.data(), static_cast<int>(markup.size()));
+    EXPECT_EQ(view->FirstVisibleLine(), 0);
+    EXPECT_EQ(bar->maximum(), 9);
+}
+
+TEST_F(TenLineView, ResizeLaysOutAgainWithStoredWidthsKeepingTheLineIndex) {
+    view->OnVScroll(SB_LINEDOWN, 0);
+    view->OnVScroll(SB_LINEDOWN, 0);
+    const int calls = measurer_->Calls();
+    view->resize(view->width() + 10, view->height()); // two characters a line
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->Layout().LineCount(), 5);
+    EXPECT_EQ(measurer_->Calls(), calls);
+    EXPECT_EQ(view->FirstVisibleLine(), 2);
+    EXPECT_EQ(bar->maximum(), 5 - 4 + 1);
+
+    // Wider still: the bar keeps the position within the new, smaller range.
+    view->resize(view->width() + 10, view->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->Layout().LineCount(), 4);
+    EXPECT_EQ(view->FirstVisibleLine(), 1);
+}
+
+TEST(EmptyView, HasNoScrollRange) {
+    CHTMLView view(nullptr, std::make_unique<FixedTextMeasurer>());
+    view.resize(200, 200);
+    view.LoadMarkup("", 0);
+    EXPECT_EQ(view.LinesPerPage(), 0);
+    EXPECT_EQ(view.verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(view.verticalScrollBar()->pageStep(), 0);
+}
+
+// Counts the calls that reach the screen's measurer.
+class CountingMeasurer : public TextMeasurer {
+public:
+    QSize CharacterExtent(unsigned int runFlags, unsigned char character) override {
+        ++calls;
+        return screen.CharacterExtent(runFlags, character);
+    }
+    QtTextMeasurer screen;
+    int calls = 0;
+};
+
+TEST(ScreenMeasuring, WidthTableGivesTheWidthsOfMeasuringEachCharacter) {
+    std::string markup =
+        "<H1>Heading \xC9t\xE9</H1>Plain text, <B>bold</B> <I>italic <B>both</B></I> "
+        "<A href=page2>a link</A> <H2>Second</H2><H3>Third</H3>\x80\x93quoted\x94 "
+        "\xFF\xE0 WWW iii";
+    for (int i = 0; i < 20; ++i)
+        markup += " The same words again and again.";
+    auto counting = std::make_unique<CountingMeasurer>();
+    CountingMeasurer* measurer = counting.get();
+    CHTMLView view(nullptr, std::move(counting));
+    view.resize(400, 300);
+    view.LoadMarkup(markup.data(), static_cast<int>(markup.size()));
+
+    QtTextMeasurer direct;
+    int characters = 0;
+    for (const TextRun& run : view.Layout().Runs()) {
+        for (int i = 0; i < run.length; ++i) {
+            const QSize extent = direct.CharacterExtent(
+                run.flags, static_cast<unsigned char>(run.text[static_cast<std::size_t>(i)]));
+            ASSERT_EQ(run.charWidths[static_cast<std::size_t>(i)], extent.width())
+                << run.text << " " << i;
+            if (i == 0) {
+                ASSERT_EQ(run.height, extent.height()) << run.text;
+            }
+        }
+        characters += run.length;
+    }
+    EXPECT_LT(measurer->calls * 4, characters);
+}
+
+TEST(ScreenMeasuring, FontsFollowTheStyle) {
+    QFont font;
+    CHTMLView::CreateRunFont(font, RUN_H1 | RUN_BOLD | RUN_LINK);
+    EXPECT_EQ(font.pixelSize(), 30);
+    EXPECT_EQ(font.weight(), QFont::Bold);
+    EXPECT_TRUE(font.underline());
+    CHTMLView::CreateRunFont(font, RUN_H3 | RUN_ITALIC);
+    EXPECT_EQ(font.pixelSize(), 18);
+    EXPECT_EQ(font.weight(), QFont::Bold); // H3 is always bold
+    EXPECT_TRUE(font.italic());
+    CHTMLView::CreateRunFont(font, RUN_H2);
+    EXPECT_EQ(font.pixelSize(), 20);
+    EXPECT_EQ(font.weight(), QFont::Normal);
+    CHTMLView::CreateRunFont(font, 0);
+    EXPECT_EQ(font.pixelSize(), 16);
+    EXPECT_FALSE(font.underline());
+    // The faces resolve to installed stand-ins.
+    EXPECT_TRUE(QFontInfo(font).family().contains(QStringLiteral("Serif")) ||
+                QFontInfo(font).family().contains(QStringLiteral("Times")));
+}
+
+} // namespace
