@@ -46,7 +46,8 @@ std::string HashPassword(std::string_view password) {
 }
 
 Accounts::Accounts(LibraryStore& store, Options options)
-    : store_(store), options_(options), checkSlots_(std::max(1, options.maxConcurrentChecks)) {
+    : store_(store), options_(options), checkSlots_(std::max(1, options.maxConcurrentChecks)),
+      backoff_(options.backoff) {
     static_assert(crypto_generichash_KEYBYTES == 32);
     static_assert(crypto_generichash_BYTES == kDigestBytes);
     InitialiseSodium();

@@ -39,6 +39,7 @@ public:
         int maxConcurrentChecks = 2;
         std::chrono::seconds cacheLifetime{300};
         std::chrono::seconds waitForSlot{5}; // then the check is refused as busy
+        LoginBackoff::Rules backoff{};
     };
 
     enum class Verdict { Accepted, Rejected, Throttled, Busy };
@@ -48,6 +49,7 @@ public:
     };
 
     Accounts(LibraryStore& store, Options options);
+    explicit Accounts(LibraryStore& store) : Accounts(store, Options{}) {}
 
     Result Check(std::string_view name, std::string_view password, std::string_view address);
 

@@ -1,0 +1,164 @@
+// Runs `ulklibrary serve` as a child process, streams writes at it, kills it
+// with SIGKILL while a write is in flight, and checks that every write it
+// acknowledged is in the library afterwards.
+#include "Accounts.h"
+#include "BookFolderReader.h"
+#include "LibraryStore.h"
+#include "TestHttpClient.h"
+#include "TestLibrary.h"
+
+#include <array>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace ulklibrary {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A running `ulklibrary serve DB --listen 127.0.0.1:0`; its port is read
+// from the line it prints.
+class ServerProcess {
+public:
+    explicit ServerProcess(const fs::path& database) {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0)
+            throw std::runtime_error("pipe failed");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const std::string executable = ULKLIBRARY_EXECUTABLE;
+        const std::string db = database.string();
+        std::vector<char*> argv{
+            const_cast<char*>(executable.c_str()), const_cast<char*>("serve"),
+            const_cast<char*>(db.c_str()),         const_cast<char*>("--listen"),
+            const_cast<char*>("127.0.0.1:0"),      nullptr};
+        const int spawned =
+            posix_spawn(&pid_, executable.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeEnds[1]);
+        if (spawned != 0)
+            throw std::runtime_error("cannot start " + executable);
+        output_ = fdopen(pipeEnds[0], "r");
+        char line[256] = {};
+        if (!output_ || !std::fgets(line, sizeof line, output_))
+            throw std::runtime_error("the server printed nothing");
+        const std::string text = line;
+        const std::string prefix = "listening on 127.0.0.1:";
+        if (text.rfind(prefix, 0) != 0)
+            throw std::runtime_error("unexpected first line: " + text);
+        port_ = static_cast<unsigned short>(std::stoi(text.substr(prefix.size())));
+    }
+
+    ~ServerProcess() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (output_)
+            std::fclose(output_);
+    }
+
+    unsigned short Port() const { return port_; }
+
+    // Sends the signal and returns the exit status (or 128 + signal).
+    int Signal(int signal) {
+        kill(pid_, signal);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    pid_t pid_ = -1;
+    FILE* output_ = nullptr;
+    unsigned short port_ = 0;
+};
+
+fs::path MakeLibrary(const fs::path& folder) {
+    const fs::path database = folder / "library.db";
+    LibraryStore::Create(database);
+    LibraryStore store(database);
+    std::vector<std::string> notes;
+    store.AddBook(ReadBookFolder(test::FixturePath("small-book"), notes));
+    store.AddUser("alice", HashPassword("alice secret"));
+    return database;
+}
+
+std::string HighlightTarget(int page) {
+    return "/ULKLibrary.dll?SetHighlightedText?UserName=alice&Password=alice+secret&Book=1&Page=" +
+           std::to_string(page);
+}
+
+std::string Records(int write) {
+    return std::to_string(write) + ",100000,@@\r\n";
+}
+
+TEST(Durability, NoAcknowledgedWriteIsLostWhenTheServerIsKilled) {
+    test::TemporaryFolder folder;
+    const fs::path database = MakeLibrary(folder.Path());
+    constexpr int kPages = 5;
+    constexpr int kAcknowledged = 120;
+    std::array<int, kPages> lastAcknowledged{};
+    lastAcknowledged.fill(-1);
+    int inFlight = -1;
+    {
+        ServerProcess server(database);
+        for (int write = 0; write < kAcknowledged; ++write) {
+            const test::HttpAnswer answer =
+                test::Send(server.Port(), "POST", HighlightTarget(write % kPages),
+                           test::XTextHeader(Records(write)));
+            ASSERT_EQ(answer.status, 200u);
+            lastAcknowledged[write % kPages] = write;
+        }
+        // One more write on its way when the server dies: it may or may not
+        // have been stored, but nothing acknowledged before it may be lost.
+        inFlight = kAcknowledged;
+        namespace net = boost::asio;
+        net::io_context io;
+        net::ip::tcp::socket socket(io);
+        socket.connect({net::ip::make_address("127.0.0.1"), server.Port()});
+        const std::string text = Records(inFlight);
+        const std::string request = "POST " + HighlightTarget(inFlight % kPages) +
+                                    " HTTP/1.1\r\nHost: x\r\nX-Text: " + test::XTextHeader(text) +
+                                    "\r\nContent-Length: 13\r\n\r\n\r\nNote Data\r\n";
+        net::write(socket, net::buffer(request));
+        EXPECT_EQ(server.Signal(SIGKILL), 128 + SIGKILL);
+    }
+
+    LibraryStore reopened(database);
+    const std::int64_t alice = reopened.FindUser("alice")->id;
+    for (int page = 0; page < kPages; ++page) {
+        const std::string stored = reopened.Highlights(alice, 1, page) + "\r\n";
+        const std::string expected = Records(lastAcknowledged[page]);
+        if (page == inFlight % kPages)
+            EXPECT_TRUE(stored == expected || stored == Records(inFlight)) << stored;
+        else
+            EXPECT_EQ(stored, expected);
+    }
+}
+
+TEST(Durability, TerminationStopsTheServerCleanly) {
+    test::TemporaryFolder folder;
+    const fs::path database = MakeLibrary(folder.Path());
+    ServerProcess server(database);
+    EXPECT_EQ(test::Send(server.Port(), "GET", "/ULKLibrary.dll?GetPage?Book=1&Page=0").status,
+              200u);
+    EXPECT_EQ(server.Signal(SIGTERM), 0);
+}
+
+} // namespace
+} // namespace ulklibrary

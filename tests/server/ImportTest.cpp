@@ -1,0 +1,189 @@
+#include "BookFolderReader.h"
+#include "Database.h"
+#include "LibraryStore.h"
+#include "TestLibrary.h"
+
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace ulklibrary {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FixturePath;
+using test::TemporaryFolder;
+
+void Write(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(ReadBookFolder, ReadsTheSmallFixture) {
+    std::vector<std::string> notes;
+    const BookData book = ReadBookFolder(FixturePath("small-book"), notes);
+    EXPECT_EQ(book.title, "The Small Book");
+    EXPECT_EQ(book.author, "Test Author");
+    ASSERT_EQ(book.pages.size(), 5u);
+    EXPECT_TRUE(book.hasContents);
+    ASSERT_EQ(book.contents.size(), 3u);
+    EXPECT_EQ(book.contents[1].parentId, 1);
+    EXPECT_EQ(book.contents[1].page, 2);
+    EXPECT_EQ(book.contents[1].title, "More of one");
+    EXPECT_FALSE(book.index.empty()); // built from the text: no index.txt
+    ASSERT_EQ(book.pictures.size(), 4u);
+
+    const PictureRecord& red = book.pictures[0];
+    EXPECT_EQ(red.page, 1);
+    EXPECT_EQ(red.number, 1);
+    EXPECT_EQ(red.type, "DIB");
+    EXPECT_EQ(red.smallWidth, kSmallPictureSide);
+    EXPECT_EQ(red.smallHeight, kSmallPictureSide / 2);
+    EXPECT_EQ(red.largeWidth, 300); // not enlarged
+    EXPECT_EQ(red.largeBitmap.size(), 54u + 300u * 3u * 150u);
+    // Pure red survives as blue 0, green 0, red 255 (rows bottom-up, BGR).
+    EXPECT_EQ(static_cast<unsigned char>(red.largeBitmap[54]), 0);
+    EXPECT_EQ(static_cast<unsigned char>(red.largeBitmap[56]), 255);
+
+    const PictureRecord& clear = book.pictures[1];
+    EXPECT_EQ(clear.number, 2);
+    EXPECT_EQ(static_cast<unsigned char>(clear.smallBitmap[54]), 255); // transparent on white
+
+    const PictureRecord& green = book.pictures[2]; // the JPEG
+    EXPECT_EQ(green.number, 3);
+    EXPECT_EQ(green.smallWidth, 40);
+    EXPECT_EQ(green.smallHeight, 80);
+
+    EXPECT_EQ(book.pictures[3].page, 3);
+    EXPECT_EQ(book.pictures[3].number, 1);
+    EXPECT_EQ(book.pictures[3].type, "JPG");
+}
+
+TEST(ReadBookFolder, TakesTheIndexFileWithChaptersFromTheContents) {
+    TemporaryFolder folder;
+    fs::copy(FixturePath("small-book"), folder.Path(), fs::copy_options::recursive);
+    Write(folder.Path() / "index.txt", "Fox\t2\tfoxes are quick\ndog\t4\n");
+    std::vector<std::string> notes;
+    const BookData book = ReadBookFolder(folder.Path(), notes);
+    ASSERT_EQ(book.index.size(), 2u);
+    EXPECT_EQ(book.index[0].word, "Fox");
+    EXPECT_EQ(book.index[0].chapter, "Chapter One");
+    EXPECT_EQ(book.index[0].context, "foxes are quick");
+    EXPECT_EQ(book.index[1].chapter, "Chapter Two");
+    EXPECT_EQ(book.index[1].context, "");
+}
+
+struct BrokenCase {
+    const char* name;
+    std::function<void(const fs::path&)> breakIt;
+    const char* message; // part of the error
+};
+
+void PrintTo(const BrokenCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class BrokenFolderTest : public testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenFolderTest, IsRefusedWithWhereAndWhy) {
+    TemporaryFolder folder;
+    const fs::path book = folder.Path() / "book";
+    fs::copy(FixturePath("small-book"), book, fs::copy_options::recursive);
+    GetParam().breakIt(book);
+    std::vector<std::string> notes;
+    try {
+        ReadBookFolder(book, notes);
+        FAIL() << "imported";
+    } catch (const ImportError& error) {
+        EXPECT_NE(std::string(error.what()).find(GetParam().message), std::string::npos)
+            << error.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BrokenFolderTest,
+    testing::Values(
+        BrokenCase{"NoTitle", [](const fs::path& b) { Write(b / "book.txt", "Author: x\n"); },
+                   "no Title"},
+        BrokenCase{"MissingPage", [](const fs::path& b) { fs::remove(b / "pages/2.ulkp"); },
+                   "page 2.ulkp is missing"},
+        BrokenCase{"BadPageName", [](const fs::path& b) { Write(b / "pages/01.ulkp", "x"); },
+                   "pages/01.ulkp"},
+        BrokenCase{"ContentsPageOutOfRange",
+                   [](const fs::path& b) { Write(b / "contents.txt", "1\t0\t9\tToo far\n"); },
+                   "contents.txt:1"},
+        BrokenCase{"ContentsParentLater",
+                   [](const fs::path& b) { Write(b / "contents.txt", "1\t2\t1\tA\n2\t0\t1\tB\n"); },
+                   "parentId"},
+        BrokenCase{"ContentsTooFewFields",
+                   [](const fs::path& b) { Write(b / "contents.txt", "1\t0\t1\n"); },
+                   "contents.txt:1"},
+        BrokenCase{"IndexBadPage",
+                   [](const fs::path& b) { Write(b / "index.txt", "word\tseven\tx\n"); },
+                   "index.txt:1"},
+        BrokenCase{
+            "CaptionWithComma",
+            [](const fs::path& b) { Write(b / "pictures.txt", "1\timages/red.png\tRed, box\n"); },
+            "commas"},
+        BrokenCase{
+            "UnknownType",
+            [](const fs::path& b) { Write(b / "pictures.txt", "1\timages/red.png\tRed\tGIF\n"); },
+            "unknown picture type"},
+        BrokenCase{"ImageOutsideTheFolder",
+                   [](const fs::path& b) {
+                       fs::copy(b / "images/red.png", b.parent_path() / "outside.png");
+                       Write(b / "pictures.txt", "1\t../outside.png\tOut\n");
+                   },
+                   "inside the book folder"},
+        BrokenCase{"NotAnImage",
+                   [](const fs::path& b) {
+                       Write(b / "images/fake.png", "GIF89a");
+                       Write(b / "pictures.txt", "1\timages/fake.png\tFake\n");
+                   },
+                   "not a PNG or JPEG"}),
+    [](const testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
+
+TEST(LibraryStore, RemovingABookRemovesItsPagesPicturesAndUserData) {
+    TemporaryFolder folder;
+    const fs::path database = folder.Path() / "library.db";
+    LibraryStore::Create(database);
+    LibraryStore store(database);
+    std::vector<std::string> notes;
+    const int first = store.AddBook(ReadBookFolder(FixturePath("small-book"), notes));
+    ASSERT_TRUE(store.AddUser("alice", "hash"));
+    const std::int64_t alice = store.FindUser("alice")->id;
+    store.SetHighlights(alice, first, 1, "1,2,@@");
+    ASSERT_EQ(store.AddNote(alice, first, 1, 1, "note"), LibraryStore::NoteWrite::Done);
+
+    EXPECT_TRUE(store.RemoveBook(first));
+    EXPECT_FALSE(store.RemoveBook(first));
+    EXPECT_FALSE(store.PageCount(first));
+    EXPECT_FALSE(store.PictureExists(first, 1, 1));
+    EXPECT_TRUE(store.CandidatePages(first, "quick").empty());
+    // A new book never takes the number of a removed one.
+    const int second = store.AddBook(ReadBookFolder(FixturePath("small-book"), notes));
+    EXPECT_GT(second, first);
+    EXPECT_EQ(store.Highlights(alice, second, 1), "");
+    EXPECT_FALSE(store.Note(alice, second, 1, 1));
+}
+
+TEST(LibraryStore, RefusesToCreateOverAFileAndToOpenNothing) {
+    TemporaryFolder folder;
+    const fs::path database = folder.Path() / "library.db";
+    LibraryStore::Create(database);
+    EXPECT_THROW(LibraryStore::Create(database), StoreError);
+    EXPECT_THROW(LibraryStore(folder.Path() / "missing.db"), StoreError);
+}
+
+TEST(LibraryStore, RefusesALibraryOfANewerSchema) {
+    TemporaryFolder folder;
+    const fs::path database = folder.Path() / "library.db";
+    LibraryStore::Create(database);
+    {
+        Database raw(database, Database::OpenMode::MustExist);
+        raw.Execute("PRAGMA user_version = 99");
+    }
+    EXPECT_THROW(LibraryStore{database}, StoreError);
+}
+
+} // namespace
+} // namespace ulklibrary

@@ -1,0 +1,47 @@
+#include "TestLibrary.h"
+
+#include "BookFolderReader.h"
+
+#include <random>
+#include <stdexcept>
+
+namespace ulklibrary::test {
+
+std::filesystem::path FixturePath(const std::string& name) {
+    return std::filesystem::path(ULK_SERVER_FIXTURES) / name;
+}
+
+TemporaryFolder::TemporaryFolder() {
+    std::random_device random;
+    path_ = std::filesystem::temp_directory_path() /
+            ("ulklibrary-test-" + std::to_string(random()) + std::to_string(random()));
+    std::filesystem::create_directories(path_);
+}
+
+TemporaryFolder::~TemporaryFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+TestLibrary::TestLibrary(Accounts::Options accounts) : database_(folder_.Path() / "library.db") {
+    LibraryStore::Create(database_);
+    store_ = std::make_unique<LibraryStore>(database_);
+    std::vector<std::string> notes;
+    smallBook_ = store_->AddBook(ReadBookFolder(FixturePath("small-book"), notes));
+    store_->AddUser("alice", HashPassword("alice secret"));
+    store_->AddUser("bob", HashPassword("bob secret"));
+    accounts_ = std::make_unique<Accounts>(*store_, accounts);
+    service_ = std::make_unique<LibraryService>(*store_, *accounts_);
+    HttpServer::Options options;
+    options.port = 0;
+    options.threads = 2;
+    options.accessLog = false;
+    server_ = std::make_unique<HttpServer>(*service_, options);
+    server_->Start();
+}
+
+TestLibrary::~TestLibrary() {
+    server_->Stop();
+}
+
+} // namespace ulklibrary::test
