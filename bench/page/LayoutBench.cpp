@@ -1,0 +1,108 @@
+// The page view's load and relayout against Qt's rich-text engine doing the
+// same page at the same width.
+#include "SampleMarkup.h"
+#include "page/CHTMLView.h"
+#include "page/Windows1252.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int ClientWidth = 600;  // pixels
+constexpr int ClientHeight = 800; // pixels
+constexpr int NarrowerWidth = 450;
+
+const std::string& HundredKilobytePage() {
+    static const std::string page = MakeSampleMarkup(100u << 10);
+    return page;
+}
+
+// A shown view whose client area is ClientWidth wide.
+std::unique_ptr<CHTMLView> MakeView() {
+    auto view = std::make_unique<CHTMLView>();
+    view->resize(ClientWidth, ClientHeight);
+    view->show();
+    const int extra = view->width() - view->viewport()->width();
+    view->resize(ClientWidth + extra, ClientHeight);
+    QCoreApplication::processEvents();
+    return view;
+}
+
+void BM_LoadMarkup_100KB(benchmark::State& state) {
+    const std::string& page = HundredKilobytePage();
+    auto view = MakeView();
+    for (auto _ : state)
+        view->LoadMarkup(page.data(), static_cast<int>(page.size()));
+    state.counters["lines"] = view->Layout().LineCount();
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+BENCHMARK(BM_LoadMarkup_100KB)->Unit(benchmark::kMillisecond);
+
+void BM_Relayout_100KB(benchmark::State& state) {
+    const std::string& page = HundredKilobytePage();
+    auto view = MakeView();
+    view->LoadMarkup(page.data(), static_cast<int>(page.size()));
+    const int extra = view->width() - view->viewport()->width();
+    bool narrow = false;
+    for (auto _ : state) {
+        narrow = !narrow;
+        view->resize((narrow ? NarrowerWidth : ClientWidth) + extra, ClientHeight);
+    }
+    state.counters["lines"] = view->Layout().LineCount();
+}
+BENCHMARK(BM_Relayout_100KB)->Unit(benchmark::kMicrosecond);
+
+QFont DocumentFont() {
+    QFont font(QStringLiteral("Liberation Serif"));
+    font.setPixelSize(16);
+    return font;
+}
+
+// Forces the whole document to be laid out, not just what a screen shows.
+int LayOutFully(QTextDocument& document) {
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    const QRectF last = layout->blockBoundingRect(document.lastBlock());
+    benchmark::DoNotOptimize(last);
+    return static_cast<int>(layout->documentSize().height());
+}
+
+void BM_QTextDocument_Load_100KB(benchmark::State& state) {
+    const std::string& page = HundredKilobytePage();
+    const QString html = Windows1252String(page.data(), static_cast<int>(page.size()));
+    int height = 0;
+    for (auto _ : state) {
+        QTextDocument document;
+        document.setDefaultFont(DocumentFont());
+        document.setDocumentMargin(20);
+        document.setHtml(html);
+        document.setTextWidth(ClientWidth);
+        height = LayOutFully(document);
+    }
+    state.counters["height"] = height;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+BENCHMARK(BM_QTextDocument_Load_100KB)->Unit(benchmark::kMillisecond);
+
+void BM_QTextDocument_Relayout_100KB(benchmark::State& state) {
+    const std::string& page = HundredKilobytePage();
+    QTextDocument document;
+    document.setDefaultFont(DocumentFont());
+    document.setDocumentMargin(20);
+    document.setHtml(Windows1252String(page.data(), static_cast<int>(page.size())));
+    document.setTextWidth(ClientWidth);
+    LayOutFully(document);
+    bool narrow = false;
+    for (auto _ : state) {
+        narrow = !narrow;
+        document.setTextWidth(narrow ? NarrowerWidth : ClientWidth);
+        benchmark::DoNotOptimize(LayOutFully(document));
+    }
+}
+BENCHMARK(BM_QTextDocument_Relayout_100KB)->Unit(benchmark::kMicrosecond);
+
+} // namespace
