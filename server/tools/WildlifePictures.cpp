@@ -85,11 +85,11 @@ Canvas drawSheerwingInFlight() {
 Canvas drawWingStudy() {
     Canvas canvas(500, 300);
     canvas.fill(paper);
-    const Point shoulder{60, 230};
+    const Point shoulder{50, 250};
     // Ten flight feathers fanning out; each has the darker edge that makes the pattern.
     for (int feather = 0; feather < 10; ++feather) {
-        double angle = -0.95 + feather * 0.085;
-        double length = 330 - feather * 14;
+        double angle = -0.8 + feather * 0.075;
+        double length = 280 - feather * 12;
         Point tip{shoulder.x + length * std::cos(angle), shoulder.y + length * std::sin(angle)};
         Point side{-std::sin(angle) * 13, std::cos(angle) * 13};
         Point root{shoulder.x + 40 * std::cos(angle), shoulder.y + 40 * std::sin(angle)};
@@ -103,9 +103,9 @@ Canvas drawWingStudy() {
                           {tip.x + side.x * 0.4, tip.y + side.y * 0.4}, 2.5, Color{52, 56, 64});
         canvas.strokeLine(root, tip, 1, Color{224, 226, 222});
     }
-    canvas.fillPolygon(ellipsePoints({95, 200}, 70, 34, -0.5), Color{118, 124, 132});
-    canvas.drawText({250, 240}, "UPPER WING, ADULT", 2, ink);
-    canvas.drawText({250, 262}, "DARK EDGES CRISP BY YEAR 4", 1.6, ink);
+    canvas.fillPolygon(ellipsePoints({85, 225}, 65, 30, -0.45), Color{118, 124, 132});
+    canvas.drawText({230, 236}, "UPPER WING, ADULT", 2, ink);
+    canvas.drawText({230, 260}, "DARK EDGES CRISP BY YEAR 4", 1.5, ink);
     return canvas;
 }
 
