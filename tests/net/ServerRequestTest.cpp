@@ -1,0 +1,311 @@
+#include "app/SessionState.h"
+#include "net/BitmapReply.h"
+#include "net/HttpConnection.h"
+#include "net/HttpSession.h"
+#include "net/LibraryUrls.h"
+#include "net/ServerRequestLayer.h"
+#include "tests/support/BitmapFileBuilder.h"
+#include "tests/support/LoopbackHttpServer.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A library server of the test's own, connected before each test.
+class ServerRequests : public testing::Test {
+protected:
+    void SetUp() override {
+        Session().serverHost = server.HostAndPort();
+        Session().currentBook = 0;
+        Session().currentPage = -1;
+        ASSERT_EQ(ConnectToServer(), 0);
+    }
+    void TearDown() override {
+        DisconnectFromServer();
+        SetHttpTimeouts(HttpTimeouts{});
+    }
+
+    LoopbackHttpServer server;
+};
+
+std::string Text(const ServerRequest& request) {
+    return {static_cast<const char*>(request.body), static_cast<std::size_t>(request.bodyLength)};
+}
+
+std::string TenByThreeFile() {
+    BitmapFileBuilder builder;
+    builder.width = 10;
+    builder.height = 3;
+    builder.pixels.assign(96, '\x33');
+    return builder.File();
+}
+
+ScriptedReply Reply(int status, std::string body = "body") {
+    ScriptedReply reply;
+    reply.status = status;
+    reply.body = std::move(body);
+    return reply;
+}
+
+ScriptedReply Cut(ScriptedReply reply, std::size_t after) {
+    reply.cutAfter = after;
+    return reply;
+}
+
+ScriptedReply Chunked(ScriptedReply reply) {
+    reply.chunked = true;
+    return reply;
+}
+
+ScriptedReply Raw(std::string bytes) {
+    ScriptedReply reply;
+    reply.raw = std::move(bytes);
+    return reply;
+}
+
+struct ResultCase {
+    const char* name;
+    ScriptedReply reply;
+    const char* verb;
+    std::int32_t bodyKind;
+    RequestResult expected;
+};
+
+class ResultCodes : public ServerRequests, public testing::WithParamInterface<ResultCase> {};
+
+TEST_P(ResultCodes, FollowTheReply) {
+    const ResultCase& row = GetParam();
+    server.QueueReply(row.reply);
+    ServerRequest request;
+    request.verb = row.verb;
+    request.url = FormatGetPageUrl(1, 2);
+    request.bodyKind = row.bodyKind;
+    char postText[] = "note";
+    if (request.IsPost()) {
+        request.body = postText;
+        request.bodyLength = 4;
+    }
+    EXPECT_EQ(SendServerRequest(&request), row.expected);
+    EXPECT_EQ(server.Requests().size(), 1u);
+    if (row.expected != RequestOk && !request.IsPost()) {
+        EXPECT_EQ(request.body, nullptr); // nothing usable is left behind
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ResultCodes,
+    testing::Values(
+        ResultCase{"TextRead", Reply(200, "hello"), nullptr, BodyText, RequestOk},
+        ResultCase{"ChunkedTextRead", Chunked(Reply(200, std::string(5000, 'c'))), nullptr,
+                   BodyText, RequestOk},
+        ResultCase{"BodyNotAskedFor", Reply(200), nullptr, BodyNone, RequestOk},
+        ResultCase{"EmptyText", Reply(200, ""), nullptr, BodyText, RequestReadFailed},
+        ResultCase{"EmptyWithoutReading", Reply(200, ""), nullptr, BodyNone, RequestOk},
+        ResultCase{"TextCutShort", Cut(Reply(200, std::string(3000, 't')), 1500), nullptr, BodyText,
+                   RequestReadFailed},
+        ResultCase{"UnknownBodyKind", Reply(200), nullptr, 9, RequestReadFailed},
+        ResultCase{"NotFound", Reply(404, "no such page"), nullptr, BodyText, RequestNotFound},
+        ResultCase{"ServerError", Reply(500), nullptr, BodyText, RequestHttpError},
+        ResultCase{"OtherStatus", Reply(201), nullptr, BodyNone, RequestHttpError},
+        ResultCase{"GarbageInsteadOfStatus", Raw("NONSENSE\r\n\r\n"), nullptr, BodyText,
+                   RequestNoStatus},
+        ResultCase{"HeadersCutShort", Raw("HTTP/1.1 200 OK\r\nContent-Le"), nullptr, BodyText,
+                   RequestNoStatus},
+        ResultCase{"GetClosedWithoutReply", Raw(""), nullptr, BodyText, RequestGetFailed},
+        ResultCase{"PostClosedWithoutReply", Raw(""), "POST", BodyNone, RequestPostFailed},
+        ResultCase{"PostAccepted", Reply(200, "not read"), "POST", BodyText, RequestOk},
+        ResultCase{"PostNotFound", Reply(404), "POST", BodyNone, RequestNotFound},
+        ResultCase{"PostServerError", Reply(500), "POST", BodyNone, RequestHttpError},
+        ResultCase{"BitmapRead", Reply(200, TenByThreeFile()), nullptr, BodyBitmap, RequestOk},
+        ResultCase{"BitmapNotBM", Reply(200, "XY" + TenByThreeFile().substr(2)), nullptr,
+                   BodyBitmap, RequestReadFailed},
+        ResultCase{"BitmapCutShort", Cut(Reply(200, TenByThreeFile()), 14 + 40 + 95), nullptr,
+                   BodyBitmap, RequestReadFailed},
+        ResultCase{"BitmapHostileOffset",
+                   Reply(200, TenByThreeFile().replace(10, 4, "\xff\xff\xff\x7f")), nullptr,
+                   BodyBitmap, RequestReadFailed}),
+    [](const testing::TestParamInfo<ResultCase>& info) { return info.param.name; });
+
+TEST_F(ServerRequests, TextOfExactly1024BytesEndsWithAZeroAt1024) {
+    const std::string body(1024, 'x');
+    server.QueueReply(Reply(200, body));
+    ServerRequest request;
+    request.url = FormatGetPageUrl(1, 2);
+    request.bodyKind = BodyText;
+    ASSERT_EQ(SendServerRequest(&request), RequestOk);
+    ASSERT_EQ(request.bodyLength, 1024);
+    EXPECT_EQ(Text(request), body);
+    EXPECT_EQ(static_cast<const char*>(request.body)[1024], '\0');
+}
+
+TEST_F(ServerRequests, BitmapArrivesWithItsInfoBlockAndImageSize) {
+    server.QueueReply(Reply(200, TenByThreeFile()));
+    ServerRequest request;
+    request.url = FormatGetSmallPictureUrl(1, 2, 1);
+    request.bodyKind = BodyBitmap;
+    ASSERT_EQ(SendServerRequest(&request), RequestOk);
+    EXPECT_EQ(request.bodyLength, 96);
+    auto* reply = static_cast<BitmapReply*>(request.body);
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(reply->infoBlock.size(), 40u);
+    EXPECT_EQ(reply->bitmap->Width(), 10);
+    EXPECT_EQ(reply->bits[95], 0x33);
+}
+
+TEST_F(ServerRequests, GetCarriesAgentAndAcceptedTypes) {
+    ServerRequest request;
+    request.url = FormatGetPageUrl(3, 12);
+    ASSERT_EQ(SendServerRequest(&request), RequestOk);
+    const RecordedRequest received = server.Requests().at(0);
+    EXPECT_EQ(received.method, "GET");
+    EXPECT_EQ(received.target, "/ULKLibrary.dll?GetPage?Book=3&Page=12");
+    EXPECT_EQ(received.Header("User-Agent"), "ULKReader");
+    EXPECT_EQ(received.Header("Accept"), "text/*, image/*");
+    EXPECT_TRUE(received.body.empty());
+}
+
+TEST_F(ServerRequests, PostCarriesItsTextInExactlyOneXTextLine) {
+    server.QueueReply(Reply(200, "a reply body that is not read"));
+    char text[] = "line one\r\nline two 100%";
+    ServerRequest request;
+    request.verb = "POST";
+    request.url = FormatAddNoteUrl("jane", "pw", 1, 2, 3);
+    request.body = text;
+    request.bodyLength = static_cast<std::int32_t>(std::strlen(text));
+    ASSERT_EQ(SendServerRequest(&request), RequestOk);
+    EXPECT_EQ(request.body, text); // the caller's text, untouched
+    const RecordedRequest received = server.Requests().at(0);
+    EXPECT_EQ(received.method, "POST");
+    EXPECT_EQ(received.HeaderCount("X-Text"), 1u);
+    EXPECT_EQ(received.Header("X-Text"), "23,line%20one%0D%0Aline%20two%20100%25");
+    EXPECT_EQ(received.body, "\r\nNote Data\r\n");
+}
+
+TEST_F(ServerRequests, UrlThatCannotTravelAsItIsIsNotOpened) {
+    for (const char* url : {"/ULKLibrary.dll?Find?Text=a b", "/x\r\nHost: elsewhere", "no-slash"}) {
+        ServerRequest request;
+        request.url = url;
+        EXPECT_EQ(SendServerRequest(&request), RequestOpenFailed) << url;
+    }
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(ServerRequests, NotConnectedSendsNothing) {
+    DisconnectFromServer();
+    EXPECT_FALSE(Session().connected);
+    ServerRequest request;
+    request.url = FormatGetPageUrl(1, 2);
+    EXPECT_EQ(SendServerRequest(&request), RequestNotSent);
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(ServerRequests, ConsecutiveRequestsReuseOneConnection) {
+    server.QueueReply(Reply(404, std::string(2000, 'n'))); // an unread body does not spoil it
+    for (int i = 0; i < 5; ++i) {
+        ServerRequest request;
+        request.url = FormatGetPageUrl(1, i);
+        request.bodyKind = BodyText;
+        SendServerRequest(&request);
+    }
+    EXPECT_EQ(server.Requests().size(), 5u);
+    EXPECT_EQ(server.ConnectionsAccepted(), 1u);
+}
+
+TEST_F(ServerRequests, ConnectClosesTheOpenConnectionFirst) {
+    const std::shared_ptr<HttpConnection> first = Session().connectionHandle.load();
+    ASSERT_EQ(ConnectToServer(), 0);
+    EXPECT_TRUE(first->IsClosed());
+    EXPECT_NE(Session().connectionHandle.load(), first);
+}
+
+TEST_F(ServerRequests, StallingServerEndsTheRequestWithTheStepThatFailed) {
+    SetHttpTimeouts({std::chrono::milliseconds(30'000), std::chrono::seconds(1)});
+    ASSERT_EQ(ConnectToServer(), 0); // takes the new timeouts
+    auto neverBeforeTheEnd = std::make_shared<ReplyGate>();
+    ScriptedReply silent;
+    silent.gate = neverBeforeTheEnd;
+    server.QueueReply(silent);
+    ScriptedReply stallsInTheBody = Reply(200, std::string(3000, 's'));
+    stallsInTheBody.gate = neverBeforeTheEnd;
+    stallsInTheBody.gateAfterBodyBytes = 10;
+    server.QueueReply(stallsInTheBody);
+
+    ServerRequest first;
+    first.url = FormatGetPageUrl(1, 1);
+    first.bodyKind = BodyText;
+    EXPECT_EQ(SendServerRequest(&first), RequestGetFailed);
+    ServerRequest second;
+    second.url = FormatGetPageUrl(1, 2);
+    second.bodyKind = BodyText;
+    EXPECT_EQ(SendServerRequest(&second), RequestReadFailed);
+    neverBeforeTheEnd->Open();
+}
+
+struct GuardCase {
+    const char* name;
+    std::int32_t guardBook;
+    std::int32_t guardPage;
+    RequestResult expected;
+};
+
+class StaleGuard : public ServerRequests, public testing::WithParamInterface<GuardCase> {};
+
+TEST_P(StaleGuard, StopsRequestsOfAnotherPageBeforeSending) {
+    Session().currentBook = 1;
+    Session().currentPage = 8;
+    ServerRequest request;
+    request.url = FormatGetPageUrl(GetParam().guardBook, GetParam().guardPage);
+    request.guardBook = GetParam().guardBook;
+    request.guardPage = GetParam().guardPage;
+    EXPECT_EQ(SendServerRequest(&request), GetParam().expected);
+    EXPECT_EQ(server.Requests().size(), GetParam().expected == RequestOk ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Guards, StaleGuard,
+                         testing::Values(GuardCase{"ThisPage", 1, 8, RequestOk},
+                                         GuardCase{"PageMovedOn", 1, 7, RequestNotSent},
+                                         GuardCase{"BookMovedOn", 2, 8, RequestNotSent},
+                                         GuardCase{"NoGuard", 5, NO_PAGE_GUARD, RequestOk}),
+                         [](const testing::TestParamInfo<GuardCase>& info) {
+                             return info.param.name;
+                         });
+
+struct HostCase {
+    const char* name;
+    const char* serverHost;
+    std::optional<std::pair<const char*, int>> expected;
+};
+
+class ServerHosts : public testing::TestWithParam<HostCase> {};
+
+TEST_P(ServerHosts, ParseAsHostAndPort) {
+    const auto parsed = HttpConnection::ParseServerHost(GetParam().serverHost);
+    ASSERT_EQ(parsed.has_value(), GetParam().expected.has_value());
+    if (parsed) {
+        EXPECT_EQ(parsed->host, GetParam().expected->first);
+        EXPECT_EQ(parsed->port, GetParam().expected->second);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ServerHosts,
+    testing::Values(
+        HostCase{"NameAlonePort80", "library.example", std::pair{"library.example", 80}},
+        HostCase{"NameAndPort", "localhost:8080", std::pair{"localhost", 8080}},
+        HostCase{"BracketedAddress", "[::1]:81", std::pair{"[::1]", 81}},
+        HostCase{"Empty", "", std::nullopt}, HostCase{"PortZero", "h:0", std::nullopt},
+        HostCase{"PortTooLarge", "h:65536", std::nullopt},
+        HostCase{"EmptyPort", "h:", std::nullopt}, HostCase{"PathInside", "h/x", std::nullopt},
+        HostCase{"UserInside", "user@h", std::nullopt}, HostCase{"Blank", "a host", std::nullopt}),
+    [](const testing::TestParamInfo<HostCase>& info) { return info.param.name; });
+
+TEST(ConnectToServer, FailsForAHostThatCannotStandInAUrlAndLeavesNothingOpen) {
+    Session().serverHost = "bad host";
+    EXPECT_EQ(ConnectToServer(), 1);
+    EXPECT_FALSE(Session().connected);
+    EXPECT_EQ(Session().sessionHandle.load(), nullptr);
+    EXPECT_EQ(Session().connectionHandle.load(), nullptr);
+}
+
+} // namespace

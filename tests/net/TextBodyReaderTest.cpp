@@ -1,0 +1,118 @@
+#include "net/TextBodyReader.h"
+
+#include "net/ServerRequest.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+std::span<const std::uint8_t> Bytes(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::string Body(std::size_t size) {
+    std::string body(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        body[i] = static_cast<char>('a' + i % 26);
+    }
+    return body;
+}
+
+struct TextCase {
+    const char* name;
+    std::size_t bodySize;
+    std::size_t pieceSize; // how the transfer happens to deliver the bytes
+    std::size_t expectedCapacity;
+};
+
+class TextBodyReading : public testing::TestWithParam<TextCase> {};
+
+TEST_P(TextBodyReading, ReadsInChunksOf1024AndGrowsBy1024) {
+    const TextCase& row = GetParam();
+    ServerRequest request;
+    request.bodyKind = BodyText;
+    int staleChecks = 0;
+    TextBodyReader reader(request, [&] {
+        ++staleChecks;
+        return false;
+    });
+    ASSERT_TRUE(reader.Start());
+    EXPECT_EQ(reader.Capacity(), 1025u);
+
+    const std::string body = Body(row.bodySize);
+    for (std::size_t at = 0; at < body.size(); at += row.pieceSize) {
+        ASSERT_TRUE(reader.Consume(Bytes(std::string_view(body).substr(at, row.pieceSize))));
+    }
+    ASSERT_TRUE(reader.Finish(true));
+
+    EXPECT_EQ(reader.Capacity(), row.expectedCapacity);
+    ASSERT_EQ(request.bodyLength, static_cast<std::int32_t>(row.bodySize));
+    const char* text = static_cast<const char*>(request.body);
+    EXPECT_EQ(std::string(text, row.bodySize), body);
+    EXPECT_EQ(text[row.bodySize], '\0');
+    // One check after every read: each full chunk, then the short last read.
+    EXPECT_EQ(staleChecks, static_cast<int>(row.bodySize / 1024 + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, TextBodyReading,
+    testing::Values(TextCase{"OneByte", 1, 1, 1025}, TextCase{"JustUnderAChunk", 1023, 100, 1025},
+                    // A full chunk grows to 2049, then an empty read ends the body.
+                    TextCase{"ExactlyOneChunk", 1024, 1024, 2049},
+                    TextCase{"ExactlyOneChunkByteByByte", 1024, 1, 2049},
+                    TextCase{"OneChunkAndOneByte", 1025, 16384, 2049},
+                    TextCase{"TwoChunks", 2048, 700, 3073},
+                    TextCase{"ManyChunksInLargePieces", 10000, 16384, 1025 + 9 * 1024}),
+    [](const testing::TestParamInfo<TextCase>& info) { return info.param.name; });
+
+TEST(TextBodyReader, EmptyBodyFailsAndKeepsNothing) {
+    ServerRequest request;
+    request.bodyKind = BodyText;
+    TextBodyReader reader(request, [] { return false; });
+    ASSERT_TRUE(reader.Start());
+    EXPECT_FALSE(reader.Finish(true));
+    EXPECT_EQ(request.body, nullptr);
+    EXPECT_EQ(request.bodyLength, 0);
+}
+
+TEST(TextBodyReader, StaleAfterAFullChunkStopsTheTransferAndReleases) {
+    ServerRequest request;
+    request.bodyKind = BodyText;
+    bool stale = false;
+    TextBodyReader reader(request, [&] { return stale; });
+    ASSERT_TRUE(reader.Start());
+    const std::string body = Body(3000);
+    ASSERT_TRUE(reader.Consume(Bytes(std::string_view(body).substr(0, 1000))));
+    stale = true; // the user moved on while the first chunk was arriving
+    EXPECT_FALSE(reader.Consume(Bytes(std::string_view(body).substr(1000))));
+    EXPECT_FALSE(reader.Finish(false));
+    EXPECT_EQ(request.body, nullptr);
+    EXPECT_EQ(request.bodyLength, 0);
+}
+
+TEST(TextBodyReader, StaleAtTheLastReadFails) {
+    ServerRequest request;
+    request.bodyKind = BodyText;
+    bool stale = false;
+    TextBodyReader reader(request, [&] { return stale; });
+    ASSERT_TRUE(reader.Start());
+    ASSERT_TRUE(reader.Consume(Bytes("short")));
+    stale = true;
+    EXPECT_FALSE(reader.Finish(true));
+    EXPECT_EQ(request.body, nullptr);
+}
+
+TEST(TextBodyReader, FailedTransferFailsEvenWithBytesRead) {
+    ServerRequest request;
+    request.bodyKind = BodyText;
+    TextBodyReader reader(request, [] { return false; });
+    ASSERT_TRUE(reader.Start());
+    ASSERT_TRUE(reader.Consume(Bytes(Body(2000))));
+    EXPECT_FALSE(reader.Finish(false));
+    EXPECT_EQ(request.body, nullptr);
+    EXPECT_EQ(request.bodyLength, 0);
+}
+
+} // namespace
