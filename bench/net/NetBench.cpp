@@ -1,0 +1,150 @@
+// Many small GETs against the loopback test server: through the request
+// layer, and with a bare client loop on one reused handle, in one run; the
+// layer's overhead is the ratio printed at the end. The connection counters
+// show that a burst of requests shares one kept-alive TCP connection.
+#include "app/SessionState.h"
+#include "net/LibraryUrls.h"
+#include "net/ServerRequestLayer.h"
+#include "tests/support/LoopbackHttpServer.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <curl/curl.h>
+#include <future>
+#include <map>
+#include <string>
+
+namespace {
+
+const std::string kReplyBody(200, 'p'); // about a short reply line
+
+LoopbackHttpServer& StartServer(std::unique_ptr<LoopbackHttpServer>& holder) {
+    holder = std::make_unique<LoopbackHttpServer>();
+    ScriptedReply reply;
+    reply.body = kReplyBody;
+    holder->SetDefaultReply(reply);
+    return *holder;
+}
+
+void SendServerRequestLoop(benchmark::State& state) {
+    std::unique_ptr<LoopbackHttpServer> holder;
+    LoopbackHttpServer& server = StartServer(holder);
+    Session().serverHost = server.HostAndPort();
+    if (ConnectToServer() != 0) {
+        state.SkipWithError("connect failed");
+        return;
+    }
+    const std::string url = FormatGetPageUrl(1, 1);
+    for (auto _ : state) {
+        ServerRequest request;
+        request.url = url;
+        request.bodyKind = BodyText;
+        if (SendServerRequest(&request) != RequestOk) {
+            state.SkipWithError("request failed");
+            break;
+        }
+        benchmark::DoNotOptimize(request.body);
+    }
+    DisconnectFromServer();
+    state.SetItemsProcessed(state.iterations());
+    state.counters["tcp_connections"] = static_cast<double>(server.ConnectionsAccepted());
+}
+
+std::size_t KeepBody(char* data, std::size_t size, std::size_t count, void* body) {
+    static_cast<std::string*>(body)->append(data, size * count);
+    return size * count;
+}
+
+void BareClientLoop(benchmark::State& state) {
+    std::unique_ptr<LoopbackHttpServer> holder;
+    LoopbackHttpServer& server = StartServer(holder);
+    CURL* handle = curl_easy_init();
+    const std::string url = "http://" + server.HostAndPort() + FormatGetPageUrl(1, 1);
+    std::string body;
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_PROXY, "");
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &KeepBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+    for (auto _ : state) {
+        body.clear();
+        if (curl_easy_perform(handle) != CURLE_OK) {
+            state.SkipWithError("transfer failed");
+            break;
+        }
+        benchmark::DoNotOptimize(body.data());
+    }
+    curl_easy_cleanup(handle);
+    state.SetItemsProcessed(state.iterations());
+    state.counters["tcp_connections"] = static_cast<double>(server.ConnectionsAccepted());
+}
+
+// A record that says when the layer has finished with it.
+struct TimedRequest : ServerRequest {
+    std::promise<void> done;
+    ~TimedRequest() override { done.set_value(); }
+};
+
+// Requests one after another, each on a worker thread of its own, as the
+// panes start them: the pool hands the kept-alive connection from thread
+// to thread.
+void WorkerThreadBurst(benchmark::State& state) {
+    std::unique_ptr<LoopbackHttpServer> holder;
+    LoopbackHttpServer& server = StartServer(holder);
+    Session().serverHost = server.HostAndPort();
+    if (ConnectToServer() != 0) {
+        state.SkipWithError("connect failed");
+        return;
+    }
+    const std::string url = FormatGetPageUrl(1, 1);
+    for (auto _ : state) {
+        auto* request = new TimedRequest();
+        request->url = url;
+        request->bodyKind = BodyText;
+        std::future<void> done = request->done.get_future();
+        if (!StartServerRequestThread(request)) {
+            delete request;
+            state.SkipWithError("no thread");
+            break;
+        }
+        done.wait();
+    }
+    DisconnectFromServer();
+    state.SetItemsProcessed(state.iterations());
+    state.counters["tcp_connections"] = static_cast<double>(server.ConnectionsAccepted());
+}
+
+BENCHMARK(SendServerRequestLoop)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BareClientLoop)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(WorkerThreadBurst)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Prints as usual and keeps each benchmark's time per request.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                timePerRequest[run.run_name.function_name] = run.GetAdjustedRealTime();
+            }
+        }
+    }
+    std::map<std::string, double> timePerRequest;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const auto layer = reporter.timePerRequest.find("SendServerRequestLoop");
+    const auto bare = reporter.timePerRequest.find("BareClientLoop");
+    if (layer != reporter.timePerRequest.end() && bare != reporter.timePerRequest.end() &&
+        bare->second > 0) {
+        std::printf("SendServerRequest / bare client time per request: %.2f\n",
+                    layer->second / bare->second);
+    }
+    return 0;
+}
