@@ -190,7 +190,7 @@ bool CHTMLTokenizer::SetInput(const char* text, unsigned int textLength) {
     return true;
 }
 
-int CHTMLTokenizer::ReadCharacter() {
+inline int CHTMLTokenizer::ReadCharacter() {
     if (position >= length)
         return EndOfInput;
     return static_cast<unsigned char>(source[position++]);
@@ -200,7 +200,7 @@ void CHTMLTokenizer::BackUp(unsigned int count) {
     position = count > position ? 0 : position - count;
 }
 
-void CHTMLTokenizer::Append(int character) {
+inline void CHTMLTokenizer::Append(int character) {
     if (bufferLength < MAX_TOKEN_TEXT) {
         buffer[bufferLength++] = static_cast<char>(character);
         lessStored = character == '<';
@@ -212,15 +212,55 @@ void CHTMLTokenizer::Append(int character) {
 int CHTMLTokenizer::NextToken(HTMLToken& out) {
     bufferLength = 0;
     lessStored = false;
+    // The result of the last action performed is the token's kind.
     int result = TokenEnd;
     State state = StateStart;
     while (state != StateStop) {
         const int character = ReadCharacter();
-        const Transition& cell =
+        const Transition cell =
             Transitions[state][ClassTable[static_cast<std::size_t>(character + 1)]];
-        if (cell.action != ActionNone)
-            result = PerformAction(cell.action, character);
         state = cell.next;
+        switch (cell.action) {
+        case ActionNone:
+            break;
+        case ActionAppendText:
+            Append(character);
+            result = TokenText;
+            break;
+        case ActionEndText:
+            TerminateBuffer();
+            result = TokenText;
+            break;
+        case ActionBackUp:
+            // The text ends before a "<" that starts a tag: give the "<" back
+            // so that the next token begins with it.
+            BackUp(2);
+            if (lessStored && bufferLength > 0 && buffer[bufferLength - 1] == '<')
+                --bufferLength;
+            TerminateBuffer();
+            result = TokenText;
+            break;
+        case ActionAppendTag:
+            Append(character);
+            result = ResultInsideOpenTag;
+            break;
+        case ActionAppendEndTag:
+            Append(character);
+            result = ResultInsideEndTag;
+            break;
+        case ActionFinishOpenTag:
+            TerminateBuffer();
+            result = ClassifyOpenTag();
+            break;
+        case ActionFinishEndTag:
+            TerminateBuffer();
+            result = ClassifyEndTag();
+            break;
+        case ActionReportEnd:
+        default:
+            result = TokenEnd;
+            break;
+        }
     }
     if (result == TokenEnd) {
         // Keeps the buffer a valid empty string even though callers must not read it.
@@ -230,40 +270,6 @@ int CHTMLTokenizer::NextToken(HTMLToken& out) {
     out.kind = result;
     out.text = buffer;
     return result;
-}
-
-int CHTMLTokenizer::PerformAction(int action, int character) {
-    switch (action) {
-    case ActionAppendText:
-        Append(character);
-        return TokenText;
-    case ActionEndText:
-        TerminateBuffer();
-        return TokenText;
-    case ActionBackUp:
-        // The text ends before a "<" that starts a tag: give the "<" back so
-        // that the next token begins with it.
-        BackUp(2);
-        if (lessStored && bufferLength > 0 && buffer[bufferLength - 1] == '<')
-            --bufferLength;
-        TerminateBuffer();
-        return TokenText;
-    case ActionAppendTag:
-        Append(character);
-        return ResultInsideOpenTag;
-    case ActionAppendEndTag:
-        Append(character);
-        return ResultInsideEndTag;
-    case ActionFinishOpenTag:
-        TerminateBuffer();
-        return ClassifyOpenTag();
-    case ActionFinishEndTag:
-        TerminateBuffer();
-        return ClassifyEndTag();
-    case ActionReportEnd:
-    default:
-        return TokenEnd;
-    }
 }
 
 int CHTMLTokenizer::ClassifyOpenTag() const {

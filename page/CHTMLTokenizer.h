@@ -63,7 +63,6 @@ private:
 
     int ReadCharacter();
     void BackUp(unsigned int count);
-    int PerformAction(int action, int character);
     void Append(int character);
     void TerminateBuffer() { buffer[bufferLength] = '\0'; }
     int ClassifyOpenTag() const;
