@@ -102,6 +102,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // The window takes double clicks but has no use for them: the second
+    // press of a double click neither starts nor ends a selection.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     // Only the scroll bar moves the page: no wheel and no keys.
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -77,6 +77,7 @@ void CHTMLView::DrawRuns(QPainter& painter) {
     const int x0 = client.left() + m_margins.left();
     const int clientBottom = client.top() + client.height();
     const QPen oldPen = painter.pen();
+    const QFont oldFont = painter.font();
     int y = client.top() + m_margins.top();
 
     for (int i = first; i < lineCount && y <= clientBottom; ++i) {
@@ -92,6 +93,7 @@ void CHTMLView::DrawRuns(QPainter& painter) {
         y += line.Advance();
     }
     painter.setPen(oldPen);
+    painter.setFont(oldFont);
 }
 
 void CHTMLView::PaintHighlights(QPainter& painter) {

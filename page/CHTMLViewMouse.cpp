@@ -35,6 +35,8 @@ void CHTMLView::mouseReleaseEvent(QMouseEvent* event) {
         OnLButtonUp(event->position().toPoint());
 }
 
+void CHTMLView::mouseDoubleClickEvent(QMouseEvent*) {}
+
 void CHTMLView::OnLButtonDown(QPoint point) {
     TextPosition position;
     QPoint caret;

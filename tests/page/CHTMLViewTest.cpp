@@ -264,3 +264,16 @@ TEST(ViewLinks, CursorShowsWhatIsUnderThePointer) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ViewSelection, DoubleClickKeepsTheSelection) {
+    auto view = ShowView(90, 200);
+    Load(*view, ThreeLines);
+    Drag(*view, {22, 30}, {42, 30});
+    ASSERT_TRUE(view->HasSelection());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, {32, 50});
+    EXPECT_TRUE(view->HasSelection());
+}
+
+} // namespace
