@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const ulklibrary::ParsedHttpRequest parsed = ulklibrary::ParseHttpRequest(bytes);
     if (parsed.outcome == ulklibrary::ParsedHttpRequest::Outcome::Complete) {
-        const std::string_view xText = parsed.parts.xText ? *parsed.parts.xText : "";
+        const std::string_view xText =
+            parsed.parts.xText ? std::string_view(*parsed.parts.xText) : std::string_view();
         const ulklibrary::DecodeResult decoded = ulklibrary::DecodeRequest(
             parsed.parts.method, parsed.parts.target, parsed.parts.xText ? &xText : nullptr);
         if (decoded.status == ulklibrary::DecodeStatus::Ok && decoded.request.text)
