@@ -6,6 +6,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -104,5 +106,39 @@ void BM_QTextDocument_Relayout_100KB(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_QTextDocument_Relayout_100KB)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+// One full paint of the client area: only the visible lines are drawn, so the
+// cost follows the window, not the page.
+void BM_Paint_100KB(benchmark::State& state) {
+    const std::string& page = HundredKilobytePage();
+    auto view = MakeView();
+    view->LoadMarkup(page.data(), static_cast<int>(page.size()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(view->viewport()->grab());
+}
+BENCHMARK(BM_Paint_100KB)->Unit(benchmark::kMicrosecond);
+
+// Reference: Qt's rich-text engine drawing the same page, clipped to the
+// same client area.
+void BM_QTextDocument_Paint_100KB(benchmark::State& state) {
+    const std::string& page = HundredKilobytePage();
+    QTextDocument document;
+    document.setDefaultFont(DocumentFont());
+    document.setDocumentMargin(20);
+    document.setHtml(Windows1252String(page.data(), static_cast<int>(page.size())));
+    document.setTextWidth(ClientWidth);
+    LayOutFully(document);
+    QImage image(ClientWidth, ClientHeight, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        document.drawContents(&painter, QRectF(0, 0, ClientWidth, ClientHeight));
+    }
+}
+BENCHMARK(BM_QTextDocument_Paint_100KB)->Unit(benchmark::kMicrosecond);
 
 } // namespace
