@@ -5,8 +5,8 @@ class PageLayout;
 // Vertical scrolling by whole lines. The scroll position is the index of the
 // first visible line.
 
-// Scroll codes of the vertical scroll bar, numbered as the desktop platform
-// numbers them.
+// Scroll codes of the vertical scroll bar's messages; the numbers are those
+// of the reader's window messages.
 enum ScrollCode : int {
     SB_LINEUP = 0,
     SB_LINEDOWN = 1,
@@ -26,12 +26,11 @@ struct ScrollSettings {
     int maximum = 0;
     int page = 0;
 
-    // The greatest position the bar allows, as the desktop platform computes
-    // it: maximum - page + 1 (maximum itself when page is 0).
+    // The greatest position the bar allows: maximum - page + 1 (maximum itself when page is 0).
     int Limit() const;
 };
 
-// A scroll by lines lines (negative up) that moves the contents by dy pixels
+// A scroll of `lines` lines (negative up) that moves the contents by dy pixels
 // (positive down).
 struct ScrollStep {
     int lines = 0;
