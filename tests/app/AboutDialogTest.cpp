@@ -1,4 +1,5 @@
 #include "app/CAboutDialog.h"
+#include "tests/support/TestApplication.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -9,10 +10,7 @@ namespace {
 
 class AboutDialogTest : public ::testing::Test {
 protected:
-    int argc_ = 1;
-    char name_[16] = "app_tests";
-    char* argv_[2] = {name_, nullptr};
-    QApplication application_{argc_, argv_};
+    TestApplication<QApplication> application_;
 };
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "app/ShellOpenChannel.h"
 
+#include "tests/support/TestApplication.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QUuid>
@@ -24,10 +26,7 @@ bool PumpUntil(std::future<bool>& future) {
 // Each test has an application object of its own for its event loop.
 class ShellOpenChannelTest : public ::testing::Test {
 protected:
-    int argc_ = 1;
-    char name_[16] = "app_tests";
-    char* argv_[2] = {name_, nullptr};
-    QCoreApplication application_{argc_, argv_};
+    TestApplication<QCoreApplication> application_;
 };
 
 } // namespace
