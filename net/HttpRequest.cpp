@@ -9,7 +9,8 @@
 
 namespace {
 
-// How often a waiting request looks whether its connection was closed.
+// How often a waiting request looks whether its connection was closed or
+// its transfer stalled.
 constexpr int kPollMilliseconds = 200;
 
 bool IsPrintableWithoutBlank(std::string_view text) {
@@ -83,10 +84,6 @@ std::unique_ptr<HttpRequest> HttpRequest::Open(std::shared_ptr<HttpConnection> c
     ok = ok &&
          curl_easy_setopt(transfer, CURLOPT_CONNECTTIMEOUT_MS,
                           static_cast<long>(session.Timeouts().connectTimeout.count())) == CURLE_OK;
-    ok = ok && curl_easy_setopt(transfer, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
-    ok = ok &&
-         curl_easy_setopt(transfer, CURLOPT_LOW_SPEED_TIME,
-                          static_cast<long>(session.Timeouts().stallTimeout.count())) == CURLE_OK;
     ok = ok &&
          curl_easy_setopt(transfer, CURLOPT_HEADERFUNCTION, &HttpRequest::OnHeader) == CURLE_OK;
     ok = ok && curl_easy_setopt(transfer, CURLOPT_HEADERDATA, request.get()) == CURLE_OK;
@@ -149,6 +146,7 @@ bool HttpRequest::Send(std::string_view postBody) {
         return false;
     }
     started_ = true;
+    lastProgress_ = std::chrono::steady_clock::now();
     Drive([this] { return headersComplete_ || paused_; });
     if (finished_ && transferResult_ != CURLE_OK) {
         return headerBytesSeen_ || IsUnreadableReply(static_cast<CURLcode>(transferResult_));
@@ -165,6 +163,7 @@ bool HttpRequest::ReadBody(BodySink& sink) {
         return sink.Finish(false);
     }
     sink_ = &sink;
+    lastProgress_ = std::chrono::steady_clock::now();
     if (paused_) {
         paused_ = false;
         // May hand the held bytes to the sink at once.
@@ -199,6 +198,11 @@ template <typename Stop> void HttpRequest::Drive(Stop stop) {
             return;
         }
         curl_multi_poll(driver, nullptr, 0, kPollMilliseconds, nullptr);
+        if (std::chrono::steady_clock::now() - lastProgress_ >
+            connection_->Session().Timeouts().stallTimeout) {
+            Abandon();
+            return;
+        }
     }
 }
 
@@ -228,6 +232,7 @@ std::size_t HttpRequest::OnHeader(char* data, std::size_t size, std::size_t coun
     const std::size_t length = size * count;
     const std::string_view line(data, length);
     request->headerBytesSeen_ = true;
+    request->lastProgress_ = std::chrono::steady_clock::now();
     if (line.starts_with("HTTP/")) {
         // "HTTP/1.1 200 OK": a new status line starts a new header block
         // (after an interim 1xx reply).
@@ -253,6 +258,7 @@ std::size_t HttpRequest::OnHeader(char* data, std::size_t size, std::size_t coun
 std::size_t HttpRequest::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
     auto* request = static_cast<HttpRequest*>(self);
     const std::size_t length = size * count;
+    request->lastProgress_ = std::chrono::steady_clock::now();
     if (request->sink_ == nullptr) {
         request->paused_ = true;
         return CURL_WRITEFUNC_PAUSE;

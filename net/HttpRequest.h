@@ -2,6 +2,7 @@
 
 #include "HttpConnection.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,6 +69,9 @@ private:
     bool headersComplete_ = false;
     std::optional<int> status_;
     bool paused_ = false; // body bytes wait for a reader
+    // When the last byte arrived; a transfer quiet for the session's stall
+    // timeout is stopped.
+    std::chrono::steady_clock::time_point lastProgress_;
     BodySink* sink_ = nullptr;
     bool sinkStopped_ = false;
 };

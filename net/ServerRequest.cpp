@@ -29,6 +29,26 @@ void ServerRequest::ReleaseBody() {
     bodyLength = 0;
 }
 
+std::unique_ptr<char[]> ServerRequest::TakeTextBody() {
+    if (!HoldsDeliveredBody() || bodyKind != BodyText) {
+        return nullptr;
+    }
+    std::unique_ptr<char[]> text(static_cast<char*>(body));
+    body = nullptr;
+    bodyLength = 0;
+    return text;
+}
+
+std::unique_ptr<BitmapReply> ServerRequest::TakeBitmapReply() {
+    if (!HoldsDeliveredBody() || bodyKind != BodyBitmap) {
+        return nullptr;
+    }
+    std::unique_ptr<BitmapReply> reply(static_cast<BitmapReply*>(body));
+    body = nullptr;
+    bodyLength = 0;
+    return reply;
+}
+
 void ReleaseServerRequest(ServerRequest* request) {
     delete request;
 }

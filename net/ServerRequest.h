@@ -3,7 +3,10 @@
 #include "platform/WindowHandle.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+struct BitmapReply;
 
 // What to do with the body of a GET's reply.
 enum ServerRequestBodyKind : std::int32_t {
@@ -59,6 +62,10 @@ struct ServerRequest {
     bool HoldsDeliveredBody() const;
     // Releases a delivered body and empties body and bodyLength.
     void ReleaseBody();
+    // Hand a delivered body over to the caller and empty body and
+    // bodyLength; null when no body of that kind was delivered.
+    std::unique_ptr<char[]> TakeTextBody();
+    std::unique_ptr<BitmapReply> TakeBitmapReply();
 };
 
 // Releases a record and the body it was delivered; what a WM_REQUEST_DONE

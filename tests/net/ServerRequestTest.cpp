@@ -212,6 +212,21 @@ TEST_F(ServerRequests, ConsecutiveRequestsReuseOneConnection) {
     EXPECT_EQ(server.ConnectionsAccepted(), 1u);
 }
 
+TEST_F(ServerRequests, ConnectingContactsNobodyAndTheBodyCanBeTaken) {
+    EXPECT_EQ(server.ConnectionsAccepted(), 0u);
+    server.QueueReply(Reply(200, "taken"));
+    ServerRequest request;
+    request.url = FormatGetPageUrl(1, 2);
+    request.bodyKind = BodyText;
+    ASSERT_EQ(SendServerRequest(&request), RequestOk);
+    EXPECT_EQ(request.TakeBitmapReply(), nullptr); // not the kind delivered
+    const std::unique_ptr<char[]> text = request.TakeTextBody();
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text.get(), "taken");
+    EXPECT_EQ(request.body, nullptr);
+    EXPECT_EQ(request.bodyLength, 0);
+}
+
 TEST_F(ServerRequests, ConnectClosesTheOpenConnectionFirst) {
     const std::shared_ptr<HttpConnection> first = Session().connectionHandle.load();
     ASSERT_EQ(ConnectToServer(), 0);
