@@ -133,6 +133,19 @@ constexpr Transition Transitions[StateStop][ClassCount] = {
      {ActionAppendEndTag, StateEndTag}},
 };
 
+// The transition table spread over every character, so that reading a
+// character costs one lookup: [state][character + 1].
+using CharacterTransitions = std::array<std::array<Transition, 257>, StateStop>;
+constexpr CharacterTransitions MakeCharacterTransitions() {
+    CharacterTransitions table{};
+    for (std::size_t state = 0; state < StateStop; ++state) {
+        for (std::size_t slot = 0; slot < 257; ++slot)
+            table[state][slot] = Transitions[state][ClassTable[slot]];
+    }
+    return table;
+}
+constexpr CharacterTransitions CellOf = MakeCharacterTransitions();
+
 struct NamedTag {
     const char* name;
     int kind;
@@ -217,8 +230,7 @@ int CHTMLTokenizer::NextToken(HTMLToken& out) {
     State state = StateStart;
     while (state != StateStop) {
         const int character = ReadCharacter();
-        const Transition cell =
-            Transitions[state][ClassTable[static_cast<std::size_t>(character + 1)]];
+        const Transition cell = CellOf[state][static_cast<std::size_t>(character + 1)];
         state = cell.next;
         switch (cell.action) {
         case ActionNone:
