@@ -61,10 +61,13 @@ void PageLayout::BuildRuns(const char* text, int length) {
         case TokenText: {
             // A NUL byte inside the page ends the token's C string; a run
             // needs at least one character.
-            if (token.text[0] == '\0' && !pendingBlank)
+            // A paragraph starts a new line, where a blank carried over from
+            // the previous paragraph would only indent it.
+            const bool leadingBlank = pendingBlank && !(style & RUN_PARAGRAPH);
+            if (token.text[0] == '\0' && !leadingBlank)
                 break;
             AppendRun(token.text, style, currentLink,
-                      (style & RUN_OWNS_LINK) ? std::move(pendingLink) : nullptr, pendingBlank);
+                      (style & RUN_OWNS_LINK) ? std::move(pendingLink) : nullptr, leadingBlank);
             const TextRun& run = m_runs.back();
             pendingBlank = (run.flags & RUN_PARAGRAPH) ? false : run.text.back() != ' ';
             style &= ~(RUN_PARAGRAPH | RUN_OWNS_LINK);

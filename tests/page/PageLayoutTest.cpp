@@ -76,6 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "<P>One</P><P>Two",
                 {"One", "Two"},
                 {RUN_PARAGRAPH, RUN_PARAGRAPH}},
+        RunCase{"ParagraphAfterUnblankedRunTakesNoBlank",
+                "<P>a <B>b</B></P>\n<P>c<H2>d",
+                {"a ", "b", "c", "d"},
+                {RUN_PARAGRAPH, RUN_BOLD, RUN_PARAGRAPH, RUN_H2 | RUN_PARAGRAPH}},
         RunCase{"HeadingThenText",
                 "<H1>Title</H1>Text",
                 {"Title", "Text"},
@@ -121,7 +125,7 @@ TEST_F(LayoutTest, MeasuresEveryCharacterAndTheRunHeight) {
     EXPECT_EQ(runs[0].charWidths, (std::vector<int>{10, 10}));
     EXPECT_EQ(runs[0].height, 20);
     EXPECT_EQ(runs[1].height, 40);
-    EXPECT_EQ(layout.CharacterCount(), 5); // " cd": a paragraph start still takes the blank
+    EXPECT_EQ(layout.CharacterCount(), 4); // a paragraph start takes no carried-over blank
 }
 
 TEST_F(LayoutTest, MeasuresEachCharacterOfAStyleOnce) {
@@ -202,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"RestoredBlankStaysOnFullLine", "abcd<B>efgh</B>", 5, {"abcd ", "efgh"}},
         LineCase{"BreaksInsideLaterRun", "ab <B>cd ef</B>", 6, {"ab cd ", "ef"}},
         LineCase{"ParagraphStartsLine", "<P>one<P>two", 20, {"one", "two"}},
-        LineCase{"ParagraphAfterPlainRunKeepsBlank", "one<P>two", 20, {"one", " two"}},
+        LineCase{"ParagraphAfterPlainRunTakesNoBlank", "one<P>two", 20, {"one", "two"}},
         LineCase{"TooNarrowForOneCharacter", "abc", 0, {}}, LineCase{"EmptyPage", "", 20, {}}));
 
 // Headings twice as wide as text, so a heading character can fail to fit an
@@ -220,8 +224,8 @@ TEST_F(LayoutTest, CharacterWiderThanAnEmptyLineStopsLayoutKeepingLinesSoFar) {
     const std::string markup = "ab<H1>c";
     layout.LoadMarkup(markup.data(), static_cast<int>(markup.size()), wide);
     Lay(3);
-    // " c": the blank stays on its own line even though it overflows; "c" never fits.
-    EXPECT_EQ(LineTexts(), (std::vector<std::string>{"ab", " "}));
+    // "c" never fits an empty line: layout stops after the lines made so far.
+    EXPECT_EQ(LineTexts(), (std::vector<std::string>{"ab"}));
 }
 
 TEST_F(LayoutTest, NarrowerWindowGivesMoreLinesWithTheSameWidths) {
@@ -256,7 +260,7 @@ TEST_F(LayoutTest, LineTakesTheTallestRunItHolds) {
     Load("ab<H2>x</H2><B>cd efgh</B>");
     Lay(6);
     const auto& lines = layout.Lines();
-    ASSERT_EQ(LineTexts(), (std::vector<std::string>{"ab", " x", "cd ", "efgh"}));
+    ASSERT_EQ(LineTexts(), (std::vector<std::string>{"ab", "x", "cd ", "efgh"}));
     EXPECT_EQ(lines[1].height, 30);
     // The line broken out of a run starts with that run's height.
     EXPECT_EQ(lines[3].height, 20);
