@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include <mutex>
 #include <sqlite3.h>
 
 namespace ulklibrary {
@@ -13,6 +14,13 @@ namespace {
         message += sqlite3_errmsg(connection);
     }
     throw StoreError(message);
+}
+
+// Before SQLite's first use: no memory statistics, which would take one
+// global lock on every allocation of every connection.
+void ConfigureSqlite() {
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
 }
 
 } // namespace
@@ -80,6 +88,7 @@ bool Statement::IsNull(int column) const {
 }
 
 Database::Database(const std::filesystem::path& path, OpenMode mode) {
+    ConfigureSqlite();
     std::error_code error;
     const bool exists = std::filesystem::exists(path, error);
     if (mode == OpenMode::MustExist && !exists)
@@ -103,6 +112,10 @@ Database::Database(const std::filesystem::path& path, OpenMode mode) {
     Execute("PRAGMA journal_mode=WAL");
     Execute("PRAGMA synchronous=FULL");
     Execute("PRAGMA foreign_keys=ON");
+    // Book pages and bitmaps are read far more often than anything is
+    // written: map the file so that reads need no system call per page.
+    Execute("PRAGMA mmap_size=1073741824");
+    Execute("PRAGMA cache_size=-16384");
 }
 
 Database::~Database() {

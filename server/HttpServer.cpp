@@ -11,6 +11,7 @@
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/http/span_body.hpp>
 #include <cstdio>
 #include <ctime>
 
@@ -22,6 +23,18 @@ namespace http = beast::http;
 using tcp = net::ip::tcp;
 
 namespace {
+
+int ThreadCount(int requested) {
+    return requested > 0 ? requested
+                         : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+std::vector<std::unique_ptr<net::io_context>> MakeContexts(int requested) {
+    std::vector<std::unique_ptr<net::io_context>> contexts;
+    for (int i = 0; i < ThreadCount(requested); ++i)
+        contexts.push_back(std::make_unique<net::io_context>(1)); // one thread each
+    return contexts;
+}
 
 std::string_view ReasonWords(unsigned status) {
     return http::obsolete_reason(static_cast<http::status>(status));
@@ -127,7 +140,7 @@ private:
         // Off the network threads; the work guard keeps the io_context
         // running until the reply is back on this session's strand.
         net::post(server_.workers_, [self = shared_from_this(), decoded, method = parts.method,
-                                     guard = net::make_work_guard(server_.io_)] {
+                                     guard = net::make_work_guard(stream_.get_executor())] {
             Reply reply = self->server_.handler_.Handle(decoded->request, self->address_);
             net::post(self->stream_.get_executor(),
                       [self, decoded, method, reply = std::move(reply)]() mutable {
@@ -150,17 +163,21 @@ private:
             server_.Log(AccessLine(request, method, reply.status,
                                    std::chrono::steady_clock::now() - started_));
         keepAlive = keepAlive && !server_.stopping_;
-        auto response = std::make_shared<http::response<http::string_body>>(
-            static_cast<http::status>(reply.status), 11);
+        // The body is a view of the reply, which the write keeps alive, so
+        // neither text nor a shared bitmap is copied on the way out.
+        auto kept = std::make_shared<Reply>(std::move(reply));
+        const std::string_view body = kept->Body();
+        using Response = http::response<http::span_body<const char>>;
+        auto response = std::make_shared<Response>(static_cast<http::status>(kept->status), 11);
         response->set(http::field::server, "ulklibrary");
         response->set(http::field::content_type,
-                      reply.bitmap ? "image/bmp" : "text/plain; charset=windows-1252");
-        response->body() = std::move(reply.body);
+                      kept->bitmap ? "image/bmp" : "text/plain; charset=windows-1252");
+        response->body() = boost::beast::span<const char>(body.data(), body.size());
         response->keep_alive(keepAlive);
         response->prepare_payload();
         stream_.expires_after(server_.options_.idleTimeout);
         http::async_write(stream_, *response,
-                          [self = shared_from_this(), response, keepAlive,
+                          [self = shared_from_this(), response, kept, keepAlive,
                            decoded](beast::error_code error, std::size_t) {
                               if (error || !keepAlive)
                                   return self->Close();
@@ -179,16 +196,15 @@ private:
     beast::flat_buffer buffer_;
     std::optional<HttpRequestReader> parser_;
     std::string address_;
-    bool busy_ = false;      // a request is being handled or answered (strand only)
-    bool keepAlive_ = false; // of the request being handled (strand only)
+    bool busy_ = false;      // a request is being handled or answered (own thread only)
+    bool keepAlive_ = false; // of the request being handled (own thread only)
     std::chrono::steady_clock::time_point started_;
 };
 
 HttpServer::HttpServer(RequestHandler& handler, Options options)
-    : handler_(handler), options_(std::move(options)), acceptor_(net::make_strand(io_)),
-      workers_(static_cast<std::size_t>(options_.threads > 0
-                                            ? options_.threads
-                                            : std::max(1u, std::thread::hardware_concurrency()))) {
+    : handler_(handler), options_(std::move(options)), contexts_(MakeContexts(options_.threads)),
+      acceptor_(*contexts_.front()),
+      workers_(static_cast<std::size_t>(ThreadCount(options_.threads))) {
     const tcp::endpoint endpoint(net::ip::make_address(options_.address), options_.port);
     acceptor_.open(endpoint.protocol());
     acceptor_.set_option(net::socket_base::reuse_address(true));
@@ -202,17 +218,15 @@ HttpServer::~HttpServer() {
 }
 
 void HttpServer::Start() {
-    work_.emplace(net::make_work_guard(io_));
+    for (const auto& context : contexts_)
+        work_.push_back(net::make_work_guard(*context));
     Accept();
-    const int count = options_.threads > 0
-                          ? options_.threads
-                          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    for (int i = 0; i < count; ++i)
-        threads_.emplace_back([this] { io_.run(); });
+    for (std::size_t i = 0; i < contexts_.size(); ++i)
+        threads_.emplace_back([context = contexts_[i].get()] { context->run(); });
 }
 
 void HttpServer::RunUntilSignalled() {
-    net::signal_set signals(io_, SIGINT, SIGTERM);
+    net::signal_set signals(*contexts_.front(), SIGINT, SIGTERM);
     std::mutex mutex;
     std::condition_variable signalled;
     bool stop = false;
@@ -230,30 +244,31 @@ void HttpServer::RunUntilSignalled() {
 }
 
 void HttpServer::Accept() {
-    acceptor_.async_accept(net::make_strand(io_),
-                           [this](beast::error_code error, tcp::socket socket) {
-                               if (stopping_ || error == net::error::operation_aborted)
-                                   return;
-                               if (!error) {
-                                   bool full = false;
-                                   {
-                                       std::lock_guard lock(sessionsMutex_);
-                                       full = sessions_.size() >= options_.maxConnections;
-                                   }
-                                   if (full) {
-                                       beast::error_code ignored;
-                                       socket.close(ignored);
-                                   } else {
-                                       std::make_shared<Session>(*this, std::move(socket))->Start();
-                                   }
-                               }
-                               Accept();
-                           });
+    net::io_context& context = *contexts_[nextContext_];
+    nextContext_ = (nextContext_ + 1) % contexts_.size();
+    acceptor_.async_accept(context, [this](beast::error_code error, tcp::socket socket) {
+        if (stopping_ || error == net::error::operation_aborted)
+            return;
+        if (!error) {
+            bool full = false;
+            {
+                std::lock_guard lock(sessionsMutex_);
+                full = sessions_.size() >= options_.maxConnections;
+            }
+            if (full) {
+                beast::error_code ignored;
+                socket.close(ignored);
+            } else {
+                std::make_shared<Session>(*this, std::move(socket))->Start();
+            }
+        }
+        Accept();
+    });
 }
 
 void HttpServer::Stop() {
     std::lock_guard stopLock(stopMutex_);
-    if (threads_.empty() && !work_)
+    if (threads_.empty() && work_.empty())
         return;
     stopping_ = true;
     net::post(acceptor_.get_executor(), [this] {
@@ -274,8 +289,9 @@ void HttpServer::Stop() {
         std::unique_lock lock(sessionsMutex_);
         sessionsGone_.wait_for(lock, options_.shutdownGrace, [this] { return sessions_.empty(); });
     }
-    work_.reset();
-    io_.stop();
+    work_.clear();
+    for (const auto& context : contexts_)
+        context->stop();
     for (std::thread& thread : threads_)
         thread.join();
     threads_.clear();

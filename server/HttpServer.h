@@ -13,17 +13,20 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace ulklibrary {
 
 class RequestHandler;
 
-// The HTTP side of the server: one io_context run by a thread per core,
+// The HTTP side of the server: one io_context per core, each run by its own
+// thread, with the accepted connections dealt out to them in turn;
 // keep-alive connections with idle timeouts (an idle connection costs a
-// socket, not a thread), and a pool of worker threads for requests that may
-// block (password checks, searches). Each connection is a Session working on
-// its own strand.
+// socket, not a thread); and a pool of worker threads for requests that may
+// block (password checks, searches). A connection stays on one io_context,
+// whose single thread serialises its handlers, so sessions need no strand
+// and threads do not wake each other for every request.
 class HttpServer {
 public:
     struct Options {
@@ -68,14 +71,16 @@ private:
     std::mutex stopMutex_; // serialises Stop
     std::mutex logMutex_;  // guards writes to stderr
 
-    // Declared before io_ so that sessions still queued in it when it is
-    // destroyed can unregister themselves.
+    // Declared before the io_contexts so that sessions still queued in one
+    // when it is destroyed can unregister themselves.
     std::mutex sessionsMutex_; // guards sessions_; sessionsGone_ waits on it
     std::condition_variable sessionsGone_;
     std::unordered_map<Session*, std::weak_ptr<Session>> sessions_;
 
-    boost::asio::io_context io_;
-    std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
+    using WorkGuard = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
+    std::vector<std::unique_ptr<boost::asio::io_context>> contexts_; // [0] also accepts
+    std::vector<WorkGuard> work_;
+    std::size_t nextContext_ = 0; // the io_context for the next connection (accept handler only)
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::thread_pool workers_;
     unsigned short port_ = 0;

@@ -52,6 +52,9 @@ std::optional<std::tuple<int, int, int>> PlaceArguments(const Request& request, 
     return std::tuple{*book, *page, *index};
 }
 
+// Memory for picture bitmaps read once and sent many times.
+constexpr std::size_t kBitmapCacheBytes = 256 * 1024 * 1024;
+
 bool HasCredentials(const Request& request) {
     return request.Argument("UserName") || request.Argument("Password");
 }
@@ -59,7 +62,7 @@ bool HasCredentials(const Request& request) {
 } // namespace
 
 LibraryService::LibraryService(LibraryStore& store, Accounts& accounts)
-    : store_(store), accounts_(accounts) {}
+    : store_(store), accounts_(accounts), bitmaps_(kBitmapCacheBytes) {}
 
 bool LibraryService::MayBlock(const Request& request) const {
     return HasCredentials(request) || request.command == Command::Find;
@@ -286,11 +289,21 @@ Reply LibraryService::GetPicture(const Request& request, bool large) {
     if (!arguments)
         return BadRequest();
     const auto [book, page, index] = *arguments;
-    std::optional<std::string> bitmap = store_.PictureBitmap(book, page, index, large);
-    if (!bitmap)
+    // Checked on every request: a book removed by another process must stop
+    // answering even where its bitmaps are still cached.
+    if (!store_.PageCount(book))
         return NotFound();
+    const BitmapCache::Key key{book, page, index, large};
+    std::shared_ptr<const std::string> bitmap = bitmaps_.Find(key);
+    if (!bitmap) {
+        std::optional<std::string> stored = store_.PictureBitmap(book, page, index, large);
+        if (!stored)
+            return NotFound();
+        bitmap = std::make_shared<const std::string>(std::move(*stored));
+        bitmaps_.Insert(key, bitmap);
+    }
     Reply reply;
-    reply.body = std::move(*bitmap);
+    reply.sharedBody = std::move(bitmap);
     reply.bitmap = true;
     return reply;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BitmapCache.h"
 #include "RequestHandler.h"
 
 #include <cstdint>
@@ -49,6 +50,7 @@ private:
 
     LibraryStore& store_;
     Accounts& accounts_;
+    BitmapCache bitmaps_;
 };
 
 } // namespace ulklibrary

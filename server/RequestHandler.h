@@ -2,6 +2,7 @@
 
 #include "RequestDecoder.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -10,7 +11,11 @@ namespace ulklibrary {
 struct Reply {
     unsigned status = 200;
     std::string body;
+    // When set, the body instead: shared bytes sent without a copy.
+    std::shared_ptr<const std::string> sharedBody;
     bool bitmap = false; // image/bmp rather than Windows-1252 text
+
+    std::string_view Body() const { return sharedBody ? *sharedBody : body; }
 };
 
 // What the HTTP layer hands decoded requests to; it knows nothing of HTTP.
