@@ -118,13 +118,18 @@ BENCHMARK(SendServerRequestLoop)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BareClientLoop)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(WorkerThreadBurst)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// Prints as usual and keeps each benchmark's time per request.
+// Prints as usual (without colours, so logs stay readable) and keeps each
+// benchmark's time per request: the median when repeated.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((single || median) && !run.error_occurred) {
                 timePerRequest[run.run_name.function_name] = run.GetAdjustedRealTime();
             }
         }
