@@ -1,5 +1,7 @@
 #include "BitmapFileBuilder.h"
 
+#include <algorithm>
+
 namespace {
 
 template <typename Bytes> void Append(Bytes& out, std::uint64_t value, int byteCount) {
@@ -7,6 +9,8 @@ template <typename Bytes> void Append(Bytes& out, std::uint64_t value, int byteC
         out.push_back(static_cast<typename Bytes::value_type>((value >> (8 * i)) & 0xff));
     }
 }
+
+constexpr std::uint32_t kLargestHeaderSize = 124;
 
 } // namespace
 
@@ -30,7 +34,11 @@ std::vector<std::uint8_t> BitmapFileBuilder::InfoBlock() const {
     while (block.size() < headerSize && block.size() < 40 + 4 * masks.size()) {
         Append(block, masks[(block.size() - 40) / 4], 4);
     }
-    block.resize(std::max<std::size_t>(block.size(), headerSize), 0);
+    // A header size beyond the largest real header is only written in the
+    // field, to test readers against it.
+    if (headerSize <= kLargestHeaderSize) {
+        block.resize(std::max<std::size_t>(block.size(), headerSize), 0);
+    }
     if (headerSize <= 40) {
         for (std::uint32_t mask : masks) {
             Append(block, mask, 4);
