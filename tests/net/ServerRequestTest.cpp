@@ -112,6 +112,12 @@ INSTANTIATE_TEST_SUITE_P(
                    RequestNoStatus},
         ResultCase{"HeadersCutShort", Raw("HTTP/1.1 200 OK\r\nContent-Le"), nullptr, BodyText,
                    RequestNoStatus},
+        ResultCase{"InterimStatusBeforeTheReply",
+                   Raw("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: "
+                       "2\r\n\r\nok"),
+                   nullptr, BodyText, RequestOk},
+        ResultCase{"InterimStatusOnly", Raw("HTTP/1.1 100 Continue\r\n\r\n"), nullptr, BodyText,
+                   RequestNoStatus},
         ResultCase{"GetClosedWithoutReply", Raw(""), nullptr, BodyText, RequestGetFailed},
         ResultCase{"PostClosedWithoutReply", Raw(""), "POST", BodyNone, RequestPostFailed},
         ResultCase{"PostAccepted", Reply(200, "not read"), "POST", BodyText, RequestOk},
