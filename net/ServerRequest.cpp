@@ -8,6 +8,13 @@ ServerRequest::~ServerRequest() {
     ReleaseBody();
 }
 
+void ServerRequest::SetPostText(const char* text, std::int32_t length) {
+    verb = "POST";
+    // The layer only reads a POST's body; the type is shared with delivered bodies.
+    body = const_cast<char*>(text);
+    bodyLength = length;
+}
+
 bool ServerRequest::IsPost() const {
     return verb != nullptr && std::strcmp(verb, "POST") == 0;
 }

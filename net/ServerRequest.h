@@ -57,6 +57,9 @@ struct ServerRequest {
     ServerRequest& operator=(const ServerRequest&) = delete;
     virtual ~ServerRequest();
 
+    // Makes the record a POST of text (zero-terminated, length bytes, kept
+    // alive by the caller until the request has run).
+    void SetPostText(const char* text, std::int32_t length);
     bool IsPost() const;
     // True when body holds a text buffer or BitmapReply that the layer delivered.
     bool HoldsDeliveredBody() const;

@@ -81,10 +81,8 @@ TEST_P(ResultCodes, FollowTheReply) {
     request.verb = row.verb;
     request.url = FormatGetPageUrl(1, 2);
     request.bodyKind = row.bodyKind;
-    char postText[] = "note";
     if (request.IsPost()) {
-        request.body = postText;
-        request.bodyLength = 4;
+        request.SetPostText("note", 4);
     }
     EXPECT_EQ(SendServerRequest(&request), row.expected);
     EXPECT_EQ(server.Requests().size(), 1u);
@@ -173,14 +171,12 @@ TEST_F(ServerRequests, GetCarriesAgentAndAcceptedTypes) {
 
 TEST_F(ServerRequests, PostCarriesItsTextInExactlyOneXTextLine) {
     server.QueueReply(Reply(200, "a reply body that is not read"));
-    char text[] = "line one\r\nline two 100%";
+    const std::string text = "line one\r\nline two 100%";
     ServerRequest request;
-    request.verb = "POST";
     request.url = FormatAddNoteUrl("jane", "pw", 1, 2, 3);
-    request.body = text;
-    request.bodyLength = static_cast<std::int32_t>(std::strlen(text));
+    request.SetPostText(text.c_str(), static_cast<std::int32_t>(text.size()));
     ASSERT_EQ(SendServerRequest(&request), RequestOk);
-    EXPECT_EQ(request.body, text); // the caller's text, untouched
+    EXPECT_EQ(request.body, text.c_str()); // the caller's text, untouched
     const RecordedRequest received = server.Requests().at(0);
     EXPECT_EQ(received.method, "POST");
     EXPECT_EQ(received.HeaderCount("X-Text"), 1u);
