@@ -27,8 +27,8 @@ class DeviceIndependentBitmap {
 public:
     static constexpr std::uint32_t kInfoHeaderSize = 40; // the smallest header accepted
     static constexpr std::int32_t kMaxDimension = 16384; // pixels, each direction
-    static constexpr std::uint64_t kMaxPixelBytes =
-        64u * 1024 * 1024; // a 4096 x 4096 true-colour picture
+    // Room for a 4096 x 4096 true-colour picture.
+    static constexpr std::uint64_t kMaxPixelBytes = 64u * 1024 * 1024;
 
     // Field offsets of the info header, in bytes.
     static constexpr std::size_t kWidthOffset = 4;
