@@ -222,6 +222,7 @@ int Serve(const std::vector<std::string>& arguments) {
                 ipv6 ? "]" : "", server->Port());
     std::fflush(stdout);
     server->RunUntilSignalled();
+    server.reset(); // flushes the access log
     std::fprintf(stderr, "stopped\n");
     return 0;
 }

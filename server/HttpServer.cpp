@@ -1,5 +1,6 @@
 #include "HttpServer.h"
 
+#include "AccessLog.h"
 #include "HttpRequestParser.h"
 #include "RequestDecoder.h"
 #include "RequestHandler.h"
@@ -45,10 +46,14 @@ std::string_view ReasonWords(unsigned status) {
 std::string AccessLine(const Request* request, std::string_view method, unsigned status,
                        std::chrono::steady_clock::duration taken) {
     const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    thread_local std::time_t stampTime = -1;
+    thread_local char stamp[32];
+    if (now != stampTime) {
+        std::tm utc{};
+        gmtime_r(&now, &utc);
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+        stampTime = now;
+    }
     std::string line = stamp;
     line += ' ';
     line += request ? std::string(CommandName(request->command)) : std::string(method) + " -";
@@ -203,7 +208,7 @@ private:
 
 HttpServer::HttpServer(RequestHandler& handler, Options options)
     : handler_(handler), options_(std::move(options)), contexts_(MakeContexts(options_.threads)),
-      acceptor_(*contexts_.front()),
+      acceptor_(*contexts_.front()), acceptRetry_(*contexts_.front()),
       workers_(static_cast<std::size_t>(ThreadCount(options_.threads))) {
     const tcp::endpoint endpoint(net::ip::make_address(options_.address), options_.port);
     acceptor_.open(endpoint.protocol());
@@ -211,6 +216,8 @@ HttpServer::HttpServer(RequestHandler& handler, Options options)
     acceptor_.bind(endpoint);
     acceptor_.listen(net::socket_base::max_listen_connections);
     port_ = acceptor_.local_endpoint().port();
+    if (options_.accessLog)
+        log_ = std::make_unique<AccessLog>(stderr);
 }
 
 HttpServer::~HttpServer() {
@@ -249,18 +256,26 @@ void HttpServer::Accept() {
     acceptor_.async_accept(context, [this](beast::error_code error, tcp::socket socket) {
         if (stopping_ || error == net::error::operation_aborted)
             return;
-        if (!error) {
-            bool full = false;
-            {
-                std::lock_guard lock(sessionsMutex_);
-                full = sessions_.size() >= options_.maxConnections;
-            }
-            if (full) {
-                beast::error_code ignored;
-                socket.close(ignored);
-            } else {
-                std::make_shared<Session>(*this, std::move(socket))->Start();
-            }
+        if (error) {
+            // Out of file descriptors, say: wait a little instead of spinning.
+            Log("error: accept: " + error.message());
+            acceptRetry_.expires_after(std::chrono::milliseconds(100));
+            acceptRetry_.async_wait([this](beast::error_code waitError) {
+                if (!waitError && !stopping_)
+                    Accept();
+            });
+            return;
+        }
+        bool full = false;
+        {
+            std::lock_guard lock(sessionsMutex_);
+            full = sessions_.size() >= options_.maxConnections;
+        }
+        if (full) {
+            beast::error_code ignored;
+            socket.close(ignored);
+        } else {
+            std::make_shared<Session>(*this, std::move(socket))->Start();
         }
         Accept();
     });
@@ -274,6 +289,7 @@ void HttpServer::Stop() {
     net::post(acceptor_.get_executor(), [this] {
         beast::error_code ignored;
         acceptor_.close(ignored);
+        acceptRetry_.cancel();
     });
     std::vector<std::shared_ptr<Session>> open;
     {
@@ -311,8 +327,10 @@ void HttpServer::Unregister(Session* session) {
 }
 
 void HttpServer::Log(const std::string& line) {
-    std::lock_guard lock(logMutex_);
-    std::fprintf(stderr, "%s\n", line.c_str());
+    if (log_)
+        log_->Write(line);
+    else
+        std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 } // namespace ulklibrary

@@ -4,6 +4,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +19,7 @@
 
 namespace ulklibrary {
 
+class AccessLog;
 class RequestHandler;
 
 // The HTTP side of the server: one io_context per core, each run by its own
@@ -68,8 +70,8 @@ private:
     RequestHandler& handler_;
     const Options options_;
     std::atomic<bool> stopping_{false};
-    std::mutex stopMutex_; // serialises Stop
-    std::mutex logMutex_;  // guards writes to stderr
+    std::mutex stopMutex_;           // serialises Stop
+    std::unique_ptr<AccessLog> log_; // null when the access log is off
 
     // Declared before the io_contexts so that sessions still queued in one
     // when it is destroyed can unregister themselves.
@@ -82,6 +84,7 @@ private:
     std::vector<WorkGuard> work_;
     std::size_t nextContext_ = 0; // the io_context for the next connection (accept handler only)
     boost::asio::ip::tcp::acceptor acceptor_;
+    boost::asio::steady_timer acceptRetry_; // after a failed accept
     boost::asio::thread_pool workers_;
     unsigned short port_ = 0;
     std::vector<std::thread> threads_;

@@ -9,6 +9,8 @@
 #include "Windows1252.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <exception>
 
 namespace ulklibrary {
 
@@ -69,9 +71,13 @@ bool LibraryService::MayBlock(const Request& request) const {
 }
 
 Reply LibraryService::Handle(const Request& request, std::string_view clientAddress) {
+    // Nothing that goes wrong here may take the server down; it is logged
+    // (SQLite's messages name no bound value, so no password) and answered 500.
     try {
         return Dispatch(request, clientAddress);
-    } catch (const StoreError&) {
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "error: %s: %s\n", std::string(CommandName(request.command)).c_str(),
+                     error.what());
         return Status(500, "Internal Server Error");
     }
 }
