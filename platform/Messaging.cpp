@@ -43,30 +43,33 @@ std::optional<LRESULT> SendMessage(WindowHandle window, UINT message, WPARAM wPa
     if (OnUserInterfaceThread()) {
         return registry.Deliver(window, message, wParam, lParam);
     }
-    auto send = registry.BeginSend(window);
+    // Queued under the registry's lock: the application object shuts
+    // messaging down before it goes, so it is alive while it is posted to.
+    auto send = registry.BeginSend(window, [&](const auto& pending) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [pending, window, message, wParam, lParam] {
+                WindowRegistry& registry = WindowRegistry::Instance();
+                registry.CompleteSend(pending, registry.Deliver(window, message, wParam, lParam));
+            },
+            Qt::QueuedConnection);
+    });
     if (!send) {
         return std::nullopt;
     }
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [send, window, message, wParam, lParam] {
-            WindowRegistry& registry = WindowRegistry::Instance();
-            registry.CompleteSend(send, registry.Deliver(window, message, wParam, lParam));
-        },
-        Qt::QueuedConnection);
     return send->Wait();
 }
 
 bool PostMessage(WindowHandle window, UINT message, WPARAM wParam, LPARAM lParam) {
-    QCoreApplication* application = QCoreApplication::instance();
-    if (application == nullptr || !IsWindow(window)) {
+    if (QCoreApplication::instance() == nullptr) {
         return false;
     }
-    QMetaObject::invokeMethod(
-        application,
-        [window, message, wParam, lParam] {
-            WindowRegistry::Instance().Deliver(window, message, wParam, lParam);
-        },
-        Qt::QueuedConnection);
-    return true;
+    return WindowRegistry::Instance().QueueIfOpen(window, [&] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [window, message, wParam, lParam] {
+                WindowRegistry::Instance().Deliver(window, message, wParam, lParam);
+            },
+            Qt::QueuedConnection);
+    });
 }

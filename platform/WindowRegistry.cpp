@@ -50,14 +50,26 @@ std::optional<LRESULT> WindowRegistry::PendingSend::Wait() {
     return result_;
 }
 
-std::shared_ptr<WindowRegistry::PendingSend> WindowRegistry::BeginSend(WindowHandle handle) {
+std::shared_ptr<WindowRegistry::PendingSend>
+WindowRegistry::BeginSend(WindowHandle handle,
+                          const std::function<void(const std::shared_ptr<PendingSend>&)>& queue) {
     std::lock_guard lock(mutex_);
     if (shutDown_ || !windows_.contains(handle)) {
         return nullptr;
     }
     auto send = std::make_shared<PendingSend>();
     pending_.insert(send);
+    queue(send);
     return send;
+}
+
+bool WindowRegistry::QueueIfOpen(WindowHandle handle, const std::function<void()>& queue) {
+    std::lock_guard lock(mutex_);
+    if (shutDown_ || !windows_.contains(handle)) {
+        return false;
+    }
+    queue();
+    return true;
 }
 
 void WindowRegistry::CompleteSend(const std::shared_ptr<PendingSend>& send,

@@ -4,6 +4,7 @@
 #include "WindowMessages.h"
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -41,8 +42,16 @@ public:
         std::optional<LRESULT> result_; // guarded by mutex_
     };
 
-    // Null when messaging has shut down or the window is gone.
-    std::shared_ptr<PendingSend> BeginSend(WindowHandle handle);
+    // Null when messaging has shut down or the window is gone. Otherwise
+    // queue(send) runs under the registry's lock, so the application object
+    // it posts to cannot be shut down meanwhile.
+    std::shared_ptr<PendingSend>
+    BeginSend(WindowHandle handle,
+              const std::function<void(const std::shared_ptr<PendingSend>&)>& queue);
+
+    // Runs queue under the registry's lock when the window exists and
+    // messaging is open; false otherwise.
+    bool QueueIfOpen(WindowHandle handle, const std::function<void()>& queue);
     void CompleteSend(const std::shared_ptr<PendingSend>& send, std::optional<LRESULT> result);
 
     // After this no message is delivered any more and every waiting sender
