@@ -16,7 +16,8 @@ std::optional<int> FindNextPage(LibraryStore& store, const FindQuery& query) {
     if (query.range == FindRange::Notes)
         return std::nullopt;
     const std::string needle = NormalizeSearchText(query.text);
-    if (needle.empty())
+    // No page's visible text holds a NUL, and the trigram query cannot carry one.
+    if (needle.empty() || needle.find('\0') != std::string::npos)
         return std::nullopt;
     const std::optional<int> pageCount = store.PageCount(query.book);
     if (!pageCount || *pageCount == 0)

@@ -141,6 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {}},
         GetCase{"FindNothing", "Find", kFind + "Page=0&Text=zebra", 404, {}},
         GetCase{"FindEmptyText", "Find", kFind + "Page=0&Text=", 404, {}},
+        GetCase{"FindNulByte", "Find", kFind + "Page=0&Text=%00the", 404, {}},
+        GetCase{"FindQuotes", "Find", kFind + "Page=0&Text=%22the%22", 404, {}},
         GetCase{
             "FindNoSuchBook", "Find", "Book=999&Range=0&Case=0&Word=0&Page=0&Text=dog", 404, {}},
         GetCase{"FindBadRange", "Find", "BOOK&Range=7&Case=0&Word=0&Page=0&Text=dog", 400, {}},
