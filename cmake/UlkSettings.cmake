@@ -3,6 +3,9 @@
 add_library(ulk_settings INTERFACE)
 target_compile_features(ulk_settings INTERFACE cxx_std_20)
 target_compile_options(ulk_settings INTERFACE -Wall -Wextra)
+if(ULK_WERROR)
+  target_compile_options(ulk_settings INTERFACE -Werror)
+endif()
 target_compile_definitions(ulk_settings INTERFACE
   QT_NO_KEYWORDS QT_NO_CAST_FROM_ASCII QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
 
