@@ -1,6 +1,12 @@
 // Feeds arbitrary bytes to the request path of the server: the HTTP parser
-// with the server's limits, then the decoder, then the upload readers.
+// with the server's limits, then the decoder, then, for the commands that
+// carry no password (a password check per input would make fuzzing crawl),
+// the command handlers over a small library. A 500 answer is a fault too.
+#include "Accounts.h"
+#include "BookFolderReader.h"
 #include "HttpRequestParser.h"
+#include "LibraryService.h"
+#include "LibraryStore.h"
 #include "ReplyFormats.h"
 #include "RequestDecoder.h"
 #include "TextSearch.h"
@@ -8,9 +14,58 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string_view>
+#include <unistd.h>
+
+namespace {
+
+struct FuzzLibrary {
+    FuzzLibrary() {
+        folder = std::filesystem::temp_directory_path() /
+                 ("ulklibrary-fuzz-" + std::to_string(getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path database = folder / "library.db";
+        ulklibrary::LibraryStore::Create(database);
+        store = std::make_unique<ulklibrary::LibraryStore>(database);
+        std::vector<std::string> notes;
+        store->AddBook(ulklibrary::ReadBookFolder(
+            std::filesystem::path(ULK_SERVER_FIXTURES) / "small-book", notes));
+        accounts = std::make_unique<ulklibrary::Accounts>(*store);
+        service = std::make_unique<ulklibrary::LibraryService>(*store, *accounts);
+    }
+
+    ~FuzzLibrary() {
+        service.reset();
+        accounts.reset();
+        store.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    std::filesystem::path folder;
+    std::unique_ptr<ulklibrary::LibraryStore> store;
+    std::unique_ptr<ulklibrary::Accounts> accounts;
+    std::unique_ptr<ulklibrary::LibraryService> service;
+};
+
+bool CarriesCredentials(const ulklibrary::Request& request) {
+    return request.Argument("UserName") || request.Argument("Password") ||
+           ulklibrary::IsPostCommand(request.command) ||
+           request.command == ulklibrary::Command::GetNote ||
+           request.command == ulklibrary::Command::DeleteNote ||
+           request.command == ulklibrary::Command::GetHighlightedText ||
+           request.command == ulklibrary::Command::GetPictureHeaders ||
+           request.command == ulklibrary::Command::Connect;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static FuzzLibrary library;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const ulklibrary::ParsedHttpRequest parsed = ulklibrary::ParseHttpRequest(bytes);
     if (parsed.outcome == ulklibrary::ParsedHttpRequest::Outcome::Complete) {
@@ -18,8 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             parsed.parts.xText ? std::string_view(*parsed.parts.xText) : std::string_view();
         const ulklibrary::DecodeResult decoded = ulklibrary::DecodeRequest(
             parsed.parts.method, parsed.parts.target, parsed.parts.xText ? &xText : nullptr);
-        if (decoded.status == ulklibrary::DecodeStatus::Ok && decoded.request.text)
-            (void)ulklibrary::NormalizeHighlightUpload(*decoded.request.text);
+        if (decoded.status == ulklibrary::DecodeStatus::Ok) {
+            if (decoded.request.text)
+                (void)ulklibrary::NormalizeHighlightUpload(*decoded.request.text);
+            if (!CarriesCredentials(decoded.request) &&
+                library.service->Handle(decoded.request, "fuzz").status == 500)
+                std::abort();
+        }
     }
     // The same bytes as the values the decoder hands on.
     (void)ulklibrary::DecodeXText(bytes);
