@@ -8,6 +8,10 @@ namespace ulklibrary {
 
 void LibraryStore::Create(const std::filesystem::path& path) {
     Database database(path, Database::OpenMode::MustNotExist);
+    // The file holds the users' password hashes: for its owner only. SQLite
+    // gives its -wal and -shm files the same permissions.
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write);
     MigrateSchema(database);
 }
 

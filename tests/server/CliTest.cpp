@@ -50,6 +50,8 @@ protected:
 
 TEST_F(Cli, ManagesALibrary) {
     EXPECT_EQ(Ulklibrary("init " + Db()).status, 0);
+    EXPECT_EQ(fs::status(Db()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write); // it holds password hashes
     const CommandResult again = Ulklibrary("init " + Db());
     EXPECT_EQ(again.status, 1);
     EXPECT_NE(again.err.find("already exists"), std::string::npos) << again.err;
