@@ -1,0 +1,195 @@
+// The reader's request layer against the real library server, started as
+// its own process on a loopback port with the sample book: proves that both
+// sides speak the same wire formats (escaping, X-Text, replies, bitmaps).
+
+#include "app/SessionState.h"
+#include "net/BitmapReply.h"
+#include "net/LibraryUrls.h"
+#include "net/ServerRequest.h"
+#include "net/ServerRequestLayer.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+namespace {
+
+const QString kServer = QStringLiteral(ULKLIBRARY_PATH);
+const QString kSampleBook = QStringLiteral(SAMPLE_BOOK_PATH);
+
+// The password as typed has a blank; the reader sends it as "+".
+const std::string kUser = "reader";
+const char* kTypedPassword = "open sesame";
+const std::string kSentPassword = "open+sesame";
+
+// One library for the whole suite: made with the command line, then served.
+class ReaderLibrary : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new QTemporaryDir();
+        const QString database = folder_->filePath(QStringLiteral("library.db"));
+        ASSERT_TRUE(RunTool({QStringLiteral("init"), database}));
+        ASSERT_TRUE(RunTool({QStringLiteral("import"), database, kSampleBook}));
+        ASSERT_TRUE(RunTool({QStringLiteral("user"), QStringLiteral("add"), database,
+                             QString::fromStdString(kUser)},
+                            QByteArray(kTypedPassword) + '\n'));
+
+        server_ = new QProcess();
+        server_->setProcessChannelMode(QProcess::SeparateChannels);
+        server_->start(kServer, {QStringLiteral("serve"), database, QStringLiteral("--listen"),
+                                 QStringLiteral("127.0.0.1:0")});
+        ASSERT_TRUE(server_->waitForStarted(30000));
+        const QRegularExpression listening(QStringLiteral("^listening on 127\\.0\\.0\\.1:(\\d+)"));
+        while (port_ == 0 && server_->waitForReadyRead(30000)) {
+            while (server_->canReadLine()) {
+                const auto match = listening.match(QString::fromUtf8(server_->readLine()));
+                if (match.hasMatch()) {
+                    port_ = match.captured(1).toInt();
+                }
+            }
+        }
+        ASSERT_NE(port_, 0) << "the server did not say where it listens";
+    }
+
+    static void TearDownTestSuite() {
+        server_->terminate();
+        server_->waitForFinished(30000);
+        delete server_;
+        delete folder_;
+    }
+
+    void SetUp() override {
+        SessionState& session = Session();
+        session.serverHost = "127.0.0.1:" + std::to_string(port_);
+        session.userName = kUser;
+        session.password = kSentPassword;
+        ASSERT_EQ(ConnectToServer(), 0);
+    }
+
+    void TearDown() override { DisconnectFromServer(); }
+
+    static bool RunTool(const QStringList& arguments, const QByteArray& input = {}) {
+        QProcess tool;
+        tool.start(kServer, arguments);
+        tool.write(input);
+        tool.closeWriteChannel();
+        const bool finished = tool.waitForFinished(60000);
+        EXPECT_TRUE(finished && tool.exitCode() == 0)
+            << arguments.join(QLatin1Char(' ')).toStdString() << ": "
+            << tool.readAllStandardError().toStdString();
+        return finished && tool.exitCode() == 0;
+    }
+
+    // Runs a GET reading text; the reply, or empty with the result set.
+    static std::string GetText(const std::string& url, int* result = nullptr) {
+        ServerRequest request;
+        request.url = url;
+        request.bodyKind = BodyText;
+        const int code = SendServerRequest(&request);
+        if (result != nullptr) {
+            *result = code;
+        }
+        auto text = request.TakeTextBody();
+        return code == RequestOk && text ? std::string(text.get()) : std::string();
+    }
+
+    static int Post(const std::string& url, const std::string& text) {
+        ServerRequest request;
+        request.url = url;
+        request.SetPostText(text.c_str(), static_cast<std::int32_t>(text.size()));
+        return SendServerRequest(&request);
+    }
+
+    static int GetNone(const std::string& url) {
+        ServerRequest request;
+        request.url = url;
+        return SendServerRequest(&request);
+    }
+
+    static inline QTemporaryDir* folder_ = nullptr;
+    static inline QProcess* server_ = nullptr;
+    static inline int port_ = 0;
+};
+
+} // namespace
+
+TEST_F(ReaderLibrary, ConnectAcceptsTheUserAndRefusesAWrongPassword) {
+    EXPECT_EQ(GetNone(FormatConnectUrl(kUser, kSentPassword)), RequestOk);
+    EXPECT_EQ(GetNone(FormatConnectUrl(kUser, "open+sesam")), RequestNotFound);
+    EXPECT_EQ(GetNone(FormatConnectUrl("nobody", kSentPassword)), RequestNotFound);
+}
+
+TEST_F(ReaderLibrary, HomePageLinksTheBookAndPagesArriveAsMarkup) {
+    const std::string home = GetText(FormatGetPageUrl(0, 0));
+    EXPECT_NE(home.find("href=page0.book1"), std::string::npos) << home;
+    const std::string page = GetText(FormatGetPageUrl(1, 7));
+    EXPECT_NE(page.find("<H2>The lantern and its lens</H2>"), std::string::npos);
+    int result = 0;
+    GetText(FormatGetPageUrl(1, 10000), &result);
+    EXPECT_EQ(result, RequestNotFound);
+}
+
+TEST_F(ReaderLibrary, HighlightsRoundTripThroughTheXTextHeader) {
+    const std::string upload = "12,40,@@57,60,@@\r\n";
+    ASSERT_EQ(Post(FormatSetHighlightedTextUrl(kUser, kSentPassword, 1, 3), upload), RequestOk);
+    const std::string stored = GetText(FormatGetHighlightedTextUrl(kUser, kSentPassword, 1, 3));
+    EXPECT_NE(stored.find("12,40,"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("57,60,"), std::string::npos) << stored;
+}
+
+// A note may hold anything a user types: line breaks, blanks at the end,
+// the characters that are special in URLs and headers, Windows-1252 bytes.
+TEST_F(ReaderLibrary, NoteTextComesBackByteForByte) {
+    const std::string note = "First line: 100% sure & why?\r\nSecond + line \xE9t\xE9  ";
+    const auto add = FormatAddNoteUrl(kUser, kSentPassword, 1, 7, 2);
+    const auto get = FormatGetNoteUrl(kUser, kSentPassword, 1, 7, 2);
+    ASSERT_EQ(Post(add, note), RequestOk);
+    EXPECT_EQ(GetText(get), note);
+    ASSERT_EQ(Post(FormatReplaceNoteUrl(kUser, kSentPassword, 1, 7, 2), "short"), RequestOk);
+    EXPECT_EQ(GetText(get), "short");
+    ASSERT_EQ(GetNone(FormatDeleteNoteUrl(kUser, kSentPassword, 1, 7, 2)), RequestOk);
+    int result = 0;
+    GetText(get, &result);
+    EXPECT_EQ(result, RequestNotFound);
+}
+
+TEST_F(ReaderLibrary, FindAnswersAPageAndIndexWordsAnswerRows) {
+    // The apostrophe is the Windows-1252 byte 0x92, as the page holds it.
+    const std::string found = GetText(FormatFindUrl(1, 0, "bull\x92s-eye", 0, 0, 0));
+    EXPECT_EQ(std::atoi(found.c_str()), 7) << found;
+    int result = 0;
+    GetText(FormatFindUrl(1, 0, "no such words anywhere+", 0, 0, 0), &result);
+    EXPECT_EQ(result, RequestNotFound);
+    const std::string rows = GetText(FormatGetIndexWordUrl(1, "lens"));
+    EXPECT_NE(rows.find('\t'), std::string::npos) << rows;
+}
+
+TEST_F(ReaderLibrary, PictureHeadersDescribeTheBitmapsThatFollow) {
+    const std::string headers = GetText(FormatGetPictureHeadersUrl(kUser, kSentPassword, 1, 7));
+    ASSERT_NE(headers.find("The lens seen from the front"), std::string::npos) << headers;
+
+    ServerRequest request;
+    request.url = FormatGetSmallPictureUrl(1, 7, 2);
+    request.bodyKind = BodyBitmap;
+    ASSERT_EQ(SendServerRequest(&request), RequestOk);
+    std::unique_ptr<BitmapReply> reply = request.TakeBitmapReply();
+    ASSERT_TRUE(reply && reply->bitmap);
+    // The header line lists the thumbnail's width and height as fields 6 and 7.
+    const std::size_t start = headers.find("The lens seen from the front");
+    const std::string line = headers.substr(start, headers.find('\n', start) - start);
+    const QStringList fields = QString::fromLatin1(line).split(QLatin1Char(','));
+    ASSERT_GE(fields.size(), 7);
+    EXPECT_EQ(reply->bitmap->Width(), fields[5].trimmed().toInt()) << line;
+    EXPECT_EQ(reply->bitmap->Height(), fields[6].trimmed().toInt()) << line;
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
