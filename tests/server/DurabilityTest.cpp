@@ -4,6 +4,7 @@
 #include "Accounts.h"
 #include "BookFolderReader.h"
 #include "LibraryStore.h"
+#include "ServerProcess.h"
 #include "TestHttpClient.h"
 #include "TestLibrary.h"
 
@@ -12,81 +13,12 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
 #include <csignal>
-#include <cstdio>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace ulklibrary {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A running `ulklibrary serve DB --listen 127.0.0.1:0`; its port is read
-// from the line it prints.
-class ServerProcess {
-public:
-    explicit ServerProcess(const fs::path& database) {
-        int pipeEnds[2];
-        if (pipe(pipeEnds) != 0)
-            throw std::runtime_error("pipe failed");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const std::string executable = ULKLIBRARY_EXECUTABLE;
-        const std::string db = database.string();
-        std::vector<char*> argv{
-            const_cast<char*>(executable.c_str()), const_cast<char*>("serve"),
-            const_cast<char*>(db.c_str()),         const_cast<char*>("--listen"),
-            const_cast<char*>("127.0.0.1:0"),      nullptr};
-        const int spawned =
-            posix_spawn(&pid_, executable.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(pipeEnds[1]);
-        if (spawned != 0)
-            throw std::runtime_error("cannot start " + executable);
-        output_ = fdopen(pipeEnds[0], "r");
-        char line[256] = {};
-        if (!output_ || !std::fgets(line, sizeof line, output_))
-            throw std::runtime_error("the server printed nothing");
-        const std::string text = line;
-        const std::string prefix = "listening on 127.0.0.1:";
-        if (text.rfind(prefix, 0) != 0)
-            throw std::runtime_error("unexpected first line: " + text);
-        port_ = static_cast<unsigned short>(std::stoi(text.substr(prefix.size())));
-    }
-
-    ~ServerProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (output_)
-            std::fclose(output_);
-    }
-
-    unsigned short Port() const { return port_; }
-
-    // Sends the signal and returns the exit status (or 128 + signal).
-    int Signal(int signal) {
-        kill(pid_, signal);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-private:
-    pid_t pid_ = -1;
-    FILE* output_ = nullptr;
-    unsigned short port_ = 0;
-};
 
 fs::path MakeLibrary(const fs::path& folder) {
     const fs::path database = folder / "library.db";
@@ -116,7 +48,7 @@ TEST(Durability, NoAcknowledgedWriteIsLostWhenTheServerIsKilled) {
     lastAcknowledged.fill(-1);
     int inFlight = -1;
     {
-        ServerProcess server(database);
+        test::ServerProcess server(database);
         for (int write = 0; write < kAcknowledged; ++write) {
             const test::HttpAnswer answer =
                 test::Send(server.Port(), "POST", HighlightTarget(write % kPages),
@@ -154,7 +86,7 @@ TEST(Durability, NoAcknowledgedWriteIsLostWhenTheServerIsKilled) {
 TEST(Durability, TerminationStopsTheServerCleanly) {
     test::TemporaryFolder folder;
     const fs::path database = MakeLibrary(folder.Path());
-    ServerProcess server(database);
+    test::ServerProcess server(database);
     EXPECT_EQ(test::Send(server.Port(), "GET", "/ULKLibrary.dll?GetPage?Book=1&Page=0").status,
               200u);
     EXPECT_EQ(server.Signal(SIGTERM), 0);

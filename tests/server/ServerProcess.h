@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+
+namespace ulklibrary::test {
+
+// A running `ulklibrary serve DB --listen 127.0.0.1:0` child process; its
+// port is read from the "listening on" line it prints. Its stderr (the access
+// log) goes to errorFile, or nowhere when that is empty. Killed when dropped.
+class ServerProcess {
+public:
+    explicit ServerProcess(const std::filesystem::path& database,
+                           const std::filesystem::path& errorFile = {});
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    unsigned short Port() const { return port_; }
+
+    // Sends the signal, waits, and returns the exit status (or 128 + signal).
+    int Signal(int signal);
+
+private:
+    pid_t pid_ = -1;
+    std::FILE* output_ = nullptr;
+    unsigned short port_ = 0;
+};
+
+} // namespace ulklibrary::test
