@@ -64,7 +64,14 @@ const std::map<std::string, Usage, std::less<>> kCommandUsage{
       "SIGTERM stop it after the requests in flight. The access log goes to stderr.\n"}},
 };
 
+// A failure in plain words (exit status 1).
 class CliError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A command line that does not fit the command (exit status 2).
+class UsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -78,7 +85,7 @@ bool WantsHelp(const std::vector<std::string>& arguments) {
 
 void Expect(const std::vector<std::string>& arguments, std::size_t count, const char* command) {
     if (arguments.size() != count)
-        throw CliError(std::string("usage: ulklibrary ") + kCommandUsage.at(command).synopsis);
+        throw UsageError(std::string("usage: ulklibrary ") + kCommandUsage.at(command).synopsis);
 }
 
 std::string NewPassword() {
@@ -107,7 +114,7 @@ int User(const std::vector<std::string>& arguments) {
     const std::string& action = arguments[0];
     const std::string& name = arguments[2];
     if (action != "add" && action != "passwd" && action != "remove")
-        throw CliError("unknown user action \"" + action + "\" (add, passwd or remove)");
+        throw UsageError("unknown user action \"" + action + "\" (add, passwd or remove)");
     LibraryStore store(arguments[1]);
     if (action == "remove") {
         if (!store.RemoveUser(name))
@@ -185,7 +192,7 @@ int Serve(const std::vector<std::string>& arguments) {
             std::optional<int> port =
                 colon == std::string::npos ? std::nullopt : ParseInteger(value.substr(colon + 1));
             if (!port || *port < 0 || *port > 65535)
-                throw CliError("--listen wants ADDR:PORT, like 127.0.0.1:8080");
+                throw UsageError("--listen wants ADDR:PORT, like 127.0.0.1:8080");
             std::string address = value.substr(0, colon);
             if (address.size() > 2 && address.front() == '[' && address.back() == ']')
                 address = address.substr(1, address.size() - 2);
@@ -194,18 +201,19 @@ int Serve(const std::vector<std::string>& arguments) {
         } else if (argument == "--threads" && hasValue) {
             const std::optional<int> threads = ParseInteger(arguments[++i]);
             if (!threads || *threads < 1 || *threads > 1024)
-                throw CliError("--threads wants a number from 1 to 1024");
+                throw UsageError("--threads wants a number from 1 to 1024");
             options.threads = *threads;
         } else if (argument == "--no-access-log") {
             options.accessLog = false;
         } else if (!argument.empty() && argument[0] != '-' && database.empty()) {
             database = argument;
         } else {
-            throw CliError(std::string("usage: ulklibrary ") + kCommandUsage.at("serve").synopsis);
+            throw UsageError(std::string("usage: ulklibrary ") +
+                             kCommandUsage.at("serve").synopsis);
         }
     }
     if (database.empty())
-        throw CliError(std::string("usage: ulklibrary ") + kCommandUsage.at("serve").synopsis);
+        throw UsageError(std::string("usage: ulklibrary ") + kCommandUsage.at("serve").synopsis);
 
     LibraryStore store(database);
     Accounts accounts(store, Accounts::Options{});
@@ -255,9 +263,12 @@ int RunCli(const std::vector<std::string>& all) {
     }
     try {
         return found->second(arguments);
-    } catch (const CliError& error) {
+    } catch (const UsageError& error) {
         std::fprintf(stderr, "ulklibrary %s: %s\n", command.c_str(), error.what());
         return 2;
+    } catch (const CliError& error) {
+        std::fprintf(stderr, "ulklibrary %s: %s\n", command.c_str(), error.what());
+        return 1;
     } catch (const ImportError& error) {
         std::fprintf(stderr, "ulklibrary import: cannot import the book: %s\n", error.what());
         return 1;

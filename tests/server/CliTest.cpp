@@ -101,8 +101,10 @@ TEST_F(Cli, ExplainsItselfAndRefusesNonsense) {
     EXPECT_EQ(Ulklibrary("books").status, 2);
     EXPECT_NE(Ulklibrary("books " + Db()).err.find("no library at"), std::string::npos);
     ASSERT_EQ(Ulklibrary("init " + Db()).status, 0);
-    EXPECT_NE(Ulklibrary("serve " + Db() + " --listen nowhere").err.find("ADDR:PORT"),
-              std::string::npos);
+    const CommandResult badListen = Ulklibrary("serve " + Db() + " --listen nowhere");
+    EXPECT_EQ(badListen.status, 2);
+    EXPECT_NE(badListen.err.find("ADDR:PORT"), std::string::npos);
+    EXPECT_EQ(Ulklibrary("remove-book " + Db() + " 7").status, 1);
     EXPECT_NE(Ulklibrary("import " + Db() + " " + folder_.Path().string()).err.find("book.txt"),
               std::string::npos);
 }
