@@ -9,7 +9,6 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/http/span_body.hpp>
@@ -139,20 +138,31 @@ private:
             return Respond(nullptr, parts.method, ErrorReply(400), keepAlive_);
         }
         if (!server_.handler_.MayBlock(decoded->request)) {
-            Reply reply = server_.handler_.Handle(decoded->request, address_);
+            Reply reply = SafeHandle(decoded->request);
             return Respond(&decoded->request, parts.method, std::move(reply), keepAlive_, decoded);
         }
         // Off the network threads; the work guard keeps the io_context
-        // running until the reply is back on this session's strand.
+        // running until the reply is back on this session's thread.
         net::post(server_.workers_, [self = shared_from_this(), decoded, method = parts.method,
                                      guard = net::make_work_guard(stream_.get_executor())] {
-            Reply reply = self->server_.handler_.Handle(decoded->request, self->address_);
+            Reply reply = self->SafeHandle(decoded->request);
             net::post(self->stream_.get_executor(),
                       [self, decoded, method, reply = std::move(reply)]() mutable {
                           self->Respond(&decoded->request, method, std::move(reply),
                                         self->keepAlive_, decoded);
                       });
         });
+    }
+
+    // A handler that throws answers 500 instead of ending a network thread.
+    Reply SafeHandle(const Request& request) {
+        try {
+            return server_.handler_.Handle(request, address_);
+        } catch (const std::exception& error) {
+            server_.Log(std::string("error: ") + std::string(CommandName(request.command)) + ": " +
+                        error.what());
+            return ErrorReply(500);
+        }
     }
 
     static Reply ErrorReply(unsigned status) {

@@ -10,6 +10,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <latch>
+#include <stdexcept>
 #include <thread>
 
 namespace ulklibrary {
@@ -80,6 +81,28 @@ TEST(HttpServer, StopClosesIdleConnectionsAtOnce) {
     boost::system::error_code error;
     EXPECT_EQ(idle.read_some(net::buffer(&byte, 1), error), 0u);
     EXPECT_EQ(error, net::error::eof);
+}
+
+// Throws for GetPage, on a network thread, and for Find, on a worker.
+class ThrowingHandler : public RequestHandler {
+public:
+    Reply Handle(const Request& request, std::string_view) override {
+        if (request.command == Command::GetPage || request.command == Command::Find)
+            throw std::runtime_error("broken");
+        return Reply{200, "fine", nullptr, false};
+    }
+    bool MayBlock(const Request& request) const override {
+        return request.command == Command::Find;
+    }
+};
+
+TEST(HttpServer, AHandlerThatThrowsAnswers500AndTheServerGoesOn) {
+    ThrowingHandler handler;
+    HttpServer server(handler, TestOptions());
+    server.Start();
+    EXPECT_EQ(test::Send(server.Port(), "GET", "/ULKLibrary.dll?GetPage").status, 500u);
+    EXPECT_EQ(test::Send(server.Port(), "GET", "/ULKLibrary.dll?Find").status, 500u);
+    EXPECT_EQ(test::Send(server.Port(), "GET", "/ULKLibrary.dll?GetContents").body, "fine");
 }
 
 TEST(HttpServer, ChoosesAFreePortWhenAskedForZero) {
