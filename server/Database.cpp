@@ -133,10 +133,12 @@ void Database::Execute(std::string_view sql) {
     }
 }
 
-Database::Scoped Database::Prepare(const std::string& sql) {
+Database::Scoped Database::Prepare(std::string_view sql) {
+    // Looked up by the view: no allocation on the way to a cached statement.
     auto found = statements_.find(sql);
     if (found == statements_.end())
-        found = statements_.emplace(sql, std::make_unique<Statement>(connection_, sql)).first;
+        found = statements_.emplace(std::string(sql), std::make_unique<Statement>(connection_, sql))
+                    .first;
     found->second->Reset();
     return Scoped(*found->second);
 }

@@ -74,7 +74,7 @@ public:
     private:
         Statement& statement_;
     };
-    Scoped Prepare(const std::string& sql);
+    Scoped Prepare(std::string_view sql);
     std::int64_t LastInsertId() const;
     int Changes() const;
 
