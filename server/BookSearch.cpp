@@ -44,12 +44,14 @@ std::optional<int> FindNextPage(LibraryStore& store, const FindQuery& query) {
     for (int page = first; page < start; ++page)
         order.push_back(page);
 
-    // The trigram index narrows long books down to candidate pages; it reads
-    // UTF-8, so only ASCII texts of three bytes or more can use it.
+    // The trigram index narrows long books down to candidate pages. It needs
+    // three characters, reads UTF-8 and matches either case of the letters of
+    // the code page as FoldCase does (and perhaps more), so its pages are a
+    // superset of the real matches; each is checked exactly below.
     std::vector<int> candidates;
-    const bool narrowed = needle.size() >= 3 && windows1252::IsAscii(needle);
+    const bool narrowed = needle.size() >= 3;
     if (narrowed)
-        candidates = store.CandidatePages(query.book, needle);
+        candidates = store.CandidatePages(query.book, windows1252::ToUtf8(needle));
 
     for (const int page : order) {
         if (narrowed && !std::binary_search(candidates.begin(), candidates.end(), page))

@@ -30,8 +30,9 @@ public:
     std::optional<int> PageCount(int book);
     std::optional<std::string> PageMarkup(int book, int page);
     std::optional<std::string> PageVisibleText(int book, int page);
-    // Pages of book whose visible text holds needle in any ASCII case; needle
-    // is ASCII of at least three bytes. A superset of the real matches.
+    // Pages of book whose visible text holds needle (UTF-8, at least three
+    // characters) in any case, by the trigram index. A superset of the real
+    // matches of FindNextPage.
     std::vector<int> CandidatePages(int book, std::string_view needle);
     // Null when the book has no contents.
     std::optional<std::vector<ContentsEntry>> Contents(int book);
