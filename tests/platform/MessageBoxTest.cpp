@@ -1,4 +1,5 @@
 #include "platform/MessageBox.h"
+
 #include "res/StringTable.h"
 #include "tests/support/MessageBoxRecorder.h"
 
@@ -18,13 +19,12 @@ TEST_P(MessageBoxDefaultAnswer, FollowsButtonsAndDefaultButton) {
 
 INSTANTIATE_TEST_SUITE_P(
     Styles, MessageBoxDefaultAnswer,
-    ::testing::Values(DefaultAnswerCase{"Ok", MB_OK, IDOK},
-                      DefaultAnswerCase{"YesNoFirst", MB_YESNO | MB_ICONERROR, IDYES},
-                      DefaultAnswerCase{"YesNoSecond", MB_YESNO | MB_ICONERROR | MB_DEFBUTTON2,
-                                        IDNO},
-                      DefaultAnswerCase{"YesNoCancelThird", MB_YESNOCANCEL | MB_DEFBUTTON3,
-                                        IDCANCEL},
-                      DefaultAnswerCase{"OkWithMissingSecond", MB_OK | MB_DEFBUTTON2, IDOK}),
+    ::testing::Values(
+        DefaultAnswerCase{"Ok", MB_OK, IDOK},
+        DefaultAnswerCase{"YesNoFirst", MB_YESNO | MB_ICONERROR, IDYES},
+        DefaultAnswerCase{"YesNoSecond", MB_YESNO | MB_ICONERROR | MB_DEFBUTTON2, IDNO},
+        DefaultAnswerCase{"YesNoCancelThird", MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
+        DefaultAnswerCase{"OkWithMissingSecond", MB_OK | MB_DEFBUTTON2, IDOK}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MessageBox, CaptionIsApplicationTitleUnlessGiven) {

@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <thread>
 
@@ -25,9 +24,8 @@ TEST(MessagingShutdown, WorkerWaitingOnDestroyedApplicationReturnsUndelivered) {
     auto application = std::make_unique<QCoreApplication>(argc, argv);
     auto window = std::make_unique<SilentWindow>();
     std::optional<LRESULT> result = 42;
-    std::thread worker([&result, handle = window->Handle()] {
-        result = SendMessage(handle, WM_REQUEST_DONE, 1);
-    });
+    std::thread worker(
+        [&result, handle = window->Handle()] { result = SendMessage(handle, WM_REQUEST_DONE, 1); });
     // The event loop never runs: the queued send is only ended by shutdown.
     application.reset();
     worker.join();

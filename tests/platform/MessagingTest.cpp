@@ -1,13 +1,13 @@
-#include "platform/MessageWindow.h"
 #include "platform/Messaging.h"
+
+#include "platform/MessageWindow.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <future>
+#include <gtest/gtest.h>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -25,8 +25,7 @@ public:
     };
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        received.push_back(
-            {message, wParam, lParam, QThread::currentThread() == qApp->thread()});
+        received.push_back({message, wParam, lParam, QThread::currentThread() == qApp->thread()});
         if (onMessage) {
             onMessage();
         }
