@@ -23,6 +23,15 @@ private:
     std::vector<std::string>* log_;
 };
 
+// A file in folder holding contents; its path.
+QString WriteFile(const QTemporaryDir& folder, const QString& name, const QByteArray& contents) {
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+    return path;
+}
+
 } // namespace
 
 TEST(CHTMLTextDoc, UpdatesViewsInCreationOrderSkippingTheSender) {
@@ -52,12 +61,7 @@ TEST(CHTMLTextDoc, NewDocumentGivesViewsANullHintObject) {
 TEST(CHTMLTextDoc, SavingShowsFile2ThenWritesAnEmptyFile) {
     MessageBoxRecorder boxes;
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("book.ulk"));
-    {
-        QFile previous(path);
-        ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
-        previous.write("old contents");
-    }
+    const QString path = WriteFile(folder, QStringLiteral("book.ulk"), "old contents");
     CHTMLTextDoc document;
     ASSERT_TRUE(document.OnSaveDocument(path));
     ASSERT_EQ(boxes.Shown().size(), 1u);
@@ -69,12 +73,7 @@ TEST(CHTMLTextDoc, SavingShowsFile2ThenWritesAnEmptyFile) {
 
 TEST(CHTMLTextDoc, OpeningReadsNothingAndFailsForMissingFiles) {
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("some.ulk"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("anything at all");
-    }
+    const QString path = WriteFile(folder, QStringLiteral("some.ulk"), "anything at all");
     CHTMLTextDoc document;
     EXPECT_TRUE(document.OnOpenDocument(path));
     EXPECT_EQ(document.PathName(), path);
