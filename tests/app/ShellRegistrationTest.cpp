@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -44,6 +45,11 @@ struct ExecCase {
     const char* path;
     const char* execLine;
 };
+
+// Shows the row's name in test listings instead of its bytes.
+void PrintTo(const ExecCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ShellRegistrationExec : public ::testing::TestWithParam<ExecCase> {};
 

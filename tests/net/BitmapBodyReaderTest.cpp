@@ -7,6 +7,7 @@
 #include <climits>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -48,6 +49,11 @@ struct SizeCase {
     std::uint16_t bitsPerPixel;
     std::optional<std::uint32_t> expected;
 };
+
+// Shows the row's name in test listings instead of its bytes.
+void PrintTo(const SizeCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class DibImageSizes : public testing::TestWithParam<SizeCase> {};
 
@@ -114,6 +120,11 @@ struct StaleCase {
     int staleFromCheck; // 1: after the info block
 };
 
+// Shows the row's name in test listings instead of its bytes.
+void PrintTo(const StaleCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class BitmapStale : public testing::TestWithParam<StaleCase> {};
 
 TEST_P(BitmapStale, FailsAndReleasesEverything) {
@@ -140,6 +151,11 @@ struct HostileCase {
     std::function<void(BitmapFileBuilder&)> spoil;
     std::function<std::string(std::string)> cut = [](std::string file) { return file; };
 };
+
+// Shows the row's name in test listings instead of its bytes.
+void PrintTo(const HostileCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class HostileBitmaps : public testing::TestWithParam<HostileCase> {};
 

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -28,6 +29,11 @@ struct FormatCase {
     std::uint32_t headerSize = 40;
     QRgb topLeft = 0, topRight = 0, bottomLeft = 0, bottomRight = 0;
 };
+
+// Shows the row's name in test listings instead of its bytes.
+void PrintTo(const FormatCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 BitmapFileBuilder Builder(const FormatCase& row) {
     BitmapFileBuilder builder;

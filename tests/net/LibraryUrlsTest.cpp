@@ -1,6 +1,7 @@
 #include "net/LibraryUrls.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -9,6 +10,11 @@ struct UrlCase {
     std::string built;
     const char* expected;
 };
+
+// Shows the row's name in test listings instead of its bytes.
+void PrintTo(const UrlCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class LibraryUrls : public testing::TestWithParam<UrlCase> {};
 
@@ -59,6 +65,11 @@ struct XTextCase {
     std::string text;
     const char* expected;
 };
+
+// Shows the row's name in test listings instead of its bytes.
+void PrintTo(const XTextCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class XTextValue : public testing::TestWithParam<XTextCase> {};
 

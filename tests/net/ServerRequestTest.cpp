@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -71,6 +72,11 @@ struct ResultCase {
     std::int32_t bodyKind;
     RequestResult expected;
 };
+
+// Shows the row's name in test listings instead of its bytes.
+void PrintTo(const ResultCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ResultCodes : public ServerRequests, public testing::WithParamInterface<ResultCase> {};
 
@@ -266,6 +272,11 @@ struct GuardCase {
     RequestResult expected;
 };
 
+// Shows the row's name in test listings instead of its bytes.
+void PrintTo(const GuardCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class StaleGuard : public ServerRequests, public testing::WithParamInterface<GuardCase> {};
 
 TEST_P(StaleGuard, StopsRequestsOfAnotherPageBeforeSending) {
@@ -293,6 +304,11 @@ struct HostCase {
     const char* serverHost;
     std::optional<std::pair<const char*, int>> expected;
 };
+
+// Shows the row's name in test listings instead of its bytes.
+void PrintTo(const HostCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ServerHosts : public testing::TestWithParam<HostCase> {};
 

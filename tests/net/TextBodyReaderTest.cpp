@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -26,6 +27,11 @@ struct TextCase {
     std::size_t pieceSize; // how the transfer happens to deliver the bytes
     std::size_t expectedCapacity;
 };
+
+// Shows the row's name in test listings instead of its bytes.
+void PrintTo(const TextCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class TextBodyReading : public testing::TestWithParam<TextCase> {};
 

@@ -4,12 +4,18 @@
 #include "tests/support/MessageBoxRecorder.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 struct DefaultAnswerCase {
     const char* name;
     unsigned style;
     int expected;
 };
+
+// Shows the row's name in test listings instead of its bytes.
+void PrintTo(const DefaultAnswerCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class MessageBoxDefaultAnswer : public ::testing::TestWithParam<DefaultAnswerCase> {};
 
