@@ -154,8 +154,16 @@ int PageLayout::FitCharacters(const TextRun& run, int from, int count, int avail
         if (run.text[index] == ' ')
             lastBlank = i;
         const int width = run.charWidths[index];
-        if (used + width > available)
-            return lastBlank >= 0 ? lastBlank + 1 : i;
+        if (used + width > available) {
+            if (lastBlank < 0)
+                return i;
+            // An overflowing last blank still places every character: the
+            // caller's pen must move past it, or the next run would be laid
+            // out on this line beyond the margin.
+            if (lastBlank + 1 == count)
+                usedWidth = used + width;
+            return lastBlank + 1;
+        }
         used += width;
     }
     usedWidth = used;

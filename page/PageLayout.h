@@ -29,7 +29,8 @@ public:
 
     // How many of count characters of run, from index from on, fit in
     // available pixels; breaks after the last blank when one was seen.
-    // usedWidth (pixels) is set only when all count characters fit.
+    // usedWidth (pixels) is set only when all count characters are placed,
+    // which includes a last blank that overflows.
     static int FitCharacters(const TextRun& run, int from, int count, int available,
                              int& usedWidth);
     static int HeadingGap(unsigned int flags);

@@ -163,6 +163,8 @@ INSTANTIATE_TEST_SUITE_P(Characters, Fitting,
                          testing::Values(FitCase{"AllFit", "abc", 30, 3, 30},
                                          FitCase{"BreaksAfterLastBlank", "ab cd ef", 70, 6, -1},
                                          FitCase{"OverflowingBlankStays", "abc def", 30, 4, -1},
+                                         FitCase{"OverflowingLastBlankCountsItsWidth", "abc ", 30,
+                                                 4, 40},
                                          FitCase{"SplitsWordWithoutBlank", "abcdef", 35, 3, -1},
                                          FitCase{"NothingFits", "abc", 9, 0, -1}));
 
@@ -201,6 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"OneLine", "Hello world", 20, {"Hello world"}},
         LineCase{"BreaksAfterLastBlank", "aaa bbb ccc", 9, {"aaa bbb ", "ccc"}},
         LineCase{"TrailingBlankOverflowsMargin", "aaa bbb", 3, {"aaa ", "bbb"}},
+        LineCase{"RunEndingInOverflowingBlankEndsLine", "aaa <B>bbb</B>", 3, {"aaa ", "bbb"}},
         LineCase{"SplitsLongWord", "abcdefgh", 3, {"abc", "def", "gh"}},
         LineCase{"RunThatDoesNotStartEndsLineBefore", "abcd <B>efgh</B>", 5, {"abcd ", "efgh"}},
         LineCase{"RestoredBlankStaysOnFullLine", "abcd<B>efgh</B>", 5, {"abcd ", "efgh"}},
