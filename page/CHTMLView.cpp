@@ -57,6 +57,10 @@ void CHTMLView::ClearPage() {
     m_bTracking = false;
     m_highlights.clear();
     m_rcSelection = QRect();
+    // The lines went with the runs, so the bar must not offer positions (and
+    // scroll distances) of lines that no longer exist.
+    UpdateScrollBar();
+    viewport()->update();
 }
 
 void CHTMLView::CreateRunFont(QFont& font, unsigned int flags) {

@@ -141,6 +141,19 @@ TEST_F(TenLineView, ResizeLaysOutAgainWithStoredWidthsKeepingTheLineIndex) {
     EXPECT_EQ(view->FirstVisibleLine(), 1);
 }
 
+TEST_F(TenLineView, ClearedPageLeavesNothingToScroll) {
+    for (int i = 0; i < 3; ++i)
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    view->ClearPage();
+    EXPECT_EQ(bar->maximum(), 0);
+    EXPECT_EQ(view->FirstVisibleLine(), 0);
+    // The lines went with the runs: no move may measure a line of the old page.
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(view->FirstVisibleLine(), 0);
+}
+
 TEST(EmptyView, HasNoScrollRange) {
     CHTMLView view(nullptr, std::make_unique<FixedTextMeasurer>());
     view.resize(200, 200);
