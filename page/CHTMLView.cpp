@@ -81,7 +81,9 @@ void CHTMLView::BuildLines() {
 }
 
 void CHTMLView::OnSize() {
-    if (m_layout.LineCount() == 0)
+    // Runs, not lines: a page loaded into a window too narrow for its first
+    // character has no lines yet, and must be laid out once there is room.
+    if (m_layout.Runs().empty())
         return;
     BuildLines();
     UpdateScrollBar();

@@ -154,6 +154,19 @@ TEST_F(TenLineView, ClearedPageLeavesNothingToScroll) {
     EXPECT_EQ(view->FirstVisibleLine(), 0);
 }
 
+TEST_F(TenLineView, WideningAWindowTooNarrowForOneCharacterLaysThePageOut) {
+    const int extra = view->width() - view->viewport()->width();
+    view->resize(extra + 45, 100); // a text area of 5 pixels
+    QCoreApplication::processEvents();
+    const std::string markup = "abcdefghij";
+    view->LoadMarkup(markup.data(), static_cast<int>(markup.size()));
+    ASSERT_EQ(view->Layout().LineCount(), 0);
+    view->resize(extra + 50, 100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->Layout().LineCount(), 10);
+    EXPECT_EQ(bar->maximum(), 7);
+}
+
 TEST(EmptyView, HasNoScrollRange) {
     CHTMLView view(nullptr, std::make_unique<FixedTextMeasurer>());
     view.resize(200, 200);
