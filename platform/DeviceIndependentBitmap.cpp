@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRect>
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -98,9 +99,10 @@ DeviceIndependentBitmap::Create(std::span<const std::uint8_t> infoBlock) {
         return nullptr;
     }
     // Masks live at offset 40 either way: inside a larger header, or right
-    // after a 40-byte one.
+    // after a 40-byte one. A header shorter than 52 bytes still ends before
+    // the last mask does, so the masks' end bounds the table start too.
     const std::uint64_t masksEnd =
-        headerSize > kInfoHeaderSize ? headerSize : headerSize + kMasksSize;
+        std::max<std::uint64_t>(headerSize, kInfoHeaderSize + kMasksSize);
     const std::uint64_t tableStart = bitFields ? masksEnd : headerSize;
     std::uint64_t tableEntries = coloursUsed;
     if (bitsPerPixel <= 8) {

@@ -194,6 +194,15 @@ INSTANTIATE_TEST_SUITE_P(
                         b.compression = 3;
                         b.bitsPerPixel = 32;
                     }},
+        // A header of 44 bytes ends inside the masks, which must still lie in the block.
+        HostileCase{"BitFieldsMasksBeyondAShortLargerHeader",
+                    [](auto& b) {
+                        b.compression = 3;
+                        b.bitsPerPixel = 32;
+                        b.headerSize = 44;
+                        b.masks = {0xff0000, 0x00ff00, 0x0000ff};
+                        b.pixels.assign(120, '\x5a');
+                    }},
         HostileCase{"ZeroWidth", [](auto& b) { b.width = 0; }},
         HostileCase{"NegativeWidth", [](auto& b) { b.width = -10; }},
         HostileCase{"ZeroHeight", [](auto& b) { b.height = 0; }},
