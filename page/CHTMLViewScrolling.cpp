@@ -35,6 +35,14 @@ void CHTMLView::OnVScroll(int code, int thumbPosition) {
     bar->setValue(position + step.lines);
     // Moves the pixels that stay and queues a paint of the strip that comes in.
     viewport()->scroll(0, step.dy, clip);
+    // Selection and highlight strips reach below their line into the next
+    // one. Where a line left or came in next to lines that stay, those
+    // overhanging rows were drawn for the old first line: paint them again.
+    if ((m_bSelection && !(m_selAnchor == m_selEnd)) || !m_highlights.empty()) {
+        const int seam = step.dy < 0 ? clip.top() : clip.top() + step.dy;
+        viewport()->update(QRect(clip.left(), seam, clip.width(), PageGeometry::StripOverhang) &
+                           clip);
+    }
 }
 
 void CHTMLView::OnScrollBarAction(int action) {

@@ -114,7 +114,7 @@ std::vector<QRect> PageGeometry::RangeRectangles(const TextPosition& from, const
                 p = layout_.Successor(p);
             }
             if (right > x)
-                rectangles.emplace_back(x, y, right - x, line.height + 2);
+                rectangles.emplace_back(x, y, right - x, line.height + StripOverhang);
         }
         if (i >= toLine)
             break;

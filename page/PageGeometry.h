@@ -16,6 +16,8 @@ class PageLayout;
 class PageGeometry {
 public:
     static constexpr int Margin = 20; // pixels on every side of the text
+    // Pixels by which a range's rectangle is taller than its line.
+    static constexpr int StripOverhang = 2;
 
     explicit PageGeometry(const PageLayout& layout) : layout_(layout) {}
 

@@ -10,6 +10,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -114,6 +115,56 @@ TEST_F(TenLineView, ScrollingRepaintsOnlyTheStripThatComesIn) {
     ASSERT_FALSE(onScreen.isNull());
     EXPECT_EQ(onScreen, repainted);
 }
+
+// Selection and highlight strips reach 2 pixels below their line, into the
+// next one; scrolling must leave the screen as a full paint would draw it.
+struct SeamCase {
+    const char* name;
+    bool selection; // else a highlight of the first line only
+    bool scrollUp;  // line up from line 1, else line down from line 0
+};
+
+void PrintTo(const SeamCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TenLineSeams : public TenLineView, public testing::WithParamInterface<SeamCase> {};
+
+TEST_P(TenLineSeams, ScrolledScreenMatchesAFullPaint) {
+    if (GetParam().selection) {
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, {22, 30}); // before "a"
+        QTest::mouseMove(view->viewport(), {28, 95});                      // after "d"
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, {28, 95});
+        ASSERT_TRUE(view->HasSelection());
+    } else {
+        ASSERT_TRUE(view->AddHighlightAt(0, 1));
+    }
+    if (GetParam().scrollUp)
+        view->OnVScroll(SB_LINEDOWN, 0);
+    view->viewport()->repaint();
+
+    bar->triggerAction(GetParam().scrollUp ? QAbstractSlider::SliderSingleStepSub
+                                           : QAbstractSlider::SliderSingleStepAdd);
+    QCoreApplication::processEvents();
+    const QImage onScreen = view->screen()
+                                ->grabWindow(view->window()->winId(), view->viewport()->x(),
+                                             view->viewport()->y(), 50, 100)
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+    const QImage repainted =
+        view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(onScreen.size(), repainted.size());
+    for (int y = 0; y < repainted.height(); ++y) {
+        for (int x = 0; x < repainted.width(); ++x)
+            ASSERT_EQ(onScreen.pixel(x, y), repainted.pixel(x, y)) << x << "," << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Strips, TenLineSeams,
+                         testing::Values(SeamCase{"SelectionLineDown", true, false},
+                                         SeamCase{"HighlightLineDown", false, false},
+                                         SeamCase{"SelectionLineUp", true, true},
+                                         SeamCase{"HighlightLineUp", false, true}));
 
 TEST_F(TenLineView, LoadingAPageStartsAtItsFirstLine) {
     view->OnVScroll(SB_LINEDOWN, 0);
