@@ -89,7 +89,11 @@ DeviceIndependentBitmap::Create(std::span<const std::uint8_t> infoBlock) {
         return nullptr;
     }
     const std::uint64_t bitsSize = *bytesPerRow * static_cast<std::uint64_t>(rows);
-    if (bitsSize > kMaxPixelBytes || imageSize > bitsSize) {
+    // Painting makes a 32-bit image of it: that has to fit the limit too, or
+    // a few bits per pixel would hide an image of gigabytes.
+    const std::uint64_t paintedSize =
+        std::uint64_t{4} * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(rows);
+    if (bitsSize > kMaxPixelBytes || paintedSize > kMaxPixelBytes || imageSize > bitsSize) {
         return nullptr;
     }
 

@@ -27,7 +27,8 @@ class DeviceIndependentBitmap {
 public:
     static constexpr std::uint32_t kInfoHeaderSize = 40; // the smallest header accepted
     static constexpr std::int32_t kMaxDimension = 16384; // pixels, each direction
-    // Room for a 4096 x 4096 true-colour picture.
+    // Room for a 4096 x 4096 true-colour picture; bounds both the pixel
+    // memory and the 32-bit image that painting makes of it.
     static constexpr std::uint64_t kMaxPixelBytes = 64u * 1024 * 1024;
 
     // Field offsets of the info header, in bytes.

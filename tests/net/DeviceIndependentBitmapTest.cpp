@@ -224,6 +224,51 @@ INSTANTIATE_TEST_SUITE_P(
                                kGreen}),
     [](const testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
 
+// Painting turns every pixel into 32 bits, so a bitmap of few bits per pixel
+// can hide a huge image in little pixel memory.
+struct PaintSizeCase {
+    const char* name;
+    std::int32_t width;
+    std::int32_t height;
+    std::uint16_t bitsPerPixel;
+    bool accepted;
+};
+
+// Shows the row's name in test listings instead of its fields.
+void PrintTo(const PaintSizeCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class PaintSizes : public testing::TestWithParam<PaintSizeCase> {};
+
+TEST_P(PaintSizes, StayWithinThePixelMemoryLimit) {
+    const PaintSizeCase& row = GetParam();
+    BitmapFileBuilder builder;
+    builder.width = row.width;
+    builder.height = row.height;
+    builder.bitsPerPixel = row.bitsPerPixel;
+    if (row.bitsPerPixel <= 8) {
+        builder.colourTable.assign(std::size_t{1} << row.bitsPerPixel, 0);
+    }
+    const auto bitmap = DeviceIndependentBitmap::Create(builder.InfoBlock());
+    EXPECT_EQ(bitmap != nullptr, row.accepted);
+    if (bitmap) {
+        EXPECT_LE(std::uint64_t{4} * static_cast<std::uint64_t>(bitmap->Width()) *
+                      static_cast<std::uint64_t>(bitmap->Height()),
+                  DeviceIndependentBitmap::kMaxPixelBytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dimensions, PaintSizes,
+    testing::Values(PaintSizeCase{"TrueColourAtTheLimit", 4096, 4096, 32, true},
+                    PaintSizeCase{"OneBitAtTheLimit", 4096, -4096, 1, true},
+                    PaintSizeCase{"OneBitLargestDimensions", 16384, 16384, 1, false},
+                    PaintSizeCase{"OneBitLargestDimensionsTopDown", 16384, -16384, 1, false},
+                    PaintSizeCase{"FourBitHalfOfThem", 16384, 8192, 4, false},
+                    PaintSizeCase{"EightBitOneRowTooMany", 4096, 4097, 8, false}),
+    [](const testing::TestParamInfo<PaintSizeCase>& info) { return info.param.name; });
+
 TEST(DeviceIndependentBitmap, StretchesOntoTheTargetRectangle) {
     const FormatCase row{"", 24, false,
                          "\x00\x00\xff\x00\xff\x00\0\0\xff\x00\x00\xff\xff\xff\0\0"s};
