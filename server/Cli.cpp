@@ -11,6 +11,7 @@
 #include "RequestDecoder.h"
 
 #include <boost/system/system_error.hpp>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <iostream>
@@ -215,6 +216,9 @@ int Serve(const std::vector<std::string>& arguments) {
     if (database.empty())
         throw UsageError(std::string("usage: ulklibrary ") + kCommandUsage.at("serve").synopsis);
 
+    // The access log goes to stderr, often a pipe: when the program reading
+    // it goes away, a write must fail, not end the server.
+    std::signal(SIGPIPE, SIG_IGN);
     LibraryStore store(database);
     Accounts accounts(store, Accounts::Options{});
     LibraryService service(store, accounts);

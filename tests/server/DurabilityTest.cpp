@@ -92,5 +92,18 @@ TEST(Durability, TerminationStopsTheServerCleanly) {
     EXPECT_EQ(server.Signal(SIGTERM), 0);
 }
 
+TEST(Durability, AnAccessLogNobodyReadsDoesNotStopTheServer) {
+    test::TemporaryFolder folder;
+    const fs::path database = MakeLibrary(folder.Path());
+    test::ServerProcess server(database, test::ServerProcess::StderrToClosedPipe{});
+    for (int page = 0; page < 2; ++page)
+        EXPECT_EQ(test::Send(server.Port(), "GET",
+                             "/ULKLibrary.dll?GetPage?Book=1&Page=" + std::to_string(page))
+                      .status,
+                  200u);
+    // Stopping writes the last log lines into the pipe without a reader.
+    EXPECT_EQ(server.Signal(SIGTERM), 0);
+}
+
 } // namespace
 } // namespace ulklibrary

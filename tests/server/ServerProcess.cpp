@@ -14,6 +14,27 @@ namespace ulklibrary::test {
 
 ServerProcess::ServerProcess(const std::filesystem::path& database,
                              const std::filesystem::path& errorFile) {
+    Spawn(database, errorFile, -1);
+}
+
+ServerProcess::ServerProcess(const std::filesystem::path& database, StderrToClosedPipe) {
+    int logEnds[2];
+    if (pipe(logEnds) != 0)
+        throw std::runtime_error("pipe failed");
+    // The reading end goes before the child writes anything: every write to
+    // its stderr meets a pipe without a reader.
+    close(logEnds[0]);
+    try {
+        Spawn(database, {}, logEnds[1]);
+    } catch (...) {
+        close(logEnds[1]);
+        throw;
+    }
+    close(logEnds[1]);
+}
+
+void ServerProcess::Spawn(const std::filesystem::path& database,
+                          const std::filesystem::path& errorFile, int errorFd) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
         throw std::runtime_error("pipe failed");
@@ -22,15 +43,27 @@ ServerProcess::ServerProcess(const std::filesystem::path& database,
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (errorFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, errorFd, STDERR_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const std::string executable = ULKLIBRARY_EXECUTABLE;
     const std::string db = database.string();
     std::vector<char*> argv{const_cast<char*>(executable.c_str()), const_cast<char*>("serve"),
                             const_cast<char*>(db.c_str()),         const_cast<char*>("--listen"),
                             const_cast<char*>("127.0.0.1:0"),      nullptr};
+    // SIGPIPE as a shell leaves it, even if this process ignores it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     const int spawned =
-        posix_spawn(&pid_, executable.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn(&pid_, executable.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[1]);
     if (spawned != 0) {

@@ -14,6 +14,10 @@ class ServerProcess {
 public:
     explicit ServerProcess(const std::filesystem::path& database,
                            const std::filesystem::path& errorFile = {});
+    // Where stderr goes instead: a pipe whose reading end is closed at once,
+    // as when the program reading the log has gone.
+    struct StderrToClosedPipe {};
+    ServerProcess(const std::filesystem::path& database, StderrToClosedPipe);
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
@@ -24,6 +28,10 @@ public:
     int Signal(int signal);
 
 private:
+    // errorFile or, when errorFd >= 0, that descriptor becomes stderr.
+    void Spawn(const std::filesystem::path& database, const std::filesystem::path& errorFile,
+               int errorFd);
+
     pid_t pid_ = -1;
     std::FILE* output_ = nullptr;
     unsigned short port_ = 0;
