@@ -132,8 +132,11 @@ private:
             break;
         case DecodeStatus::NotFound:
             return Respond(nullptr, parts.method, ErrorReply(404), keepAlive_);
-        case DecodeStatus::MethodNotAllowed:
-            return Respond(nullptr, parts.method, ErrorReply(405), keepAlive_);
+        case DecodeStatus::MethodNotAllowed: {
+            Reply refused = ErrorReply(405);
+            refused.allow = IsPostCommand(decoded->request.command) ? "POST" : "GET";
+            return Respond(nullptr, parts.method, std::move(refused), keepAlive_);
+        }
         case DecodeStatus::BadRequest:
             return Respond(nullptr, parts.method, ErrorReply(400), keepAlive_);
         }
@@ -185,6 +188,8 @@ private:
         using Response = http::response<http::span_body<const char>>;
         auto response = std::make_shared<Response>(static_cast<http::status>(kept->status), 11);
         response->set(http::field::server, "ulklibrary");
+        if (!kept->allow.empty())
+            response->set(http::field::allow, kept->allow);
         response->set(http::field::content_type,
                       kept->bitmap ? "image/bmp" : "text/plain; charset=windows-1252");
         response->body() = boost::beast::span<const char>(body.data(), body.size());

@@ -166,10 +166,12 @@ DecodeResult DecodeRequest(std::string_view method, std::string_view target,
         return Failure(DecodeStatus::NotFound, "unknown command");
 
     const bool isPost = method == "POST";
-    if (!isPost && method != "GET")
-        return Failure(DecodeStatus::MethodNotAllowed, "method not allowed");
-    if (isPost != info->post)
-        return Failure(DecodeStatus::MethodNotAllowed, "wrong method for the command");
+    if ((!isPost && method != "GET") || isPost != info->post) {
+        // The command is kept, so that the answer can name its method.
+        DecodeResult refused = Failure(DecodeStatus::MethodNotAllowed, "wrong method");
+        refused.request.command = info->command;
+        return refused;
+    }
 
     DecodeResult result;
     result.request.command = info->command;

@@ -49,7 +49,7 @@ enum class DecodeStatus {
 
 struct DecodeResult {
     DecodeStatus status = DecodeStatus::BadRequest;
-    Request request;
+    Request request;   // for MethodNotAllowed, only its command is set
     std::string error; // plain words for the log; never holds a value
 };
 

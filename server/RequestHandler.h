@@ -13,7 +13,8 @@ struct Reply {
     std::string body;
     // When set, the body instead: shared bytes sent without a copy.
     std::shared_ptr<const std::string> sharedBody;
-    bool bitmap = false; // image/bmp rather than Windows-1252 text
+    bool bitmap = false;    // image/bmp rather than Windows-1252 text
+    std::string_view allow; // the Allow header of a 405; empty for other replies
 
     std::string_view Body() const { return sharedBody ? *sharedBody : body; }
 };

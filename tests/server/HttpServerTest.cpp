@@ -89,7 +89,9 @@ public:
     Reply Handle(const Request& request, std::string_view) override {
         if (request.command == Command::GetPage || request.command == Command::Find)
             throw std::runtime_error("broken");
-        return Reply{200, "fine", nullptr, false};
+        Reply reply;
+        reply.body = "fine";
+        return reply;
     }
     bool MayBlock(const Request& request) const override {
         return request.command == Command::Find;

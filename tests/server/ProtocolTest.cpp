@@ -330,6 +330,41 @@ INSTANTIATE_TEST_SUITE_P(
                 "HTTP/1.1 400"}),
     [](const testing::TestParamInfo<RawCase>& info) { return std::string(info.param.name); });
 
+struct MethodCase {
+    const char* name;
+    std::string requestLine;
+    const char* allow; // the methods the 405 must name
+};
+
+void PrintTo(const MethodCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ProtocolMethod : public Protocol, public testing::WithParamInterface<MethodCase> {};
+
+// A 405 must say which method the command takes.
+TEST_P(ProtocolMethod, RefusesAWrongMethodNamingTheRightOne) {
+    const std::string answer =
+        SendRaw(library_->Port(), GetParam().requestLine + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                                           "Connection: close\r\n\r\n");
+    const std::size_t headEnd = answer.find("\r\n\r\n");
+    ASSERT_NE(headEnd, std::string::npos) << answer;
+    const std::string head = answer.substr(0, headEnd + 2);
+    EXPECT_EQ(head.substr(0, 12), "HTTP/1.1 405") << head;
+    EXPECT_NE(head.find(std::string("\r\nAllow: ") + GetParam().allow + "\r\n"), std::string::npos)
+        << head;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProtocolMethod,
+    testing::Values(
+        MethodCase{"PostCommandAsGet", "GET /ULKLibrary.dll?AddNote?" + kAlice, "POST"},
+        MethodCase{"GetCommandAsPost", "POST /ULKLibrary.dll?GetPage?Book=0&Page=0", "GET"},
+        MethodCase{"OtherMethodOnAGetCommand", "PUT /ULKLibrary.dll?GetPage?Book=0&Page=0", "GET"},
+        MethodCase{"OtherMethodOnAPostCommand",
+                   "DELETE /ULKLibrary.dll?SetHighlightedText?" + kAlice, "POST"}),
+    [](const testing::TestParamInfo<MethodCase>& info) { return std::string(info.param.name); });
+
 TEST(ProtocolAccounts, ChangedOrRemovedPasswordsStopWorkingAtOnce) {
     TestLibrary library(GenerousAccounts());
     const auto connect = [&](const std::string& password) {
