@@ -123,7 +123,7 @@ Accounts::Result Accounts::Check(std::string_view name, std::string_view passwor
     checkSlots_.release();
 
     if (verified && user) {
-        backoff_.Succeeded(name, address);
+        backoff_.Succeeded(name, address, Clock::now());
         Remember(name, digest, user->id, user->passwordHash);
         return {Verdict::Accepted, user->id};
     }

@@ -12,6 +12,10 @@ std::string UserKey(std::string_view user) {
 std::string AddressKey(std::string_view address) {
     return "a:" + std::string(address);
 }
+// An address is printed as an IP address: it holds no line feed.
+std::string PairKey(std::string_view user, std::string_view address) {
+    return "p:" + std::string(address) + '\n' + std::string(user);
+}
 
 } // namespace
 
@@ -27,12 +31,31 @@ void LoginBackoff::Failed(std::string_view user, std::string_view address, Clock
         Prune(now);
     Count(UserKey(user), now);
     Count(AddressKey(address), now);
+    Count(PairKey(user, address), now);
 }
 
-void LoginBackoff::Succeeded(std::string_view user, std::string_view address) {
+void LoginBackoff::Succeeded(std::string_view user, std::string_view address,
+                             Clock::time_point now) {
     std::lock_guard lock(mutex_);
     entries_.erase(UserKey(user));
-    entries_.erase(AddressKey(address));
+    // The user's own failures from this address, unless forgotten already:
+    // the pair counts a subset of the address's failures, and a pause long
+    // enough to forget the pair has reset the address's count as well.
+    int own = 0;
+    if (const auto pair = entries_.find(PairKey(user, address)); pair != entries_.end()) {
+        if (now - pair->second.lastFailure <= rules_.forgetAfter)
+            own = pair->second.failures;
+        entries_.erase(pair);
+    }
+    const auto found = entries_.find(AddressKey(address));
+    if (found == entries_.end())
+        return;
+    Entry& entry = found->second;
+    entry.failures -= std::min(own, entry.failures);
+    if (entry.failures == 0)
+        entries_.erase(found);
+    else if (entry.failures <= rules_.freeFailures)
+        entry.blockedUntil = {};
 }
 
 bool LoginBackoff::Blocked(const std::string& key, Clock::time_point now) const {

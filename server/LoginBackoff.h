@@ -12,8 +12,10 @@ namespace ulklibrary {
 // Slows down password guessing: after a few failed logins for one user name
 // or from one address, further attempts for it are refused without a hash
 // check until a waiting time has passed, doubling with each failure up to a
-// cap. A success clears the user's and the address's counts. Times are
-// passed in, so the rules can be checked without waiting.
+// cap. A success clears the user's count and takes that user's own failures
+// off the address's count; other users' failures from the address stay, so
+// logging in to an account of one's own does not reset a guessing run.
+// Times are passed in, so the rules can be checked without waiting.
 class LoginBackoff {
 public:
     using Clock = std::chrono::steady_clock;
@@ -31,7 +33,7 @@ public:
 
     bool IsBlocked(std::string_view user, std::string_view address, Clock::time_point now);
     void Failed(std::string_view user, std::string_view address, Clock::time_point now);
-    void Succeeded(std::string_view user, std::string_view address);
+    void Succeeded(std::string_view user, std::string_view address, Clock::time_point now);
 
 private:
     struct Entry {
@@ -45,8 +47,10 @@ private:
     void Prune(Clock::time_point now);
 
     const Rules rules_;
-    std::mutex mutex_;                     // guards entries_
-    std::map<std::string, Entry> entries_; // "u:" + user name, "a:" + address
+    std::mutex mutex_; // guards entries_
+    // "u:" + user name, "a:" + address, and "p:" + address + LF + user name
+    // for the failures of one user from one address.
+    std::map<std::string, Entry> entries_;
 };
 
 } // namespace ulklibrary

@@ -40,10 +40,27 @@ TEST(LoginBackoff, SuccessClearsTheCounts) {
     const auto now = LoginBackoff::Clock::time_point{} + 1h;
     for (int i = 0; i < 5; ++i)
         backoff.Failed("alice", "a", now);
-    backoff.Succeeded("alice", "a");
+    backoff.Succeeded("alice", "a", now);
     EXPECT_FALSE(backoff.IsBlocked("alice", "a", now));
     backoff.Failed("alice", "a", now);
     EXPECT_FALSE(backoff.IsBlocked("alice", "a", now));
+}
+
+// Someone spraying guesses at many users from one address must not get a
+// fresh allowance by logging in to an account of their own in between.
+TEST(LoginBackoff, ASuccessClearsOnlyTheFailuresOfThatUser) {
+    LoginBackoff backoff;
+    const auto now = LoginBackoff::Clock::time_point{} + 1h;
+    for (const char* user : {"alice", "carol", "dave"})
+        backoff.Failed(user, "a", now);
+    backoff.Succeeded("mallory", "a", now);
+    backoff.Failed("erin", "a", now);
+    EXPECT_TRUE(backoff.IsBlocked("frank", "a", now));
+    // A user's own failures from the address go with their success.
+    backoff.Succeeded("erin", "a", now);
+    EXPECT_FALSE(backoff.IsBlocked("frank", "a", now));
+    backoff.Failed("frank", "a", now);
+    EXPECT_TRUE(backoff.IsBlocked("frank", "a", now));
 }
 
 TEST(LoginBackoff, OldFailuresAreForgotten) {
