@@ -117,11 +117,21 @@ Accounts::Result Accounts::Check(std::string_view name, std::string_view passwor
 
     if (!checkSlots_.try_acquire_for(options_.waitForSlot))
         return {Verdict::Busy, 0};
+    struct SlotRelease {
+        std::counting_semaphore<1024>& slots;
+        ~SlotRelease() { slots.release(); }
+    } release{checkSlots_};
+    // Asked again with the slot held: guesses sent all at once passed the
+    // first look before any of them had failed, and the failures recorded
+    // while this one waited must hold it back too.
+    if (backoff_.IsBlocked(name, address, Clock::now()))
+        return {Verdict::Throttled, 0};
     const std::string& hash = user ? user->passwordHash : dummyHash_;
     const bool verified =
         crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
-    checkSlots_.release();
 
+    // Recorded before the slot is given back, so that the next check to get
+    // it sees this outcome.
     if (verified && user) {
         backoff_.Succeeded(name, address, Clock::now());
         Remember(name, digest, user->id, user->passwordHash);
