@@ -10,12 +10,14 @@
 #include "PasswordInput.h"
 #include "RequestDecoder.h"
 
+#include <algorithm>
 #include <boost/system/system_error.hpp>
 #include <csignal>
 #include <cstdio>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <sys/resource.h>
 
 namespace ulklibrary {
 
@@ -181,6 +183,24 @@ int RemoveBook(const std::vector<std::string>& arguments) {
     return 0;
 }
 
+// Every open connection is a descriptor. A shell's usual soft limit (1024)
+// would stop accepting far below the connection cap, leaving readers waiting
+// in the listen queue; the hard limit is what the system allows.
+void RaiseDescriptorLimit(std::size_t connections) {
+    constexpr rlim_t kOwnDescriptors = 256; // the library file, event queues, logs
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return;
+    const rlim_t wanted = static_cast<rlim_t>(connections) + kOwnDescriptors;
+    if (limit.rlim_cur >= wanted)
+        return;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < connections)
+        std::fprintf(stderr,
+                     "note: the system allows fewer open descriptors than %zu connections need\n",
+                     connections);
+}
+
 int Serve(const std::vector<std::string>& arguments) {
     HttpServer::Options options;
     std::string database;
@@ -219,6 +239,7 @@ int Serve(const std::vector<std::string>& arguments) {
     // The access log goes to stderr, often a pipe: when the program reading
     // it goes away, a write must fail, not end the server.
     std::signal(SIGPIPE, SIG_IGN);
+    RaiseDescriptorLimit(options.maxConnections);
     LibraryStore store(database);
     Accounts accounts(store, Accounts::Options{});
     LibraryService service(store, accounts);

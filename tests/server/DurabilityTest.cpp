@@ -12,8 +12,12 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace ulklibrary {
 namespace {
@@ -103,6 +107,50 @@ TEST(Durability, AnAccessLogNobodyReadsDoesNotStopTheServer) {
                   200u);
     // Stopping writes the last log lines into the pipe without a reader.
     EXPECT_EQ(server.Signal(SIGTERM), 0);
+}
+
+// Each kept-alive reader holds a descriptor; the server must not stop
+// accepting at a shell's soft limit, far below its own connection cap.
+TEST(Durability, ServesMoreReadersThanTheDescriptorSoftLimit) {
+    test::TemporaryFolder folder;
+    const fs::path database = MakeLibrary(folder.Path());
+    constexpr unsigned long kSoftLimit = 128;
+    test::ServerProcess server(database, test::ServerProcess::DescriptorSoftLimit{kSoftLimit});
+    namespace net = boost::asio;
+    namespace beast = boost::beast;
+    namespace http = beast::http;
+    net::io_context io;
+    std::vector<std::unique_ptr<beast::tcp_stream>> readers;
+    for (unsigned long i = 0; i < 2 * kSoftLimit; ++i) {
+        readers.push_back(std::make_unique<beast::tcp_stream>(io));
+        readers.back()->connect({net::ip::make_address("127.0.0.1"), server.Port()});
+    }
+    // All stay open; each asks for a page in turn. A connection the server
+    // never accepted would wait for its answer until the timeout.
+    int answered = 0;
+    for (const auto& reader : readers) {
+        http::request<http::empty_body> request(http::verb::get,
+                                                "/ULKLibrary.dll?GetPage?Book=1&Page=0", 11);
+        request.set(http::field::host, "127.0.0.1");
+        // Asynchronous, because only those heed the stream's timeout.
+        reader->expires_after(std::chrono::seconds(20));
+        beast::error_code error;
+        beast::flat_buffer buffer;
+        http::response<http::string_body> response;
+        http::async_write(*reader, request, [&](beast::error_code written, std::size_t) {
+            error = written;
+            if (!written)
+                http::async_read(*reader, buffer, response,
+                                 [&](beast::error_code read, std::size_t) { error = read; });
+        });
+        io.restart();
+        io.run();
+        if (!error && response.result_int() == 200)
+            ++answered;
+        else
+            break;
+    }
+    EXPECT_EQ(answered, static_cast<int>(readers.size()));
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "ServerProcess.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -33,8 +35,13 @@ ServerProcess::ServerProcess(const std::filesystem::path& database, StderrToClos
     close(logEnds[1]);
 }
 
+ServerProcess::ServerProcess(const std::filesystem::path& database, DescriptorSoftLimit limit) {
+    Spawn(database, {}, -1, limit.descriptors);
+}
+
 void ServerProcess::Spawn(const std::filesystem::path& database,
-                          const std::filesystem::path& errorFile, int errorFd) {
+                          const std::filesystem::path& errorFile, int errorFd,
+                          unsigned long softLimit) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
         throw std::runtime_error("pipe failed");
@@ -61,8 +68,18 @@ void ServerProcess::Spawn(const std::filesystem::path& database,
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    // The child inherits the limits of the moment; this process keeps its own.
+    rlimit saved{};
+    const bool limited = softLimit != 0 && getrlimit(RLIMIT_NOFILE, &saved) == 0;
+    if (limited) {
+        rlimit lowered = saved;
+        lowered.rlim_cur = std::min<rlim_t>(softLimit, saved.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &lowered);
+    }
     const int spawned =
         posix_spawn(&pid_, executable.c_str(), &actions, &attributes, argv.data(), environ);
+    if (limited)
+        setrlimit(RLIMIT_NOFILE, &saved);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[1]);

@@ -18,6 +18,12 @@ public:
     // as when the program reading the log has gone.
     struct StderrToClosedPipe {};
     ServerProcess(const std::filesystem::path& database, StderrToClosedPipe);
+    // Started with this soft limit on open descriptors, as a shell's usual
+    // 1024 would be; the hard limit stays this process's.
+    struct DescriptorSoftLimit {
+        unsigned long descriptors;
+    };
+    ServerProcess(const std::filesystem::path& database, DescriptorSoftLimit limit);
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
@@ -28,9 +34,10 @@ public:
     int Signal(int signal);
 
 private:
-    // errorFile or, when errorFd >= 0, that descriptor becomes stderr.
+    // errorFile or, when errorFd >= 0, that descriptor becomes stderr;
+    // softLimit, unless 0, is the child's soft limit on open descriptors.
     void Spawn(const std::filesystem::path& database, const std::filesystem::path& errorFile,
-               int errorFd);
+               int errorFd, unsigned long softLimit = 0);
 
     pid_t pid_ = -1;
     std::FILE* output_ = nullptr;
