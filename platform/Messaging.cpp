@@ -5,18 +5,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
-#include <QThread>
-
-namespace {
-
-bool OnUserInterfaceThread() {
-    QCoreApplication* application = QCoreApplication::instance();
-    // Without an application object there is no event loop to hand over to;
-    // the caller's thread then acts as the user-interface thread.
-    return application == nullptr || QThread::currentThread() == application->thread();
-}
-
-} // namespace
+#include <thread>
 
 void AttachMessagingToApplication() {
     static QPointer<QCoreApplication> attached;
@@ -25,7 +14,9 @@ void AttachMessagingToApplication() {
         return;
     }
     attached = application;
-    WindowRegistry::Instance().Reopen();
+    // Called on the application's thread; workers compare against this id
+    // and never touch the application object outside the registry's lock.
+    WindowRegistry::Instance().Reopen(std::this_thread::get_id());
     qAddPostRoutine(ShutdownMessaging);
 }
 
@@ -40,14 +31,18 @@ bool IsWindow(WindowHandle window) {
 std::optional<LRESULT> SendMessage(WindowHandle window, UINT message, WPARAM wParam,
                                    LPARAM lParam) {
     WindowRegistry& registry = WindowRegistry::Instance();
-    if (OnUserInterfaceThread()) {
+    if (registry.IsUserInterfaceThread()) {
         return registry.Deliver(window, message, wParam, lParam);
     }
     // Queued under the registry's lock: the application object shuts
     // messaging down before it goes, so it is alive while it is posted to.
     auto send = registry.BeginSend(window, [&](const auto& pending) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
+        QCoreApplication* application = QCoreApplication::instance();
+        if (application == nullptr) {
+            return false;
+        }
+        return QMetaObject::invokeMethod(
+            application,
             [pending, window, message, wParam, lParam] {
                 WindowRegistry& registry = WindowRegistry::Instance();
                 registry.CompleteSend(pending, registry.Deliver(window, message, wParam, lParam));
@@ -61,12 +56,13 @@ std::optional<LRESULT> SendMessage(WindowHandle window, UINT message, WPARAM wPa
 }
 
 bool PostMessage(WindowHandle window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (QCoreApplication::instance() == nullptr) {
-        return false;
-    }
     return WindowRegistry::Instance().QueueIfOpen(window, [&] {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
+        QCoreApplication* application = QCoreApplication::instance();
+        if (application == nullptr) {
+            return false;
+        }
+        return QMetaObject::invokeMethod(
+            application,
             [window, message, wParam, lParam] {
                 WindowRegistry::Instance().Deliver(window, message, wParam, lParam);
             },

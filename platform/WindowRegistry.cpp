@@ -52,24 +52,25 @@ std::optional<LRESULT> WindowRegistry::PendingSend::Wait() {
 
 std::shared_ptr<WindowRegistry::PendingSend>
 WindowRegistry::BeginSend(WindowHandle handle,
-                          const std::function<void(const std::shared_ptr<PendingSend>&)>& queue) {
+                          const std::function<bool(const std::shared_ptr<PendingSend>&)>& queue) {
     std::lock_guard lock(mutex_);
     if (shutDown_ || !windows_.contains(handle)) {
         return nullptr;
     }
     auto send = std::make_shared<PendingSend>();
+    if (!queue(send)) {
+        return nullptr;
+    }
     pending_.insert(send);
-    queue(send);
     return send;
 }
 
-bool WindowRegistry::QueueIfOpen(WindowHandle handle, const std::function<void()>& queue) {
+bool WindowRegistry::QueueIfOpen(WindowHandle handle, const std::function<bool()>& queue) {
     std::lock_guard lock(mutex_);
     if (shutDown_ || !windows_.contains(handle)) {
         return false;
     }
-    queue();
-    return true;
+    return queue();
 }
 
 void WindowRegistry::CompleteSend(const std::shared_ptr<PendingSend>& send,
@@ -106,7 +107,13 @@ bool WindowRegistry::IsShutDown() const {
     return shutDown_;
 }
 
-void WindowRegistry::Reopen() {
+void WindowRegistry::Reopen(std::thread::id userInterfaceThread) {
     std::lock_guard lock(mutex_);
     shutDown_ = false;
+    userInterfaceThread_ = userInterfaceThread;
+}
+
+bool WindowRegistry::IsUserInterfaceThread() const {
+    std::lock_guard lock(mutex_);
+    return !userInterfaceThread_ || *userInterfaceThread_ == std::this_thread::get_id();
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -42,24 +43,28 @@ public:
         std::optional<LRESULT> result_; // guarded by mutex_
     };
 
-    // Null when messaging has shut down or the window is gone. Otherwise
-    // queue(send) runs under the registry's lock, so the application object
-    // it posts to cannot be shut down meanwhile.
+    // Null when messaging has shut down, the window is gone or queue(send)
+    // could not queue the send. queue runs under the registry's lock, so the
+    // application object it posts to cannot be shut down meanwhile.
     std::shared_ptr<PendingSend>
     BeginSend(WindowHandle handle,
-              const std::function<void(const std::shared_ptr<PendingSend>&)>& queue);
+              const std::function<bool(const std::shared_ptr<PendingSend>&)>& queue);
 
     // Runs queue under the registry's lock when the window exists and
-    // messaging is open; false otherwise.
-    bool QueueIfOpen(WindowHandle handle, const std::function<void()>& queue);
+    // messaging is open, and returns its result; false otherwise.
+    bool QueueIfOpen(WindowHandle handle, const std::function<bool()>& queue);
     void CompleteSend(const std::shared_ptr<PendingSend>& send, std::optional<LRESULT> result);
 
     // After this no message is delivered any more and every waiting sender
     // returns undelivered, so worker threads never hang the exit.
     void Shutdown();
     bool IsShutDown() const;
-    // Delivery resumes for a new application object.
-    void Reopen();
+    // Delivery resumes for a new application object, whose thread becomes
+    // the user-interface thread.
+    void Reopen(std::thread::id userInterfaceThread);
+    // True on the user-interface thread, and on every thread before an
+    // application object was attached (there is no event loop to hand to).
+    bool IsUserInterfaceThread() const;
 
 private:
     WindowRegistry() = default;
@@ -69,4 +74,5 @@ private:
     std::unordered_map<WindowHandle, MessageWindow*> windows_;
     std::unordered_set<std::shared_ptr<PendingSend>> pending_;
     bool shutDown_ = false;
+    std::optional<std::thread::id> userInterfaceThread_;
 };
