@@ -262,15 +262,12 @@ Reply LibraryService::NoteCommand(std::int64_t user, const Place& place, const R
         return note ? Text(std::move(*note)) : NotFound();
     }
     case Command::AddNote:
-        return store_.AddNote(user, place.book, place.page, place.index, *request.text) ==
-                       LibraryStore::NoteWrite::Done
-                   ? Stored()
-                   : Status(409, "Conflict");
     case Command::ReplaceNote:
-        return store_.ReplaceNote(user, place.book, place.page, place.index, *request.text) ==
-                       LibraryStore::NoteWrite::Done
-                   ? Stored()
-                   : NotFound();
+        // Both store the text the user wrote: an add over a note made in
+        // another session, or a replace of a note deleted meanwhile, would
+        // otherwise fail every save and the text could never be kept.
+        store_.StoreNote(user, place.book, place.page, place.index, *request.text);
+        return Stored();
     default: // DeleteNote: done once no note is left, whether or not there was one
         store_.DeleteNote(user, place.book, place.page, place.index);
         return Stored();

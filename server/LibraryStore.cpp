@@ -313,31 +313,16 @@ std::optional<std::string> LibraryStore::Note(std::int64_t user, int book, int p
     return query->Bytes(0);
 }
 
-LibraryStore::NoteWrite LibraryStore::AddNote(std::int64_t user, int book, int page, int number,
-                                              std::string_view text) {
+void LibraryStore::StoreNote(std::int64_t user, int book, int page, int number,
+                             std::string_view text) {
     auto database = pool_.Acquire();
     Transaction transaction(*database);
-    auto insert =
-        database->Prepare("INSERT INTO notes(user, book, page, number, text) VALUES(?, ?, ?, ?, ?) "
-                          "ON CONFLICT(user, book, page, number) DO NOTHING");
-    insert->Bind(1, user).Bind(2, book).Bind(3, page).Bind(4, number).BindBlob(5, text);
-    insert->Step();
-    const bool added = database->Changes() > 0;
+    auto store = database->Prepare(
+        "INSERT INTO notes(user, book, page, number, text) VALUES(?, ?, ?, ?, ?) "
+        "ON CONFLICT(user, book, page, number) DO UPDATE SET text = excluded.text");
+    store->Bind(1, user).Bind(2, book).Bind(3, page).Bind(4, number).BindBlob(5, text);
+    store->Step();
     transaction.Commit();
-    return added ? NoteWrite::Done : NoteWrite::AlreadyThere;
-}
-
-LibraryStore::NoteWrite LibraryStore::ReplaceNote(std::int64_t user, int book, int page, int number,
-                                                  std::string_view text) {
-    auto database = pool_.Acquire();
-    Transaction transaction(*database);
-    auto update = database->Prepare(
-        "UPDATE notes SET text = ? WHERE user = ? AND book = ? AND page = ? AND number = ?");
-    update->BindBlob(1, text).Bind(2, user).Bind(3, book).Bind(4, page).Bind(5, number);
-    update->Step();
-    const bool replaced = database->Changes() > 0;
-    transaction.Commit();
-    return replaced ? NoteWrite::Done : NoteWrite::NotThere;
 }
 
 void LibraryStore::DeleteNote(std::int64_t user, int book, int page, int number) {

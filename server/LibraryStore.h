@@ -63,11 +63,10 @@ public:
     std::string Highlights(std::int64_t user, int book, int page);
     void SetHighlights(std::int64_t user, int book, int page, std::string_view records);
 
-    // A user's notes, one per picture.
-    enum class NoteWrite { Done, AlreadyThere, NotThere };
+    // A user's notes, one per picture. Storing replaces the picture's note
+    // or makes it.
     std::optional<std::string> Note(std::int64_t user, int book, int page, int number);
-    NoteWrite AddNote(std::int64_t user, int book, int page, int number, std::string_view text);
-    NoteWrite ReplaceNote(std::int64_t user, int book, int page, int number, std::string_view text);
+    void StoreNote(std::int64_t user, int book, int page, int number, std::string_view text);
     void DeleteNote(std::int64_t user, int book, int page, int number);
     std::vector<int> NotedPictures(std::int64_t user, int book, int page);
 

@@ -152,7 +152,7 @@ TEST(LibraryStore, RemovingABookRemovesItsPagesPicturesAndUserData) {
     ASSERT_TRUE(store.AddUser("alice", "hash"));
     const std::int64_t alice = store.FindUser("alice")->id;
     store.SetHighlights(alice, first, 1, "1,2,@@");
-    ASSERT_EQ(store.AddNote(alice, first, 1, 1, "note"), LibraryStore::NoteWrite::Done);
+    store.StoreNote(alice, first, 1, 1, "note");
 
     EXPECT_TRUE(store.RemoveBook(first));
     EXPECT_FALSE(store.RemoveBook(first));

@@ -230,8 +230,9 @@ TEST_F(Protocol, NotesBelongToTheirUser) {
     const std::string picture = "&" + Book() + "&Page=1&Index=2";
     const std::string text = "First line, 100% mine\r\nSecond line\t+ more";
     EXPECT_EQ(Get("GetNote", kAlice + picture).status, 404u);
+    EXPECT_EQ(Post("AddNote", kAlice + picture, "made in another session").status, 200u);
+    // A second add keeps the newer text rather than failing the user's save.
     EXPECT_EQ(Post("AddNote", kAlice + picture, text).status, 200u);
-    EXPECT_EQ(Post("AddNote", kAlice + picture, "again").status, 409u);
     const HttpAnswer note = Get("GetNote", kAlice + picture);
     EXPECT_EQ(note.status, 200u);
     EXPECT_EQ(note.body, text);
@@ -242,15 +243,19 @@ TEST_F(Protocol, NotesBelongToTheirUser) {
               std::string::npos);
     EXPECT_NE(Get("GetPictureHeaders", kBob + headers).body.find("Clear strip,DIB,n,"),
               std::string::npos);
-    EXPECT_EQ(Post("ReplaceNote", kBob + picture, "not mine").status, 404u);
     EXPECT_EQ(Get("DeleteNote", kBob + picture).status, 200u); // bob has none to delete
+    EXPECT_EQ(Post("ReplaceNote", kBob + picture, "bob's own").status, 200u);
+    EXPECT_EQ(Get("GetNote", kBob + picture).body, "bob's own");
     EXPECT_EQ(Get("GetNote", kAlice + picture).body, text);
 
     EXPECT_EQ(Post("ReplaceNote", kAlice + picture, "Changed").status, 200u);
     EXPECT_EQ(Get("GetNote", kAlice + picture).body, "Changed");
     EXPECT_EQ(Get("DeleteNote", kAlice + picture).status, 200u);
     EXPECT_EQ(Get("GetNote", kAlice + picture).status, 404u);
-    EXPECT_EQ(Post("ReplaceNote", kAlice + picture, "gone").status, 404u);
+    // Replacing a note deleted meanwhile stores the text again.
+    EXPECT_EQ(Post("ReplaceNote", kAlice + picture, "kept").status, 200u);
+    EXPECT_EQ(Get("GetNote", kAlice + picture).body, "kept");
+    EXPECT_EQ(Get("GetNote", kBob + picture).body, "bob's own");
 }
 
 TEST_F(Protocol, NoteWritesThatCannotBeStored) {
