@@ -34,6 +34,18 @@ protected:
         bar = view->verticalScrollBar();
     }
 
+    // What the window shows now, and what a full paint of the viewport draws.
+    QImage OnScreen() const {
+        return view->screen()
+            ->grabWindow(view->window()->winId(), view->viewport()->x(), view->viewport()->y(), 50,
+                         100)
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    QImage Repainted() const {
+        return view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
     std::unique_ptr<CHTMLView> view;
     QScrollBar* bar = nullptr;
     FixedTextMeasurer* measurer_ = nullptr;
@@ -105,13 +117,8 @@ TEST_F(TenLineView, ScrollingRepaintsOnlyTheStripThatComesIn) {
     EXPECT_EQ(recorder.painted, QRegion(0, 75, 50, 25));
 
     // And what the screen shows is what a full paint at line 1 draws.
-    const QImage onScreen = view->screen()
-                                ->grabWindow(view->window()->winId(), view->viewport()->x(),
-                                             view->viewport()->y(), 50, 100)
-                                .toImage()
-                                .convertToFormat(QImage::Format_RGB32);
-    const QImage repainted =
-        view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage onScreen = OnScreen();
+    const QImage repainted = Repainted();
     ASSERT_FALSE(onScreen.isNull());
     EXPECT_EQ(onScreen, repainted);
 }
@@ -146,13 +153,8 @@ TEST_P(TenLineSeams, ScrolledScreenMatchesAFullPaint) {
     bar->triggerAction(GetParam().scrollUp ? QAbstractSlider::SliderSingleStepSub
                                            : QAbstractSlider::SliderSingleStepAdd);
     QCoreApplication::processEvents();
-    const QImage onScreen = view->screen()
-                                ->grabWindow(view->window()->winId(), view->viewport()->x(),
-                                             view->viewport()->y(), 50, 100)
-                                .toImage()
-                                .convertToFormat(QImage::Format_RGB32);
-    const QImage repainted =
-        view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage onScreen = OnScreen();
+    const QImage repainted = Repainted();
     ASSERT_EQ(onScreen.size(), repainted.size());
     for (int y = 0; y < repainted.height(); ++y) {
         for (int x = 0; x < repainted.width(); ++x)
