@@ -26,12 +26,21 @@ LoopbackHttpServer& StartServer(std::unique_ptr<LoopbackHttpServer>& holder) {
     return *holder;
 }
 
-void SendServerRequestLoop(benchmark::State& state) {
-    std::unique_ptr<LoopbackHttpServer> holder;
-    LoopbackHttpServer& server = StartServer(holder);
+// Points the session at the server; false, with the benchmark skipped, when
+// the layer cannot connect.
+bool ConnectLayerTo(const LoopbackHttpServer& server, benchmark::State& state) {
     Session().serverHost = server.HostAndPort();
     if (ConnectToServer() != 0) {
         state.SkipWithError("connect failed");
+        return false;
+    }
+    return true;
+}
+
+void SendServerRequestLoop(benchmark::State& state) {
+    std::unique_ptr<LoopbackHttpServer> holder;
+    LoopbackHttpServer& server = StartServer(holder);
+    if (!ConnectLayerTo(server, state)) {
         return;
     }
     const std::string url = FormatGetPageUrl(1, 1);
@@ -91,9 +100,7 @@ struct TimedRequest : ServerRequest {
 void WorkerThreadBurst(benchmark::State& state) {
     std::unique_ptr<LoopbackHttpServer> holder;
     LoopbackHttpServer& server = StartServer(holder);
-    Session().serverHost = server.HostAndPort();
-    if (ConnectToServer() != 0) {
-        state.SkipWithError("connect failed");
+    if (!ConnectLayerTo(server, state)) {
         return;
     }
     const std::string url = FormatGetPageUrl(1, 1);
