@@ -73,17 +73,23 @@ int LayOutFully(QTextDocument& document) {
     return static_cast<int>(layout->documentSize().height());
 }
 
+// Sets the reference up as the page view lays out: same font, margins and
+// width; returns the laid-out height.
+int LoadReference(QTextDocument& document, const QString& html) {
+    document.setDefaultFont(DocumentFont());
+    document.setDocumentMargin(20);
+    document.setHtml(html);
+    document.setTextWidth(ClientWidth);
+    return LayOutFully(document);
+}
+
 void BM_QTextDocument_Load_100KB(benchmark::State& state) {
     const std::string& page = HundredKilobytePage();
     const QString html = Windows1252String(page.data(), static_cast<int>(page.size()));
     int height = 0;
     for (auto _ : state) {
         QTextDocument document;
-        document.setDefaultFont(DocumentFont());
-        document.setDocumentMargin(20);
-        document.setHtml(html);
-        document.setTextWidth(ClientWidth);
-        height = LayOutFully(document);
+        height = LoadReference(document, html);
     }
     state.counters["height"] = height;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
@@ -93,11 +99,7 @@ BENCHMARK(BM_QTextDocument_Load_100KB)->Unit(benchmark::kMillisecond);
 void BM_QTextDocument_Relayout_100KB(benchmark::State& state) {
     const std::string& page = HundredKilobytePage();
     QTextDocument document;
-    document.setDefaultFont(DocumentFont());
-    document.setDocumentMargin(20);
-    document.setHtml(Windows1252String(page.data(), static_cast<int>(page.size())));
-    document.setTextWidth(ClientWidth);
-    LayOutFully(document);
+    LoadReference(document, Windows1252String(page.data(), static_cast<int>(page.size())));
     bool narrow = false;
     for (auto _ : state) {
         narrow = !narrow;
@@ -127,11 +129,7 @@ BENCHMARK(BM_Paint_100KB)->Unit(benchmark::kMicrosecond);
 void BM_QTextDocument_Paint_100KB(benchmark::State& state) {
     const std::string& page = HundredKilobytePage();
     QTextDocument document;
-    document.setDefaultFont(DocumentFont());
-    document.setDocumentMargin(20);
-    document.setHtml(Windows1252String(page.data(), static_cast<int>(page.size())));
-    document.setTextWidth(ClientWidth);
-    LayOutFully(document);
+    LoadReference(document, Windows1252String(page.data(), static_cast<int>(page.size())));
     QImage image(ClientWidth, ClientHeight, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         image.fill(Qt::white);
