@@ -1,0 +1,7 @@
+#include "CPrintContentsDialog.h"
+
+CPrintContentsDialog::CPrintContentsDialog(QWidget* parent) : QDialog(parent) {}
+
+int CPrintContentsDialog::DoModal() {
+    return exec();
+}
