@@ -1,7 +1,7 @@
 #include "PageLayout.h"
 
+#include "RunBuilder.h"
 #include "TextMeasurer.h"
-#include "page/CHTMLTokenizer.h"
 
 #include <array>
 #include <bitset>
@@ -30,98 +30,26 @@ void PageLayout::LoadMarkup(const char* text, int length, TextMeasurer& measurer
     MeasureRuns(measurer);
 }
 
-void PageLayout::AppendRun(const char* text, unsigned int flags, const std::string* link,
-                           std::unique_ptr<std::string> ownedLink, bool leadingBlank) {
-    TextRun run;
-    if (leadingBlank)
-        run.text.push_back(' ');
-    run.text.append(text);
-    run.length = static_cast<int>(run.text.size());
-    run.flags = flags;
-    run.ownedLink = std::move(ownedLink);
-    run.link = run.ownedLink ? run.ownedLink.get() : link;
-    m_characterCount += run.length;
-    m_runs.push_back(std::move(run));
-}
-
 void PageLayout::BuildRuns(const char* text, int length) {
-    CHTMLTokenizer tokenizer;
-    tokenizer.Reset();
-    tokenizer.SetInput(text, length > 0 ? static_cast<unsigned int>(length) : 0u);
-
-    unsigned int style = 0;
-    const std::string* currentLink = nullptr;
-    // The anchor's text until the first run of the anchor takes it over.
-    std::unique_ptr<std::string> pendingLink;
-    bool pendingBlank = false;
-
-    HTMLToken token;
-    while (tokenizer.NextToken(token) != TokenEnd) {
-        switch (token.kind) {
-        case TokenText: {
-            // A NUL byte inside the page ends the token's C string; a run
-            // needs at least one character.
-            // A paragraph starts a new line, where a blank carried over from
-            // the previous paragraph would only indent it.
-            const bool leadingBlank = pendingBlank && !(style & RUN_PARAGRAPH);
-            if (token.text[0] == '\0' && !leadingBlank)
-                break;
-            AppendRun(token.text, style, currentLink,
-                      (style & RUN_OWNS_LINK) ? std::move(pendingLink) : nullptr, leadingBlank);
-            const TextRun& run = m_runs.back();
-            pendingBlank = (run.flags & RUN_PARAGRAPH) ? false : run.text.back() != ' ';
-            style &= ~(RUN_PARAGRAPH | RUN_OWNS_LINK);
-            break;
+    RunBuilder builder(text, length > 0 ? static_cast<unsigned int>(length) : 0u);
+    // The link text of the current anchor, owned by its first run.
+    const std::string* anchorLink = nullptr;
+    MarkupRun piece;
+    while (builder.NextRun(piece)) {
+        TextRun run;
+        run.text.reserve(static_cast<std::size_t>(piece.Length()));
+        if (piece.leadingBlank)
+            run.text.push_back(' ');
+        run.text.append(piece.tokenText);
+        run.length = static_cast<int>(run.text.size());
+        run.flags = piece.flags;
+        if (piece.flags & RUN_OWNS_LINK) {
+            run.ownedLink = std::make_unique<std::string>(*piece.link);
+            anchorLink = run.ownedLink.get();
         }
-        case TokenBold:
-            style |= RUN_BOLD;
-            break;
-        case TokenEndBold:
-            style &= ~RUN_BOLD;
-            break;
-        case TokenItalic:
-            style |= RUN_ITALIC;
-            break;
-        case TokenEndItalic:
-            style &= ~RUN_ITALIC;
-            break;
-        case TokenParagraph:
-        case TokenEndParagraph:
-            style |= RUN_PARAGRAPH;
-            break;
-        case TokenH1:
-            style |= RUN_H1 | RUN_PARAGRAPH;
-            break;
-        case TokenH2:
-            style |= RUN_H2 | RUN_PARAGRAPH;
-            break;
-        case TokenH3:
-            style |= RUN_H3 | RUN_PARAGRAPH;
-            break;
-        case TokenEndH1:
-            style = (style & ~RUN_H1) | RUN_PARAGRAPH;
-            break;
-        case TokenEndH2:
-            style = (style & ~RUN_H2) | RUN_PARAGRAPH;
-            break;
-        case TokenEndH3:
-            style = (style & ~RUN_H3) | RUN_PARAGRAPH;
-            break;
-        case TokenAnchor:
-            // "<A href=page3" gives " href=page3"; "<A" gives "".
-            pendingLink = std::make_unique<std::string>(token.text + 2);
-            currentLink = pendingLink.get();
-            style |= RUN_LINK | RUN_OWNS_LINK;
-            break;
-        case TokenEndAnchor:
-            // An anchor without text leaves its link unowned; it is freed here.
-            style &= ~(RUN_LINK | RUN_OWNS_LINK);
-            currentLink = nullptr;
-            pendingLink.reset();
-            break;
-        default:
-            break;
-        }
+        run.link = piece.link ? anchorLink : nullptr;
+        m_characterCount += run.length;
+        m_runs.push_back(std::move(run));
     }
 }
 

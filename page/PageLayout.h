@@ -51,8 +51,6 @@ public:
     int RunIndex(const TextRun* run) const { return static_cast<int>(run - m_runs.data()); }
 
 private:
-    void AppendRun(const char* text, unsigned int flags, const std::string* link,
-                   std::unique_ptr<std::string> ownedLink, bool leadingBlank);
     TextPosition LastPositionOf(const TextRun& run) const;
 
     std::vector<TextRun> m_runs;   // page order; addresses stay put until ClearPage

@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 // 10 pixels a character; text 20, H1 40, H2 30, H3 25 pixels high.
 class LayoutTest : public testing::Test {
 protected:
@@ -47,7 +49,7 @@ protected:
 
 struct RunCase {
     const char* name;
-    const char* markup;
+    std::string markup;
     std::vector<std::string> texts;
     std::vector<unsigned> flags;
 };
@@ -76,10 +78,30 @@ INSTANTIATE_TEST_SUITE_P(
                 "<P>One</P><P>Two",
                 {"One", "Two"},
                 {RUN_PARAGRAPH, RUN_PARAGRAPH}},
-        RunCase{"ParagraphAfterUnblankedRunTakesNoBlank",
+        // The blank carried over into a paragraph stays: offsets count it.
+        RunCase{
+            "ParagraphKeepsCarriedBlank", "Hello<P>world", {"Hello", " world"}, {0, RUN_PARAGRAPH}},
+        RunCase{"ParagraphAfterItalicKeepsCarriedBlank",
+                "<P>Some <I>italic</I></P><P>Next",
+                {"Some ", "italic", " Next"},
+                {RUN_PARAGRAPH, RUN_ITALIC, RUN_PARAGRAPH}},
+        RunCase{"ParagraphRunCarriesNoBlank",
                 "<P>a <B>b</B></P>\n<P>c<H2>d",
-                {"a ", "b", "c", "d"},
+                {"a ", "b", " c", "d"},
                 {RUN_PARAGRAPH, RUN_BOLD, RUN_PARAGRAPH, RUN_H2 | RUN_PARAGRAPH}},
+        RunCase{"LineFeedEndingRunCarriesBlank", "one\n<B>two", {"one\n", " two"}, {0, RUN_BOLD}},
+        RunCase{"HeadingAfterPlainRunKeepsCarriedBlank",
+                "ab<H1>cd</H1>ef",
+                {"ab", " cd", "ef"},
+                {0, RUN_H1 | RUN_PARAGRAPH, RUN_PARAGRAPH}},
+        // A NUL ends a token's text; a run is never empty.
+        RunCase{"NulEndsTokenText", "ab\0cd<B>ef"s, {"ab", " ef"}, {0, RUN_BOLD}},
+        RunCase{
+            "NulTokenKeepsParagraphForNextRun", "<P>\0x<B>y"s, {"y"}, {RUN_PARAGRAPH | RUN_BOLD}},
+        RunCase{"NulTokenTakesCarriedBlank", "a<B>\0x</B>y"s, {"a", " ", "y"}, {0, RUN_BOLD, 0}},
+        // The end of an anchor clears the owning flag, so an anchor without
+        // text hands its link to no later run.
+        RunCase{"EmptyAnchorOwnsNothing", "<A href=x></A>y", {"y"}, {0}},
         RunCase{"HeadingThenText",
                 "<H1>Title</H1>Text",
                 {"Title", "Text"},
@@ -125,7 +147,7 @@ TEST_F(LayoutTest, MeasuresEveryCharacterAndTheRunHeight) {
     EXPECT_EQ(runs[0].charWidths, (std::vector<int>{10, 10}));
     EXPECT_EQ(runs[0].height, 20);
     EXPECT_EQ(runs[1].height, 40);
-    EXPECT_EQ(layout.CharacterCount(), 4); // a paragraph start takes no carried-over blank
+    EXPECT_EQ(layout.CharacterCount(), 5); // "ab", " cd": the carried blank counts
 }
 
 TEST_F(LayoutTest, MeasuresEachCharacterOfAStyleOnce) {
@@ -209,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"RestoredBlankStaysOnFullLine", "abcd<B>efgh</B>", 5, {"abcd ", "efgh"}},
         LineCase{"BreaksInsideLaterRun", "ab <B>cd ef</B>", 6, {"ab cd ", "ef"}},
         LineCase{"ParagraphStartsLine", "<P>one<P>two", 20, {"one", "two"}},
-        LineCase{"ParagraphAfterPlainRunTakesNoBlank", "one<P>two", 20, {"one", "two"}},
+        LineCase{"ParagraphKeepsCarriedBlank", "one<P>two", 20, {"one", " two"}},
         LineCase{"TooNarrowForOneCharacter", "abc", 0, {}}, LineCase{"EmptyPage", "", 20, {}}));
 
 // Headings twice as wide as text, so a heading character can fail to fit an
@@ -224,11 +246,12 @@ public:
 
 TEST_F(LayoutTest, CharacterWiderThanAnEmptyLineStopsLayoutKeepingLinesSoFar) {
     WideHeadingMeasurer wide;
-    const std::string markup = "ab<H1>c";
+    // "ab " carries no blank into the heading, whose "c" then starts the run.
+    const std::string markup = "ab <H1>c";
     layout.LoadMarkup(markup.data(), static_cast<int>(markup.size()), wide);
     Lay(3);
     // "c" never fits an empty line: layout stops after the lines made so far.
-    EXPECT_EQ(LineTexts(), (std::vector<std::string>{"ab"}));
+    EXPECT_EQ(LineTexts(), (std::vector<std::string>{"ab "}));
 }
 
 TEST_F(LayoutTest, NarrowerWindowGivesMoreLinesWithTheSameWidths) {
@@ -263,7 +286,7 @@ TEST_F(LayoutTest, LineTakesTheTallestRunItHolds) {
     Load("ab<H2>x</H2><B>cd efgh</B>");
     Lay(6);
     const auto& lines = layout.Lines();
-    ASSERT_EQ(LineTexts(), (std::vector<std::string>{"ab", "x", "cd ", "efgh"}));
+    ASSERT_EQ(LineTexts(), (std::vector<std::string>{"ab", " x", "cd ", "efgh"}));
     EXPECT_EQ(lines[1].height, 30);
     // The line broken out of a run starts with that run's height.
     EXPECT_EQ(lines[3].height, 20);
