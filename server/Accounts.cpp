@@ -35,6 +35,14 @@ std::optional<std::string> CredentialProblem(std::string_view text, std::size_t 
     return std::nullopt;
 }
 
+std::optional<std::string> NewUserNameProblem(std::string_view name) {
+    if (auto problem = CredentialProblem(name, limits::kMaxNameBytes))
+        return problem;
+    if (name.front() == ' ' || name.back() == ' ')
+        return "it begins or ends with a blank";
+    return std::nullopt;
+}
+
 std::string HashPassword(std::string_view password) {
     InitialiseSodium();
     char hash[crypto_pwhash_STRBYTES];

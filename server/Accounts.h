@@ -21,6 +21,10 @@ class LibraryStore;
 // refused, as are control bytes; a blank is allowed (it travels as "+").
 std::optional<std::string> CredentialProblem(std::string_view text, std::size_t maxBytes);
 
+// As CredentialProblem, for a new user name, which also may not begin or end
+// with a blank: " bob" would look like "bob" everywhere it is shown.
+std::optional<std::string> NewUserNameProblem(std::string_view name);
+
 // An argon2id hash string (libsodium's crypto_pwhash_str, interactive cost).
 std::string HashPassword(std::string_view password);
 

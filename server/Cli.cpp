@@ -112,6 +112,24 @@ int Init(const std::vector<std::string>& arguments) {
     return 0;
 }
 
+// Logins match names as typed: an account told apart from another only by
+// letter case would catch the highlights and notes meant for the other.
+void RefuseTakenName(LibraryStore& store, const std::string& name) {
+    const std::optional<std::string> taken = store.UserNameIgnoringCase(name);
+    if (!taken)
+        return;
+    if (*taken == name)
+        throw CliError("user \"" + name + "\" exists already");
+    throw CliError("user \"" + *taken +
+                   "\" exists already; names may not differ only in "
+                   "letter case");
+}
+
+std::string NoSuchUser(LibraryStore& store, const std::string& name) {
+    const std::optional<std::string> similar = store.UserNameIgnoringCase(name);
+    return "no user \"" + name + "\"" + (similar ? " (there is \"" + *similar + "\")" : "");
+}
+
 int User(const std::vector<std::string>& arguments) {
     Expect(arguments, 3, "user");
     const std::string& action = arguments[0];
@@ -121,24 +139,27 @@ int User(const std::vector<std::string>& arguments) {
     LibraryStore store(arguments[1]);
     if (action == "remove") {
         if (!store.RemoveUser(name))
-            throw CliError("no user \"" + name + "\"");
+            throw CliError(NoSuchUser(store, name));
         std::printf("removed user %s\n", name.c_str());
         return 0;
     }
-    if (const auto problem = CredentialProblem(name, limits::kMaxNameBytes))
-        throw CliError("cannot use that user name: " + *problem);
-    if (action == "add" && store.FindUser(name))
-        throw CliError("user \"" + name + "\" exists already");
-    if (action == "passwd" && !store.FindUser(name))
-        throw CliError("no user \"" + name + "\"");
+    if (action == "add") {
+        if (const auto problem = NewUserNameProblem(name))
+            throw CliError("cannot use that user name: " + *problem);
+        RefuseTakenName(store, name);
+    } else if (!store.FindUser(name)) {
+        throw CliError(NoSuchUser(store, name));
+    }
     const std::string hash = HashPassword(NewPassword());
     if (action == "add") {
-        if (!store.AddUser(name, hash))
+        if (!store.AddUser(name, hash)) { // added meanwhile by another process
+            RefuseTakenName(store, name);
             throw CliError("user \"" + name + "\" exists already");
+        }
         std::printf("added user %s\n", name.c_str());
     } else {
         if (!store.SetPasswordHash(name, hash))
-            throw CliError("no user \"" + name + "\"");
+            throw CliError(NoSuchUser(store, name));
         std::printf("changed the password of %s\n", name.c_str());
     }
     return 0;

@@ -6,6 +6,40 @@
 
 namespace ulklibrary {
 
+namespace {
+
+// Names come from a terminal as UTF-8; the reader's users type ASCII ones
+// almost always, and the Latin-1 letters cover the rest of Western names.
+std::string FoldNameCase(std::string_view name) {
+    std::string folded(name);
+    for (std::size_t i = 0; i < folded.size(); ++i) {
+        auto& byte = reinterpret_cast<unsigned char&>(folded[i]);
+        if (byte >= 'A' && byte <= 'Z') {
+            byte = static_cast<unsigned char>(byte + 0x20);
+        } else if (byte == 0xC3 && i + 1 < folded.size()) {
+            // U+00C0..U+00DE are capitals of U+00E0..U+00FE, but for U+00D7.
+            auto& next = reinterpret_cast<unsigned char&>(folded[i + 1]);
+            if (next >= 0x80 && next <= 0x9E && next != 0x97)
+                next = static_cast<unsigned char>(next + 0x20);
+            ++i;
+        }
+    }
+    return folded;
+}
+
+std::optional<std::string> StoredNameIgnoringCase(Database& database, std::string_view name) {
+    const std::string wanted = FoldNameCase(name);
+    auto query = database.Prepare("SELECT name FROM users");
+    while (query->Step()) {
+        std::string stored = query->Bytes(0);
+        if (FoldNameCase(stored) == wanted)
+            return stored;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 void LibraryStore::Create(const std::filesystem::path& path) {
     Database database(path, Database::OpenMode::MustNotExist);
     // The file holds the users' password hashes: for its owner only. SQLite
@@ -234,16 +268,23 @@ std::optional<LibraryStore::UserRecord> LibraryStore::FindUser(std::string_view 
     return UserRecord{query->Integer(0), query->Bytes(1)};
 }
 
+std::optional<std::string> LibraryStore::UserNameIgnoringCase(std::string_view name) {
+    auto database = pool_.Acquire();
+    return StoredNameIgnoringCase(*database, name);
+}
+
 bool LibraryStore::AddUser(std::string_view name, std::string_view passwordHash) {
     auto database = pool_.Acquire();
+    // Looked up under the write lock, so two additions at once of "Bob"
+    // and "bob" cannot both pass.
     Transaction transaction(*database);
-    auto insert = database->Prepare(
-        "INSERT INTO users(name, password_hash) VALUES(?, ?) ON CONFLICT(name) DO NOTHING");
+    if (StoredNameIgnoringCase(*database, name))
+        return false;
+    auto insert = database->Prepare("INSERT INTO users(name, password_hash) VALUES(?, ?)");
     insert->BindBlob(1, name).BindText(2, passwordHash);
     insert->Step();
-    const bool added = database->Changes() > 0;
     transaction.Commit();
-    return added;
+    return true;
 }
 
 bool LibraryStore::SetPasswordHash(std::string_view name, std::string_view passwordHash) {

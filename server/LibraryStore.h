@@ -47,12 +47,17 @@ public:
     bool PictureExists(int book, int page, int number);
     std::optional<std::string> PictureBitmap(int book, int page, int number, bool large);
 
-    // Accounts. Names are compared byte for byte.
+    // Accounts. A login names its user byte for byte; a new name may not
+    // differ from an existing one only in letter case (ASCII letters and
+    // the UTF-8 letters of Latin-1), so AddUser refuses such a name, as it
+    // does the same name.
     struct UserRecord {
         std::int64_t id = 0;
         std::string passwordHash;
     };
     std::optional<UserRecord> FindUser(std::string_view name);
+    // The stored name equal to name when letter case is ignored, if any.
+    std::optional<std::string> UserNameIgnoringCase(std::string_view name);
     bool AddUser(std::string_view name, std::string_view passwordHash);
     bool SetPasswordHash(std::string_view name, std::string_view passwordHash);
     bool RemoveUser(std::string_view name);

@@ -90,6 +90,58 @@ TEST_F(Cli, ManagesUsersWithPasswordsFromStdin) {
     EXPECT_NE(Ulklibrary("user remove " + Db() + " alice").err.find("no user"), std::string::npos);
 }
 
+struct NameClash {
+    const char* label;
+    const char* quotedName; // as the shell gets it
+    const char* message;    // part of the complaint
+};
+
+void PrintTo(const NameClash& clash, std::ostream* out) {
+    *out << clash.label;
+}
+
+class CliUserNames : public Cli, public testing::WithParamInterface<NameClash> {};
+
+// A second account that looks like the first would let one person's
+// highlights and notes land in an account they did not mean to use.
+TEST_P(CliUserNames, RefusesANameThatOnlyLooksNew) {
+    ASSERT_EQ(Ulklibrary("init " + Db()).status, 0);
+    ASSERT_EQ(Ulklibrary("user add " + Db() + " bob", "bob secret\n").status, 0);
+    const std::string bobHash = LibraryStore(Db()).FindUser("bob")->passwordHash;
+
+    const CommandResult added =
+        Ulklibrary("user add " + Db() + " " + GetParam().quotedName, "other secret\n");
+    EXPECT_EQ(added.status, 1);
+    EXPECT_NE(added.err.find(GetParam().message), std::string::npos) << added.err;
+
+    LibraryStore store(Db());
+    EXPECT_EQ(store.UserNames(), std::vector<std::string>{"bob"});
+    EXPECT_EQ(store.FindUser("bob")->passwordHash, bobHash);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliUserNames,
+    testing::Values(NameClash{"Capitalised", "Bob", "\"bob\" exists already"},
+                    NameClash{"AllCapitals", "BOB", "\"bob\" exists already"},
+                    NameClash{"TrailingBlank", "'bob '", "begins or ends with a blank"},
+                    NameClash{"LeadingBlank", "' bob'", "begins or ends with a blank"},
+                    NameClash{"LeadingBlankOnANewName", "' carol'", "begins or ends with a blank"}),
+    [](const testing::TestParamInfo<NameClash>& info) { return std::string(info.param.label); });
+
+TEST_F(Cli, KeepsBlanksInsideANameAndLetterCaseAtLogin) {
+    ASSERT_EQ(Ulklibrary("init " + Db()).status, 0);
+    EXPECT_EQ(Ulklibrary("user add " + Db() + " 'Bob Smith'", "secret\n").status, 0);
+    EXPECT_EQ(Ulklibrary("user add " + Db() + " bobby", "secret\n").status, 0);
+    // Names are matched as typed at login: "bob smith" is no one.
+    LibraryStore store(Db());
+    EXPECT_TRUE(store.FindUser("Bob Smith"));
+    EXPECT_FALSE(store.FindUser("bob smith"));
+    const CommandResult passwd = Ulklibrary("user passwd " + Db() + " 'bob smith'", "x\n");
+    EXPECT_EQ(passwd.status, 1);
+    EXPECT_NE(passwd.err.find("no user \"bob smith\" (there is \"Bob Smith\")"), std::string::npos)
+        << passwd.err;
+}
+
 TEST_F(Cli, ExplainsItselfAndRefusesNonsense) {
     for (const char* command : {"init", "user", "import", "books", "remove-book", "serve"}) {
         const CommandResult help = Ulklibrary(std::string(command) + " --help");

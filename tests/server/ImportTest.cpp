@@ -166,6 +166,19 @@ TEST(LibraryStore, RemovingABookRemovesItsPagesPicturesAndUserData) {
     EXPECT_FALSE(store.Note(alice, second, 1, 1));
 }
 
+TEST(LibraryStore, RefusesAUserNameThatDiffersOnlyInLetterCase) {
+    TemporaryFolder folder;
+    const fs::path database = folder.Path() / "library.db";
+    LibraryStore::Create(database);
+    LibraryStore store(database);
+    ASSERT_TRUE(store.AddUser("\xC3\xA9mile", "hash"));   // "émile" in UTF-8
+    EXPECT_FALSE(store.AddUser("\xC3\x89mile", "other")); // "Émile"
+    EXPECT_FALSE(store.AddUser("\xC3\xA9MILE", "other"));
+    EXPECT_TRUE(store.AddUser("\xC3\xA8mile", "other")); // "èmile" is another letter
+    EXPECT_EQ(store.UserNameIgnoringCase("\xC3\x89MILE"), "\xC3\xA9mile");
+    EXPECT_EQ(store.FindUser("\xC3\xA9mile")->passwordHash, "hash");
+}
+
 TEST(LibraryStore, RefusesToCreateOverAFileAndToOpenNothing) {
     TemporaryFolder folder;
     const fs::path database = folder.Path() / "library.db";
