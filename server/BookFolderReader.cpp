@@ -6,10 +6,16 @@
 #include "RequestDecoder.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <map>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace ulklibrary {
 
@@ -25,18 +31,105 @@ constexpr std::uintmax_t kMaxImageFileBytes = 64 * 1024 * 1024;
     throw ImportError(where + ": " + what);
 }
 
-std::string ReadFile(const fs::path& path, std::uintmax_t maxBytes, const std::string& where) {
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(path, error);
-    if (error)
-        Fail(where, "cannot read it (" + error.message() + ")");
-    if (size > maxBytes)
-        Fail(where, "larger than " + std::to_string(maxBytes) + " bytes");
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (!in.read(bytes.data(), static_cast<std::streamsize>(size)))
-        Fail(where, "cannot read it");
-    return bytes;
+// An open file or folder, closed when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+enum class Kind { File, Folder };
+
+// Opens relative, a path inside the folder open as base, one name at a time
+// and never following a symbolic link, then checks what was opened: what is
+// read is what lies inside the book folder, even when the folder is changed
+// while it is read. A link is refused wherever it points, inside the folder
+// too: a book folder is copied and archived, and a link that points inside
+// today may point anywhere after a copy. Null when the path does not exist.
+std::optional<Descriptor> OpenInside(int base, std::string_view relative, Kind kind,
+                                     const std::string& where) {
+    if (relative.empty() || relative.front() == '/')
+        Fail(where, "must be a path inside the book folder");
+    std::vector<std::string> names;
+    for (std::size_t start = 0; start <= relative.size();) {
+        const std::size_t slash = std::min(relative.find('/', start), relative.size());
+        const std::string name(relative.substr(start, slash - start));
+        start = slash + 1;
+        if (name.empty() || name == ".")
+            continue;
+        if (name == "..")
+            Fail(where, "must be a path inside the book folder (no \"..\")");
+        names.push_back(name);
+    }
+    if (names.empty())
+        Fail(where, "must be a path inside the book folder");
+
+    std::optional<Descriptor> opened;
+    std::string walked;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const bool last = i + 1 == names.size();
+        walked += (i ? "/" : "") + names[i];
+        const int parent = opened ? opened->Get() : base;
+        // No blocking open: a named pipe in the folder must not hang the import.
+        const int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW |
+                          (last && kind == Kind::File ? O_NONBLOCK : O_DIRECTORY);
+        const int fd = ::openat(parent, names[i].c_str(), flags);
+        if (fd < 0) {
+            const int error = errno;
+            if (error == ENOENT)
+                return std::nullopt;
+            const std::string what = last ? std::string() : "its folder \"" + walked + "\" ";
+            struct stat entry {};
+            if (::fstatat(parent, names[i].c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(entry.st_mode))
+                Fail(where, what + "is a symbolic link; a book folder may not hold links");
+            if (error == ENOTDIR)
+                Fail(where, what + "is not a folder");
+            Fail(where, "cannot open " + walked + " (" + std::strerror(error) + ")");
+        }
+        opened.emplace(fd);
+    }
+    struct stat file {};
+    if (::fstat(opened->Get(), &file) != 0)
+        Fail(where, std::string("cannot read it (") + std::strerror(errno) + ")");
+    if (kind == Kind::File && !S_ISREG(file.st_mode))
+        Fail(where, "is not a regular file");
+    return opened;
+}
+
+std::string ReadOpened(const Descriptor& file, std::uintmax_t maxBytes, const std::string& where) {
+    std::string bytes;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            Fail(where, std::string("cannot read it (") + std::strerror(errno) + ")");
+        if (got == 0)
+            return bytes;
+        if (bytes.size() + static_cast<std::size_t>(got) > maxBytes)
+            Fail(where, "larger than " + std::to_string(maxBytes) + " bytes");
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+// A file of the book folder, or null when it is not there.
+std::optional<std::string> ReadInside(int base, std::string_view relative, std::uintmax_t maxBytes,
+                                      const std::string& where) {
+    const std::optional<Descriptor> file = OpenInside(base, relative, Kind::File, where);
+    if (!file)
+        return std::nullopt;
+    return ReadOpened(*file, maxBytes, where);
 }
 
 // The lines of a text file without their CR LF or LF; a last line without a
@@ -79,11 +172,12 @@ int PageNumber(const std::string& text, int pageCount, const std::string& where)
     return *page;
 }
 
-void ReadDescription(const fs::path& folder, BookData& book, std::vector<std::string>& notes) {
-    const fs::path path = folder / "book.txt";
-    if (!fs::is_regular_file(path))
+void ReadDescription(int folder, BookData& book, std::vector<std::string>& notes) {
+    const std::optional<std::string> text =
+        ReadInside(folder, "book.txt", kMaxTextFileBytes, "book.txt");
+    if (!text)
         Fail("book.txt", "missing");
-    const std::vector<std::string> lines = Lines(ReadFile(path, kMaxTextFileBytes, "book.txt"));
+    const std::vector<std::string> lines = Lines(*text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string where = "book.txt:" + std::to_string(i + 1);
         if (lines[i].empty())
@@ -108,51 +202,73 @@ void ReadDescription(const fs::path& folder, BookData& book, std::vector<std::st
         Fail("book.txt", "no Title");
 }
 
-void ReadPages(const fs::path& folder, BookData& book, std::vector<std::string>& notes) {
-    const fs::path pages = folder / "pages";
-    if (!fs::is_directory(pages))
+// The names in a folder, "." and ".." left out.
+std::vector<std::string> Names(const Descriptor& folder, const std::string& where) {
+    const int copy = ::dup(folder.Get()); // closedir closes what it was given
+    DIR* listing = copy < 0 ? nullptr : ::fdopendir(copy);
+    if (!listing) {
+        if (copy >= 0)
+            ::close(copy);
+        Fail(where, std::string("cannot list it (") + std::strerror(errno) + ")");
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(listing);
+    return names;
+}
+
+void ReadPages(int folder, BookData& book, std::vector<std::string>& notes) {
+    const std::optional<Descriptor> pages = OpenInside(folder, "pages", Kind::Folder, "pages");
+    if (!pages)
         Fail("pages", "missing folder");
-    std::map<int, fs::path> found;
-    for (const fs::directory_entry& entry : fs::directory_iterator(pages)) {
-        const std::string name = entry.path().filename().string();
-        if (entry.path().extension() != ".ulkp") {
+    std::map<int, std::string> found;
+    for (const std::string& name : Names(*pages, "pages")) {
+        const fs::path path(name);
+        if (path.extension() != ".ulkp") {
             notes.push_back("pages/" + name + ": not a page file, ignored");
             continue;
         }
-        const std::string stem = entry.path().stem().string();
+        const std::string stem = path.stem().string();
         const std::optional<int> number = ParseInteger(stem);
         if (!number || *number < 0 || std::to_string(*number) != stem)
             Fail("pages/" + name, "a page file is named by its number, like 0.ulkp");
         if (*number >= limits::kMaxPages)
             Fail("pages/" + name,
                  "a book has at most " + std::to_string(limits::kMaxPages) + " pages");
-        found.emplace(*number, entry.path());
+        found.emplace(*number, name);
     }
     if (found.empty())
         Fail("pages", "no page files");
     int expected = 0;
-    for (const auto& [number, path] : found) {
+    for (const auto& [number, name] : found) {
         if (number != expected)
             Fail("pages", "page " + std::to_string(expected) + ".ulkp is missing");
         ++expected;
-        const std::string where = "pages/" + path.filename().string();
-        std::string markup = ReadFile(path, kMaxPageBytes, where);
-        if (markup.find('\0') != std::string::npos)
+        const std::string where = "pages/" + name;
+        std::optional<std::string> markup = ReadInside(pages->Get(), name, kMaxPageBytes, where);
+        if (!markup)
+            Fail(where, "gone while the book was read");
+        if (markup->find('\0') != std::string::npos)
             Fail(where, "holds a NUL byte");
-        book.pages.push_back(std::move(markup));
+        book.pages.push_back(std::move(*markup));
     }
 }
 
-void ReadContents(const fs::path& folder, BookData& book, std::vector<std::string>& notes) {
-    const fs::path path = folder / "contents.txt";
-    if (!fs::is_regular_file(path)) {
+void ReadContents(int folder, BookData& book, std::vector<std::string>& notes) {
+    const std::optional<std::string> text =
+        ReadInside(folder, "contents.txt", kMaxTextFileBytes, "contents.txt");
+    if (!text) {
         notes.push_back("contents.txt: none; the book answers that it has no contents");
         return;
     }
     book.hasContents = true;
     const int pageCount = static_cast<int>(book.pages.size());
     std::set<int> ids;
-    const std::vector<std::string> lines = Lines(ReadFile(path, kMaxTextFileBytes, "contents.txt"));
+    const std::vector<std::string> lines = Lines(*text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string where = "contents.txt:" + std::to_string(i + 1);
         if (lines[i].empty())
@@ -179,16 +295,17 @@ void ReadContents(const fs::path& folder, BookData& book, std::vector<std::strin
     }
 }
 
-void ReadIndex(const fs::path& folder, BookData& book, std::vector<std::string>& notes) {
-    const fs::path path = folder / "index.txt";
-    if (!fs::is_regular_file(path)) {
+void ReadIndex(int folder, BookData& book, std::vector<std::string>& notes) {
+    const std::optional<std::string> text =
+        ReadInside(folder, "index.txt", kMaxTextFileBytes, "index.txt");
+    if (!text) {
         book.index = BuildIndex(book.pages, book.contents);
         notes.push_back("index.txt: none; built " + std::to_string(book.index.size()) +
                         " index rows from the text");
         return;
     }
     const int pageCount = static_cast<int>(book.pages.size());
-    const std::vector<std::string> lines = Lines(ReadFile(path, kMaxTextFileBytes, "index.txt"));
+    const std::vector<std::string> lines = Lines(*text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string where = "index.txt:" + std::to_string(i + 1);
         if (lines[i].empty())
@@ -216,14 +333,14 @@ bool IsKnownPictureType(std::string_view type) {
     return false;
 }
 
-void ReadPictures(const fs::path& folder, BookData& book) {
-    const fs::path path = folder / "pictures.txt";
-    if (!fs::is_regular_file(path))
+void ReadPictures(int folder, BookData& book) {
+    const std::optional<std::string> text =
+        ReadInside(folder, "pictures.txt", kMaxTextFileBytes, "pictures.txt");
+    if (!text)
         return;
-    const fs::path root = fs::weakly_canonical(folder);
     const int pageCount = static_cast<int>(book.pages.size());
     std::map<int, int> numberOnPage;
-    const std::vector<std::string> lines = Lines(ReadFile(path, kMaxTextFileBytes, "pictures.txt"));
+    const std::vector<std::string> lines = Lines(*text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string where = "pictures.txt:" + std::to_string(i + 1);
         if (lines[i].empty())
@@ -242,20 +359,15 @@ void ReadPictures(const fs::path& folder, BookData& book) {
         if (!IsKnownPictureType(picture.type))
             Fail(where,
                  "unknown picture type \"" + picture.type + "\" (DIB, AVI, WAV, OLE or JPG)");
-        // The image must lie inside the book folder.
-        const fs::path image = fs::weakly_canonical(folder / fields[1]);
-        const auto [rootEnd, unused] =
-            std::mismatch(root.begin(), root.end(), image.begin(), image.end());
-        (void)unused;
-        if (fields[1].empty() || fs::path(fields[1]).is_absolute() || rootEnd != root.end())
-            Fail(where, "the image file must be inside the book folder");
-        if (!fs::is_regular_file(image))
-            Fail(where, "no image file " + fields[1]);
+        const std::string& file = fields[1];
+        const std::optional<std::string> bytes =
+            ReadInside(folder, file, kMaxImageFileBytes, where + ": the image file " + file);
+        if (!bytes)
+            Fail(where, "no image file " + file);
         std::string error;
-        const std::optional<RgbImage> decoded =
-            DecodeImage(ReadFile(image, kMaxImageFileBytes, fields[1]), error);
+        const std::optional<RgbImage> decoded = DecodeImage(*bytes, error);
         if (!decoded)
-            Fail(where, fields[1] + ": " + error);
+            Fail(where, file + ": " + error);
         const RgbImage small = FitWithin(*decoded, kSmallPictureSide, kSmallPictureSide);
         const RgbImage large = FitWithin(*decoded, kLargePictureSide, kLargePictureSide);
         picture.number = ++numberOnPage[picture.page];
@@ -272,14 +384,18 @@ void ReadPictures(const fs::path& folder, BookData& book) {
 } // namespace
 
 BookData ReadBookFolder(const fs::path& folder, std::vector<std::string>& notes) {
-    if (!fs::is_directory(folder))
+    // The folder itself may be reached through a link: whoever runs the
+    // import named it. What lies in it may not lead out of it.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         throw ImportError(folder.string() + ": not a folder");
+    const Descriptor root(fd);
     BookData book;
-    ReadDescription(folder, book, notes);
-    ReadPages(folder, book, notes);
-    ReadContents(folder, book, notes);
-    ReadIndex(folder, book, notes);
-    ReadPictures(folder, book);
+    ReadDescription(root.Get(), book, notes);
+    ReadPages(root.Get(), book, notes);
+    ReadContents(root.Get(), book, notes);
+    ReadIndex(root.Get(), book, notes);
+    ReadPictures(root.Get(), book);
     return book;
 }
 

@@ -142,6 +142,19 @@ TEST_F(Cli, KeepsBlanksInsideANameAndLetterCaseAtLogin) {
         << passwd.err;
 }
 
+TEST_F(Cli, ImportOfAPageLinkedOutsideTheFolderChangesNothing) {
+    ASSERT_EQ(Ulklibrary("init " + Db()).status, 0);
+    const fs::path book = folder_.Path() / "book";
+    fs::copy(test::FixturePath("small-book"), book, fs::copy_options::recursive);
+    fs::remove(book / "pages/1.ulkp");
+    fs::create_symlink("/etc/passwd", book / "pages/1.ulkp");
+    const CommandResult imported = Ulklibrary("import " + Db() + " " + book.string());
+    EXPECT_EQ(imported.status, 1);
+    EXPECT_NE(imported.err.find("pages/1.ulkp: is a symbolic link"), std::string::npos)
+        << imported.err;
+    EXPECT_NE(Ulklibrary("books " + Db()).out.find("no books"), std::string::npos);
+}
+
 TEST_F(Cli, ExplainsItselfAndRefusesNonsense) {
     for (const char* command : {"init", "user", "import", "books", "remove-book", "serve"}) {
         const CommandResult help = Ulklibrary(std::string(command) + " --help");

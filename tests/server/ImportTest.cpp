@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace ulklibrary {
 namespace {
@@ -141,6 +142,122 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "not a PNG or JPEG"}),
     [](const testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
+
+// What the importer reads is published to anyone who asks, so nothing in the
+// folder may lead out of it. Links are refused wherever they point, inside the
+// folder too: a copy or an archive of the folder may point them anywhere.
+fs::path Outside(const fs::path& book, const std::string& name, const std::string& text) {
+    const fs::path path = book.parent_path() / name;
+    Write(path, text);
+    return path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, BrokenFolderTest,
+    testing::Values(
+        BrokenCase{"PageLinkToAFileOutside",
+                   [](const fs::path& b) {
+                       fs::remove(b / "pages/1.ulkp");
+                       fs::create_symlink(Outside(b, "secret", "root:x:0:0"), b / "pages/1.ulkp");
+                   },
+                   "pages/1.ulkp: is a symbolic link"},
+        BrokenCase{"PageLinkToASystemFile",
+                   [](const fs::path& b) {
+                       fs::remove(b / "pages/1.ulkp");
+                       fs::create_symlink("/etc/passwd", b / "pages/1.ulkp");
+                   },
+                   "pages/1.ulkp: is a symbolic link"},
+        BrokenCase{"PageLinkToAnotherPage",
+                   [](const fs::path& b) {
+                       fs::remove(b / "pages/1.ulkp");
+                       fs::create_symlink("2.ulkp", b / "pages/1.ulkp");
+                   },
+                   "pages/1.ulkp: is a symbolic link"},
+        BrokenCase{"LinkChainLeavingTheFolder",
+                   [](const fs::path& b) {
+                       fs::create_symlink(Outside(b, "secret", "x"), b / "hop");
+                       fs::remove(b / "pages/1.ulkp");
+                       fs::create_symlink("../hop", b / "pages/1.ulkp");
+                   },
+                   "pages/1.ulkp: is a symbolic link"},
+        BrokenCase{"DanglingPageLink",
+                   [](const fs::path& b) {
+                       fs::remove(b / "pages/1.ulkp");
+                       fs::create_symlink("nowhere.ulkp", b / "pages/1.ulkp");
+                   },
+                   "pages/1.ulkp: is a symbolic link"},
+        BrokenCase{"PagesFolderLink",
+                   [](const fs::path& b) {
+                       fs::rename(b / "pages", b.parent_path() / "pages");
+                       fs::create_symlink(b.parent_path() / "pages", b / "pages");
+                   },
+                   "pages: is a symbolic link"},
+        BrokenCase{"DescriptionLink",
+                   [](const fs::path& b) {
+                       fs::remove(b / "book.txt");
+                       fs::create_symlink(Outside(b, "book.txt", "Title: Other\n"), b / "book.txt");
+                   },
+                   "book.txt: is a symbolic link"},
+        BrokenCase{"ContentsLink",
+                   [](const fs::path& b) {
+                       fs::remove(b / "contents.txt");
+                       fs::create_symlink(Outside(b, "contents", "1\t0\t1\tSecret\n"),
+                                          b / "contents.txt");
+                   },
+                   "contents.txt: is a symbolic link"},
+        BrokenCase{"DanglingIndexLink",
+                   [](const fs::path& b) { fs::create_symlink("nowhere", b / "index.txt"); },
+                   "index.txt: is a symbolic link"},
+        BrokenCase{"PicturesListLink",
+                   [](const fs::path& b) {
+                       fs::rename(b / "pictures.txt", b.parent_path() / "pictures.txt");
+                       fs::create_symlink(b.parent_path() / "pictures.txt", b / "pictures.txt");
+                   },
+                   "pictures.txt: is a symbolic link"},
+        BrokenCase{"ImageLink",
+                   [](const fs::path& b) {
+                       fs::rename(b / "images/red.png", b.parent_path() / "red.png");
+                       fs::create_symlink(b.parent_path() / "red.png", b / "images/red.png");
+                   },
+                   "pictures.txt:1: the image file images/red.png: is a symbolic link"},
+        BrokenCase{"ImagesFolderLink",
+                   [](const fs::path& b) {
+                       fs::rename(b / "images", b.parent_path() / "images");
+                       fs::create_symlink(b.parent_path() / "images", b / "images");
+                   },
+                   "its folder \"images\" is a symbolic link"},
+        BrokenCase{"DotDotThatStaysInside",
+                   [](const fs::path& b) {
+                       Write(b / "pictures.txt", "1\timages/../images/red.png\tRed\n");
+                   },
+                   "no \"..\""},
+        BrokenCase{"AbsoluteImagePath",
+                   [](const fs::path& b) {
+                       Write(b / "pictures.txt",
+                             "1\t" + (b / "images/red.png").string() + "\tRed\n");
+                   },
+                   "must be a path inside the book folder"},
+        BrokenCase{"NamedPipeAsPage",
+                   [](const fs::path& b) {
+                       fs::remove(b / "pages/1.ulkp");
+                       ASSERT_EQ(::mkfifo((b / "pages/1.ulkp").c_str(), 0600), 0);
+                   },
+                   "pages/1.ulkp: is not a regular file"},
+        BrokenCase{"FolderAsContents",
+                   [](const fs::path& b) {
+                       fs::remove(b / "contents.txt");
+                       fs::create_directory(b / "contents.txt");
+                   },
+                   "contents.txt: is not a regular file"}),
+    [](const testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
+
+// Whoever runs the import names the folder; it may be a link itself.
+TEST(ReadBookFolder, ReadsAFolderReachedThroughALink) {
+    TemporaryFolder folder;
+    fs::create_directory_symlink(FixturePath("small-book"), folder.Path() / "current");
+    std::vector<std::string> notes;
+    EXPECT_EQ(ReadBookFolder(folder.Path() / "current", notes).pages.size(), 5u);
+}
 
 TEST(LibraryStore, RemovingABookRemovesItsPagesPicturesAndUserData) {
     TemporaryFolder folder;
