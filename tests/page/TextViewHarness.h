@@ -1,0 +1,106 @@
+#pragma once
+
+// What the tests of the page pane need around it: a document to tell it of
+// page changes as the frame does, a main window that records what it was
+// sent, and ways to wait for its replies without guessing at timing.
+
+#include "app/SessionState.h"
+#include "page/CHTMLTextView.h"
+#include "platform/Document.h"
+#include "platform/MainWindow.h"
+#include "platform/MessageWindow.h"
+#include "platform/Messaging.h"
+
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+#include <cstdint>
+#include <vector>
+
+namespace textview_test {
+
+// Failure guard only: every wait ends as soon as its state is reached.
+constexpr int kWaitMilliseconds = 30000;
+
+class PageDocument : public Document {
+public:
+    void Serialize(QDataStream&, bool) override {}
+};
+
+// Makes the page current and tells the views, as the frame's page
+// navigation does: HOME_PAGE becomes book 0, page 0 with hint object 1.
+inline void GoToPage(Document& document, std::int32_t page, std::int32_t book = 0) {
+    SessionState& session = Session();
+    session.currentPage = page;
+    if (book != 0)
+        session.currentBook = book;
+    if (page == HOME_PAGE) {
+        session.currentPage = 0;
+        session.currentBook = 0;
+        document.UpdateAllViews(nullptr, 0, 1);
+        return;
+    }
+    document.UpdateAllViews(nullptr, session.currentPage, session.currentBook);
+}
+
+// Stands in for the main frame: keeps every message and answers result.
+class RecordingMainWindow : public MessageWindow {
+public:
+    struct Message {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        friend bool operator==(const Message&, const Message&) = default;
+    };
+
+    RecordingMainWindow() { SetMainWindow(Handle()); }
+    ~RecordingMainWindow() override {
+        SetMainWindow({});
+        ReleaseHandle();
+    }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        messages.push_back({message, wParam, lParam});
+        return 1;
+    }
+
+    std::vector<Message> messages;
+};
+
+// Counts the view's handled replies from its creation on.
+class ReplyCounter {
+public:
+    explicit ReplyCounter(CHTMLTextView& view) : spy_(&view, &CHTMLTextView::replyHandled) {}
+    int Count() const { return static_cast<int>(spy_.count()); }
+    // Runs the event loop until count replies in all were handled.
+    bool WaitFor(int count) {
+        return QTest::qWaitFor([&] { return spy_.count() >= count; }, kWaitMilliseconds);
+    }
+
+private:
+    QSignalSpy spy_;
+};
+
+inline QImage Grab(CHTMLTextView& view) {
+    return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Pixels of the highlights' yellow in the client area.
+inline int YellowPixels(CHTMLTextView& view) {
+    const QImage image = Grab(view);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += (image.pixel(x, y) & 0xFFFFFF) == 0xFFFF00 ? 1 : 0;
+    return count;
+}
+
+// Drags with the left button from one client point to another.
+inline void Drag(CHTMLTextView& view, QPoint from, QPoint to) {
+    QWidget* client = view.viewport();
+    QTest::mousePress(client, Qt::LeftButton, {}, from);
+    QTest::mouseMove(client, to);
+    QTest::mouseRelease(client, Qt::LeftButton, {}, to);
+}
+
+} // namespace textview_test
