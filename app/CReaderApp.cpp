@@ -1,22 +1,47 @@
 #include "CReaderApp.h"
 
 #include "CAboutDialog.h"
+#include "LibraryLogin.h"
+#include "LoginField.h"
 #include "SessionState.h"
 #include "ShellOpenChannel.h"
 #include "ShellRegistration.h"
+#include "Windows1252Text.h"
 #include "frame/CMainFrame.h"
 #include "page/CHTMLTextDoc.h"
 #include "platform/MessageBox.h"
 #include "platform/Messaging.h"
+#include "res/StringTable.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStatusBar>
+#include <cstdio>
 
 namespace {
 
 const QString kFileFilter = QStringLiteral("ULK Reader Files (*.ulk)");
+
+// The first line of a password file, without its line break; false when the
+// file cannot be read. A password never travels on the command line, where
+// every user of the machine could read it.
+bool ReadPasswordFile(const QString& path, QString& password) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    // A password is short; a larger file is not one.
+    constexpr qint64 kLongestLine = 4096;
+    QByteArray line = file.readLine(kLongestLine);
+    while (line.endsWith('\n') || line.endsWith('\r')) {
+        line.chop(1);
+    }
+    password = QString::fromUtf8(line);
+    return true;
+}
 
 } // namespace
 
@@ -55,6 +80,18 @@ bool CReaderApp::InitInstance() {
     parser.addOption({QStringLiteral("library"),
                       QStringLiteral("Offer HOST[:PORT] first in the library dialog."),
                       QStringLiteral("HOST[:PORT]")});
+    parser.addOption({QStringLiteral("user"),
+                      QStringLiteral("Connect at start as NAME, to the --library host."),
+                      QStringLiteral("NAME")});
+    parser.addOption({QStringLiteral("password-file"),
+                      QStringLiteral("Read the password for --user from the first line of FILE."),
+                      QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("page"),
+                      QStringLiteral("After connecting at start, open PAGE instead of the "
+                                     "library's home page."),
+                      QStringLiteral("PAGE")});
+    parser.addOption(
+        {QStringLiteral("book"), QStringLiteral("The book of --page."), QStringLiteral("BOOK")});
     parser.addOption({QStringLiteral("shell-open"),
                       QStringLiteral("Open FILE in the reader already running, if any."),
                       QStringLiteral("FILE")});
@@ -68,6 +105,30 @@ bool CReaderApp::InitInstance() {
         SessionState& session = Session();
         session.libraryList.push_back(host);
         session.serverHost = host;
+    }
+
+    if (parser.isSet(QStringLiteral("user"))) {
+        StartupLogin login;
+        login.user = parser.value(QStringLiteral("user"));
+        if (parser.isSet(QStringLiteral("password-file")) &&
+            !ReadPasswordFile(parser.value(QStringLiteral("password-file")), login.password)) {
+            std::fprintf(stderr, "Cannot read the password file %s\n",
+                         qPrintable(parser.value(QStringLiteral("password-file"))));
+            return false;
+        }
+        bool pageOk = true;
+        bool bookOk = true;
+        if (parser.isSet(QStringLiteral("page"))) {
+            login.page = parser.value(QStringLiteral("page")).toInt(&pageOk);
+        }
+        if (parser.isSet(QStringLiteral("book"))) {
+            login.book = parser.value(QStringLiteral("book")).toInt(&bookOk);
+        }
+        if (!pageOk || !bookOk) {
+            std::fprintf(stderr, "--page and --book take numbers\n");
+            return false;
+        }
+        startupLogin_ = login;
     }
 
     QStringList files = parser.positionalArguments();
@@ -101,14 +162,41 @@ bool CReaderApp::InitInstance() {
     frame_->showMaximized();
     frame_->repaint();
     frame_->setAcceptDrops(true);
+    if (startupLogin_) {
+        LogInAtStart(*startupLogin_);
+    }
     return true;
+}
+
+void CReaderApp::LogInAtStart(const StartupLogin& login) {
+    SessionState& session = Session();
+    session.userName = ToWindows1252(login.user);
+    session.password = ToWindows1252(login.password);
+    QString status;
+    if (!CheckLoginField(session.userName) || !CheckLoginField(session.password)) {
+        status =
+            LoadStringResource(IDS_INVALID_CHARACTERS).arg(QStringLiteral("User Name or Password"));
+    } else {
+        const LoginOutcome outcome = ConnectAndCheckUser();
+        if (outcome == LoginOutcome::Connected) {
+            if (login.page) {
+                frame_->GoToPage(*login.page, login.book.value_or(0));
+            }
+            return;
+        }
+        status = QString::fromLatin1(LoginStatusText(outcome));
+    }
+    // The window is up: say it there, and where the command was typed.
+    std::fprintf(stderr, "Could not log in as %s to %s: %s\n", qPrintable(login.user),
+                 session.serverHost.c_str(), qPrintable(status));
+    frame_->statusBar()->showMessage(status);
 }
 
 void CReaderApp::EnsureFrame() {
     if (frame_) {
         return;
     }
-    frame_ = std::make_unique<CMainFrame>();
+    frame_ = std::make_unique<CMainFrame>(*document_);
     connect(frame_.get(), &CMainFrame::fileDropped, this,
             [this](const QString& path) { OpenDocumentFile(path); });
     connect(frame_.get(), &CMainFrame::newRequested, this, [this] { OnFileNew(); });

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <memory>
+#include <optional>
 
 class CHTMLTextDoc;
 class CMainFrame;
@@ -37,11 +38,21 @@ public:
     static constexpr int kRecentFileCount = 4;
 
 private:
+    // A login named on the command line, made once the window is shown.
+    struct StartupLogin {
+        QString user;
+        QString password;
+        std::optional<int> page; // instead of the home page
+        std::optional<int> book;
+    };
+
     void EnsureFrame();
+    void LogInAtStart(const StartupLogin& login);
 
     RecentFileList recentFiles_{kRecentFileCount};
     std::unique_ptr<CHTMLTextDoc> document_;
     std::unique_ptr<CMainFrame> frame_;
     ShellOpenChannel* shellOpen_ = nullptr;
     bool forwarded_ = false;
+    std::optional<StartupLogin> startupLogin_;
 };

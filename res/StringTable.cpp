@@ -26,6 +26,10 @@ const QHash<unsigned, QString>& Table() {
          QStringLiteral("Current highlighted text could not be saved. If you continue you will "
                         "lose your changes. Would you like to continue?")},
 
+        {IDS_CHANGES_NOT_STORED,
+         QStringLiteral("Your changes could not be stored on the library server. They are "
+                        "kept: check the connection and save again.")},
+
         {ID_CONNECT_TO_LIBRARY, QStringLiteral("Connect to an ULK library\nConnect")},
         {ID_GO_TO_HOME_PAGE, QStringLiteral("Go to library home page\nHome page")},
         {ID_SAVE_NOTE, QStringLiteral("Save the active note\nSave")},
@@ -41,6 +45,8 @@ const QHash<unsigned, QString>& Table() {
         {ID_VIEW_BOOK_INFO, QStringLiteral("Show the book's information\nInfo")},
         {ID_VIEW_NOTES, QStringLiteral("Show or hide note view\nNote View")},
         {ID_BOOK_INFORMATION, QStringLiteral("Show book information\nInformation")},
+        {ID_PREVIOUS_PAGE, QStringLiteral("Go to the previous page\nPrevious Page")},
+        {ID_NEXT_PAGE, QStringLiteral("Go to the next page\nNext Page")},
         {ID_PAGE_BOX, QStringLiteral("Page Number\nPage Number")},
         {ID_HIGHLIGHT_TEXT, QStringLiteral("Highlight Text\nHighlight Text")},
         {ID_APP_ABOUT,

@@ -1,0 +1,33 @@
+#include "Windows1252Text.h"
+
+#include "page/Windows1252.h"
+
+namespace {
+
+char ByteOf(QChar character) {
+    const char16_t unicode = character.unicode();
+    if (unicode < 0x80 || (unicode >= 0xA0 && unicode <= 0xFF)) {
+        return static_cast<char>(unicode);
+    }
+    for (int byte = 0x80; byte <= 0x9F; ++byte) {
+        if (Windows1252Character(static_cast<unsigned char>(byte)) == character) {
+            return static_cast<char>(byte);
+        }
+    }
+    return '?';
+}
+
+} // namespace
+
+std::string ToWindows1252(const QString& text) {
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(text.size()));
+    for (QChar character : text) {
+        bytes.push_back(ByteOf(character));
+    }
+    return bytes;
+}
+
+QString FromWindows1252(const std::string& bytes) {
+    return Windows1252String(bytes.data(), static_cast<int>(bytes.size()));
+}
