@@ -5,6 +5,7 @@
 #include "net/ServerRequest.h"
 #include "net/ServerRequestLayer.h"
 #include "notes/CNoteView.h"
+#include "notes/NoteKey.h"
 #include "page/CHTMLTextView.h"
 #include "pictures/CPictureView.h"
 #include "platform/Document.h"
@@ -228,9 +229,15 @@ LRESULT CMainFrame::OnGoToPageMessage(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CMainFrame::RouteNoteMessage(UINT message, LPARAM pictureIndex) {
     ShowNotePane(message != WM_DELETE_NOTE);
-    // Filled in with the note pane's key once it is on main.
-    (void)pictureIndex;
-    return 0;
+    // The sender's wParam names its picture window, which the note pane has
+    // no use for: the key says which note, and lives for this call only.
+    const SessionState& session = Session();
+    NoteKey key;
+    key.book = session.currentBook.load();
+    key.page = session.currentPage.load();
+    key.index = static_cast<std::int32_t>(pictureIndex);
+    return SendMessage(note_->Handle(), message, reinterpret_cast<WPARAM>(&key), pictureIndex)
+        .value_or(0);
 }
 
 bool CMainFrame::CanClose() {

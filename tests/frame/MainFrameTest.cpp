@@ -131,17 +131,43 @@ TEST_F(MainFrameTest, NoteRowCollapsedByTheBarComesBackAtTheRememberedHeight) {
     EXPECT_EQ(NoteRowHeight(), 120);
 }
 
-TEST_F(MainFrameTest, ShowingANoteBringsThePaneBackAndDeletingOneHidesIt) {
+struct NoteRoute {
+    const char* name;
+    UINT message;
+    bool paneShownBefore;
+    bool paneShownAfter;
+};
+
+class NoteMessages : public MainFrameTest, public ::testing::WithParamInterface<NoteRoute> {};
+
+// The frame names the note from the current book and page and the
+// picture's index, shows or hides the pane first, and answers as the pane did.
+TEST_P(NoteMessages, ReachTheNotePaneWithTheCurrentPagesKey) {
+    const NoteRoute& row = GetParam();
     Show();
     const int shownHeight = NoteRowHeight();
-    frame_->ShowNotePane(false);
-    log_.noteAnswer = 1;
-    EXPECT_EQ(SendMessage(frame_->Handle(), WM_SHOW_NOTE, 0, 2), 1);
-    EXPECT_EQ(NoteRowHeight(), shownHeight);
-    log_.noteAnswer = 0;
-    EXPECT_EQ(SendMessage(frame_->Handle(), WM_DELETE_NOTE, 0, 2), 0);
-    EXPECT_EQ(NoteRowHeight(), 0);
+    frame_->ShowNotePane(row.paneShownBefore);
+    Session().currentBook = 4;
+    Session().currentPage = 17;
+    for (const LRESULT answer : {LRESULT{1}, LRESULT{0}}) {
+        log_.noteAnswer = answer;
+        EXPECT_EQ(SendMessage(frame_->Handle(), row.message, 0xBEEF, 2), answer);
+    }
+    EXPECT_EQ(NoteRowHeight(), row.paneShownAfter ? shownHeight : 0);
+    const auto sent = log_.Messages(row.message);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].pane, QStringLiteral("note"));
+    EXPECT_EQ(sent[0].lParam, 2);
+    EXPECT_NE(sent[0].wParam, WPARAM{0xBEEF});
+    EXPECT_EQ(log_.lastNoteKey, (NoteKey{4, 17, 2}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, NoteMessages,
+    ::testing::Values(NoteRoute{"ShowBringsThePaneBack", WM_SHOW_NOTE, false, true},
+                      NoteRoute{"NewBringsThePaneBack", WM_NEW_NOTE, false, true},
+                      NoteRoute{"DeleteHidesThePane", WM_DELETE_NOTE, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainFrameTest, SelectPictureGoesUnchangedToThePictureStrip) {
     log_.pictureAnswer = 1;

@@ -2,6 +2,7 @@
 
 #include "frame/CMainFrame.h"
 #include "notes/CNoteView.h"
+#include "notes/NoteKey.h"
 #include "page/CHTMLTextView.h"
 #include "page/FixedTextMeasurer.h"
 #include "pictures/CPictureView.h"
@@ -26,6 +27,7 @@ struct PaneLog {
     LRESULT noteSaveAnswer = 1;
     LRESULT pictureAnswer = 1;
     LRESULT noteAnswer = 1;
+    NoteKey lastNoteKey; // copied from the last note message's wParam
 
     std::vector<Entry> Messages(UINT message) const {
         std::vector<Entry> found;
@@ -60,6 +62,9 @@ public:
     RecordingNote(QWidget* parent, PaneLog& log) : CNoteView(parent), log_(log) {}
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         log_.entries.push_back({QStringLiteral("note"), message, wParam, lParam});
+        if (message == WM_SHOW_NOTE || message == WM_NEW_NOTE || message == WM_DELETE_NOTE) {
+            log_.lastNoteKey = *reinterpret_cast<const NoteKey*>(wParam);
+        }
         return message == WM_SAVE_CHANGES ? log_.noteSaveAnswer : log_.noteAnswer;
     }
     void OnUpdate(DocumentView*, long hint, std::intptr_t hintObject) override {
