@@ -1,18 +1,13 @@
 #pragma once
 
-#include <boost/beast/http.hpp>
+#include <boost/beast/http/basic_parser.hpp>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace ulklibrary {
-
-using HttpRequestReader = boost::beast::http::request_parser<boost::beast::http::string_body>;
-
-// Sets the header and body caps of Limits.h on a fresh parser; the server
-// and ParseHttpRequest use the same.
-void ApplyRequestLimits(HttpRequestReader& parser);
 
 // What the decoder needs of an HTTP request.
 struct HttpRequestParts {
@@ -23,12 +18,64 @@ struct HttpRequestParts {
     bool keepAlive = false;
 };
 
-HttpRequestParts
-PartsOf(const boost::beast::http::request<boost::beast::http::string_body>& request);
+// How reading one request ended.
+enum class HttpReadOutcome {
+    Complete,
+    Incomplete,
+    HeaderTooLarge,    // 431
+    BodyTooLarge,      // 413
+    Malformed,         // 400
+    UnsupportedCoding, // 501: a transfer coding other than chunked
+};
+
+// The status a refused request is answered with; 0 for Complete and Incomplete.
+unsigned RefusalStatus(HttpReadOutcome outcome);
+
+// A request parser that keeps only what the decoder needs, with the caps of
+// Limits.h set from the start. Beast's own field container stores a field's
+// length in 16 bits and throws for a name or value of 64 KiB, which a long
+// note reaches; here a field is bounded only by the header block, and no
+// input throws. The body (the reader's fixed "Note Data") is read and
+// dropped, chunked or not; trailer fields are dropped too. Transfer codings
+// other than a single final chunked are refused: taking them as an empty
+// body would answer a request whose content was never read.
+class HttpRequestReader : public boost::beast::http::basic_parser<true> {
+public:
+    HttpRequestReader();
+
+    // Once is_done(): what was read, moved out.
+    HttpRequestParts TakeParts();
+
+    // How a read that ended with error (or none) went.
+    HttpReadOutcome OutcomeOf(const boost::beast::error_code& error) const;
+
+private:
+    void on_request_impl(boost::beast::http::verb method, std::string_view methodText,
+                         std::string_view target, int version,
+                         boost::beast::error_code& error) override;
+    void on_response_impl(int, std::string_view, int, boost::beast::error_code& error) override;
+    void on_field_impl(boost::beast::http::field name, std::string_view nameText,
+                       std::string_view value, boost::beast::error_code& error) override;
+    void on_header_impl(boost::beast::error_code& error) override;
+    void on_body_init_impl(const boost::optional<std::uint64_t>& length,
+                           boost::beast::error_code& error) override;
+    std::size_t on_body_impl(std::string_view body, boost::beast::error_code& error) override;
+    void on_chunk_header_impl(std::uint64_t size, std::string_view extensions,
+                              boost::beast::error_code& error) override;
+    std::size_t on_chunk_body_impl(std::uint64_t remain, std::string_view body,
+                                   boost::beast::error_code& error) override;
+    void on_finish_impl(boost::beast::error_code& error) override;
+
+    HttpRequestParts parts_;
+    int version_ = 11;
+    std::string transferCodings_; // every Transfer-Encoding value, comma-joined
+    bool sawTransferEncoding_ = false;
+    HttpReadOutcome codingRefusal_ = HttpReadOutcome::Complete;
+};
 
 // Parses one request from raw bytes, as the server reads it from a socket.
 struct ParsedHttpRequest {
-    enum class Outcome { Complete, Incomplete, HeaderTooLarge, BodyTooLarge, Malformed };
+    using Outcome = HttpReadOutcome;
     Outcome outcome = Outcome::Malformed;
     HttpRequestParts parts;   // filled when Complete
     std::size_t consumed = 0; // bytes of the request when Complete

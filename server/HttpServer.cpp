@@ -2,6 +2,7 @@
 
 #include "AccessLog.h"
 #include "HttpRequestParser.h"
+#include "Limits.h"
 #include "RequestDecoder.h"
 #include "RequestHandler.h"
 
@@ -70,6 +71,15 @@ std::string AccessLine(const Request* request, std::string_view method, unsigned
     return line + tail;
 }
 
+// What one connection may hold unread: a whole header block and body, with
+// room for chunk framing; endless chunked trailers stop here.
+constexpr std::size_t kMaxBufferedBytes = limits::kMaxHeaderBytes + 64 * 1024;
+// What an idle connection's buffer may keep; a first read needs 512 bytes.
+constexpr std::size_t kIdleBufferBytes = 4 * 1024;
+// What a refused request may still send before its connection is closed.
+constexpr std::size_t kMaxDrainedBytes = 1024 * 1024;
+constexpr std::chrono::seconds kDrainTime{5};
+
 } // namespace
 
 class HttpServer::Session : public std::enable_shared_from_this<Session> {
@@ -80,7 +90,10 @@ public:
         address_ = error ? "unknown" : peer.address().to_string();
     }
 
-    ~Session() { server_.Unregister(this); }
+    ~Session() {
+        server_.bufferedBytes_ -= countedBytes_;
+        server_.Unregister(this);
+    }
 
     void Start() {
         server_.Register(this, shared_from_this());
@@ -100,8 +113,8 @@ private:
         if (server_.stopping_)
             return Close();
         busy_ = false;
+        GiveBackLargeBuffer();
         parser_.emplace();
-        ApplyRequestLimits(*parser_);
         stream_.expires_after(server_.options_.idleTimeout);
         http::async_read(stream_, buffer_, *parser_,
                          beast::bind_front_handler(&Session::OnRead, shared_from_this()));
@@ -109,18 +122,18 @@ private:
 
     void OnRead(beast::error_code error, std::size_t) {
         busy_ = true;
+        CountBuffer();
         started_ = std::chrono::steady_clock::now();
         if (error == http::error::end_of_stream || error == beast::error::timeout ||
             error == net::error::operation_aborted || error == net::error::connection_reset ||
             error == net::error::eof)
             return Close();
         if (error) {
-            const unsigned status = error == http::error::header_limit ? 431
-                                    : error == http::error::body_limit ? 413
-                                                                       : 400;
-            return Respond(nullptr, "-", ErrorReply(status), false);
+            const unsigned status = RefusalStatus(parser_->OutcomeOf(error));
+            refused_ = true;
+            return Respond(nullptr, "-", ErrorReply(status ? status : 400), false);
         }
-        const HttpRequestParts parts = PartsOf(parser_->get());
+        const HttpRequestParts parts = parser_->TakeParts();
         keepAlive_ = parts.keepAlive;
         if (parts.repeatedXText)
             return Respond(nullptr, parts.method, ErrorReply(400), keepAlive_);
@@ -164,8 +177,11 @@ private:
         } catch (const std::exception& error) {
             server_.Log(std::string("error: ") + std::string(CommandName(request.command)) + ": " +
                         error.what());
-            return ErrorReply(500);
+        } catch (...) {
+            server_.Log(std::string("error: ") + std::string(CommandName(request.command)) +
+                        ": unknown exception");
         }
+        return ErrorReply(500);
     }
 
     static Reply ErrorReply(unsigned status) {
@@ -199,10 +215,59 @@ private:
         http::async_write(stream_, *response,
                           [self = shared_from_this(), response, kept, keepAlive,
                            decoded](beast::error_code error, std::size_t) {
-                              if (error || !keepAlive)
+                              if (error)
                                   return self->Close();
+                              if (!keepAlive)
+                                  return self->refused_ ? self->DrainThenClose() : self->Close();
                               self->Read();
                           });
+    }
+
+    // After a refusal the rest of the request may still be arriving; closing
+    // with it unread would reset the connection and could destroy the answer
+    // before the client reads it. So the sending side is shut, and what comes
+    // is read and dropped, up to a bound, until the client closes.
+    void DrainThenClose() {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        busy_ = false; // Shutdown may cut this short
+        buffer_.consume(buffer_.size());
+        Drain(0);
+    }
+
+    void Drain(std::size_t drained) {
+        if (server_.stopping_ || drained > kMaxDrainedBytes)
+            return Close();
+        stream_.expires_after(kDrainTime);
+        stream_.async_read_some(
+            buffer_.prepare(4096),
+            [self = shared_from_this(), drained](beast::error_code error, std::size_t got) {
+                self->buffer_.commit(got);
+                self->buffer_.consume(got);
+                if (error)
+                    return self->Close();
+                self->Drain(drained + got);
+            });
+    }
+
+    // Thousands of idle connections may each once have sent a large header;
+    // none keeps that memory while it waits. Unread bytes (a pipelined
+    // request) move to the new buffer.
+    void GiveBackLargeBuffer() {
+        if (buffer_.capacity() <= kIdleBufferBytes)
+            return;
+        beast::flat_buffer fresh(kMaxBufferedBytes);
+        const std::size_t unread = buffer_.size();
+        fresh.commit(net::buffer_copy(fresh.prepare(unread), buffer_.data()));
+        buffer_ = std::move(fresh);
+        CountBuffer();
+    }
+
+    // Keeps the server's total of buffered bytes up to date.
+    void CountBuffer() {
+        const std::size_t capacity = buffer_.capacity();
+        server_.bufferedBytes_ += capacity - countedBytes_; // wraps right when it shrank
+        countedBytes_ = capacity;
     }
 
     void Close() {
@@ -213,11 +278,13 @@ private:
 
     HttpServer& server_;
     beast::tcp_stream stream_;
-    beast::flat_buffer buffer_;
+    beast::flat_buffer buffer_{kMaxBufferedBytes};
     std::optional<HttpRequestReader> parser_;
     std::string address_;
-    bool busy_ = false;      // a request is being handled or answered (own thread only)
-    bool keepAlive_ = false; // of the request being handled (own thread only)
+    bool busy_ = false;            // a request is being handled or answered (own thread only)
+    bool keepAlive_ = false;       // of the request being handled (own thread only)
+    bool refused_ = false;         // the request was refused before it was all read
+    std::size_t countedBytes_ = 0; // this buffer's share of the server's bufferedBytes_
     std::chrono::steady_clock::time_point started_;
 };
 
@@ -244,7 +311,23 @@ void HttpServer::Start() {
         work_.push_back(net::make_work_guard(*context));
     Accept();
     for (std::size_t i = 0; i < contexts_.size(); ++i)
-        threads_.emplace_back([context = contexts_[i].get()] { context->run(); });
+        threads_.emplace_back([this, context = contexts_[i].get()] { RunNetworkThread(*context); });
+}
+
+// The connection boundary: a handler that throws has already dropped its
+// session as the exception left it, so that connection closes; the thread
+// logs it and goes on serving the others.
+void HttpServer::RunNetworkThread(net::io_context& context) {
+    for (;;) {
+        try {
+            context.run();
+            return;
+        } catch (const std::exception& error) {
+            Log(std::string("error: connection ended: ") + error.what());
+        } catch (...) {
+            Log("error: connection ended by an unknown exception");
+        }
+    }
 }
 
 void HttpServer::RunUntilSignalled() {

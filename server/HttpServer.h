@@ -50,6 +50,10 @@ public:
     unsigned short Port() const { return port_; }
     const std::string& Address() const { return options_.address; }
 
+    // What the connections' read buffers hold, in bytes, as of each one's
+    // last request: memory a client could make the server keep.
+    std::size_t BufferedBytes() const { return bufferedBytes_; }
+
     // Starts the threads and returns.
     void Start();
     // Starts, serves until SIGINT or SIGTERM, then stops gracefully.
@@ -62,6 +66,7 @@ private:
     class Session;
     friend class Session;
 
+    void RunNetworkThread(boost::asio::io_context& context);
     void Accept();
     void Register(Session* session, const std::shared_ptr<Session>& shared);
     void Unregister(Session* session);
@@ -70,6 +75,7 @@ private:
     RequestHandler& handler_;
     const Options options_;
     std::atomic<bool> stopping_{false};
+    std::atomic<std::size_t> bufferedBytes_{0};
     std::mutex stopMutex_;           // serialises Stop
     std::unique_ptr<AccessLog> log_; // null when the access log is off
 

@@ -11,11 +11,17 @@ inline constexpr std::size_t kMaxTargetBytes = 8 * 1024;
 // Whole header block of one request, bytes. Beast's default of 8 KB is too
 // small for the X-Text header of a long note or of many highlights.
 inline constexpr std::size_t kMaxHeaderBytes = 256 * 1024;
+// Any one field but X-Text (name and value), bytes, trailers included. The
+// reader sends only short standard fields besides X-Text.
+inline constexpr std::size_t kMaxFieldBytes = 8 * 1024;
 // Request body, bytes. The reader's POST body is the fixed 13 bytes
 // "\r\nNote Data\r\n"; anything longer is refused.
 inline constexpr std::size_t kMaxBodyBytes = 1024;
 // Decoded X-Text, bytes: notes and highlight uploads.
 inline constexpr std::size_t kMaxTextBytes = 64 * 1024;
+// The X-Text header writes a byte as up to three ("%XX"), so a text of the
+// largest size fits the header block whatever bytes it holds.
+static_assert(kMaxHeaderBytes >= 3 * kMaxTextBytes + kMaxTargetBytes + 16 * 1024);
 // Query arguments per request.
 inline constexpr std::size_t kMaxArguments = 16;
 // Highlight records per page upload.

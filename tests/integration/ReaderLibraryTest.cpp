@@ -158,6 +158,35 @@ TEST_F(ReaderLibrary, NoteTextComesBackByteForByte) {
     EXPECT_EQ(result, RequestNotFound);
 }
 
+// Prose of exactly this many bytes: words, blanks, line breaks and
+// Windows-1252 letters, each of which the X-Text header escapes.
+std::string Prose(std::size_t bytes) {
+    const std::string sentence = "The keeper trimmed the wick at dusk; na\xEFve gulls wheeled.\r\n"
+                                 "He wrote: 100% of nights & fog? ";
+    std::string text;
+    while (text.size() < bytes) {
+        text += sentence;
+    }
+    text.resize(bytes);
+    return text;
+}
+
+// The largest note the server takes goes through the reader's X-Text header
+// and back unchanged; one byte more is refused and leaves the note as it was.
+TEST_F(ReaderLibrary, TheLargestNoteRoundTripsAndOneByteMoreIsRefused) {
+    constexpr std::size_t kLargestNote = 64 * 1024; // docs/server.md, Limits
+    const std::string note = Prose(kLargestNote);
+    ASSERT_GT(FormatXTextValue(note).size(), std::size_t{65535}); // past 16-bit field lengths
+    const auto add = FormatAddNoteUrl(kUser, kSentPassword, 1, 7, 1);
+    const auto get = FormatGetNoteUrl(kUser, kSentPassword, 1, 7, 1);
+    ASSERT_EQ(Post(add, note), RequestOk);
+    EXPECT_EQ(GetText(get), note);
+    EXPECT_EQ(Post(FormatReplaceNoteUrl(kUser, kSentPassword, 1, 7, 1), Prose(kLargestNote + 1)),
+              RequestHttpError);
+    EXPECT_EQ(GetText(get), note);
+    EXPECT_EQ(GetNone(FormatDeleteNoteUrl(kUser, kSentPassword, 1, 7, 1)), RequestOk);
+}
+
 TEST_F(ReaderLibrary, FindAnswersAPageAndIndexWordsAnswerRows) {
     // The apostrophe is the Windows-1252 byte 0x92, as the page holds it.
     const std::string found = GetText(FormatFindUrl(1, 0, "bull\x92s-eye", 0, 0, 0));

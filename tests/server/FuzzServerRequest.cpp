@@ -17,8 +17,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -62,11 +64,26 @@ bool CarriesCredentials(const ulklibrary::Request& request) {
            request.command == ulklibrary::Command::Connect;
 }
 
-} // namespace
+// The fuzzer's inputs are short, but fields of 64 KiB and more are where
+// parsers have broken: the first byte picks a length up to 128 KiB, and the
+// rest of the input, repeated to that length, becomes an X-Text value, a
+// field name and a chunked trailer field.
+std::vector<std::string> Stretched(std::string_view bytes) {
+    if (bytes.size() < 2)
+        return {};
+    const std::size_t length = (static_cast<unsigned char>(bytes[0]) + 1) * 512;
+    const std::string_view pattern = bytes.substr(1);
+    std::string filler;
+    filler.reserve(length);
+    while (filler.size() < length)
+        filler.append(pattern.substr(0, length - filler.size()));
+    const std::string post = "POST /ULKLibrary.dll?AddNote?Book=1&Page=1&Index=1 HTTP/1.1\r\n";
+    return {post + "X-Text: " + filler + "\r\nContent-Length: 13\r\n\r\n\r\nNote Data\r\n",
+            post + filler + ": x\r\n\r\n",
+            post + "Transfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\nT: " + filler + "\r\n\r\n"};
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static FuzzLibrary library;
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+void ParseAndDecode(std::string_view bytes, FuzzLibrary& library) {
     const ulklibrary::ParsedHttpRequest parsed = ulklibrary::ParseHttpRequest(bytes);
     if (parsed.outcome == ulklibrary::ParsedHttpRequest::Outcome::Complete) {
         const std::string_view xText =
@@ -81,6 +98,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort();
         }
     }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static FuzzLibrary library;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    ParseAndDecode(bytes, library);
+    for (const std::string& stretched : Stretched(bytes))
+        ParseAndDecode(stretched, library);
     // The same bytes as the values the decoder hands on.
     (void)ulklibrary::DecodeXText(bytes);
     (void)ulklibrary::FormDecode(bytes);

@@ -2,16 +2,21 @@
 // when the server stops are still answered; idle connections are closed.
 #include "HttpServer.h"
 
+#include "Limits.h"
 #include "RequestHandler.h"
 #include "TestHttpClient.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
 #include <future>
 #include <gtest/gtest.h>
 #include <latch>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace ulklibrary {
 namespace {
@@ -83,12 +88,120 @@ TEST(HttpServer, StopClosesIdleConnectionsAtOnce) {
     EXPECT_EQ(error, net::error::eof);
 }
 
-// Throws for GetPage, on a network thread, and for Find, on a worker.
+// Hostile requests: each is answered (or its connection closed) and the
+// server goes on serving. Fields of 64 KiB once threw out of the parser and
+// ended the process.
+struct HostileCase {
+    const char* name;
+    std::string bytes;
+    const char* statusLine; // how the answer starts
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HostileRequestTest : public testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileRequestTest, IsRefusedAndTheServerGoesOn) {
+    GatedHandler handler;
+    HttpServer server(handler, TestOptions());
+    server.Start();
+    const std::string answer = test::SendRaw(server.Port(), GetParam().bytes);
+    EXPECT_EQ(answer.substr(0, std::string_view(GetParam().statusLine).size()),
+              GetParam().statusLine)
+        << answer.substr(0, 200);
+    EXPECT_EQ(test::Send(server.Port(), "GET", "/ULKLibrary.dll?GetPage").body, "GetPage");
+}
+
+std::string AllEscaped() {
+    std::string escaped;
+    for (std::size_t i = 0; i < limits::kMaxTextBytes; ++i)
+        escaped += "%20";
+    return escaped;
+}
+
+const std::string kLong(70000, 'a'); // beyond the 16-bit field lengths of Beast's own container
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostileRequestTest,
+    testing::Values(
+        HostileCase{"LongCookieOnAPathElsewhere",
+                    "GET /elsewhere HTTP/1.1\r\nCookie: " + kLong + "\r\n\r\n", "HTTP/1.1 431"},
+        HostileCase{"LongFieldName",
+                    "GET /ULKLibrary.dll?GetPage HTTP/1.1\r\n" + kLong + ": x\r\n\r\n",
+                    "HTTP/1.1 431"},
+        HostileCase{"LongTrailerField",
+                    "POST /ULKLibrary.dll?AddNote HTTP/1.1\r\nTransfer-Encoding: "
+                    "chunked\r\n\r\n0\r\nT: " +
+                        kLong + "\r\n\r\n",
+                    "HTTP/1.1 431"},
+        HostileCase{"UnendingTrailer",
+                    "POST /ULKLibrary.dll?AddNote HTTP/1.1\r\nTransfer-Encoding: "
+                    "chunked\r\n\r\n0\r\nT: " +
+                        std::string(limits::kMaxHeaderBytes * 2, 't'),
+                    "HTTP/1.1 431"},
+        HostileCase{"HeaderBlockOverTheCap",
+                    "GET /ULKLibrary.dll?GetPage HTTP/1.1\r\nX-Text: " +
+                        std::string(limits::kMaxHeaderBytes, 'a') + "\r\n\r\n",
+                    "HTTP/1.1 431"},
+        // The largest note, every byte escaped, is no attack: it fits.
+        HostileCase{"LargestNoteAllEscaped",
+                    "POST /ULKLibrary.dll?AddNote HTTP/1.1\r\nX-Text: " +
+                        std::to_string(limits::kMaxTextBytes) + "," + AllEscaped() +
+                        "\r\nContent-Length: 13\r\n\r\n\r\nNote Data\r\n",
+                    "HTTP/1.1 200"},
+        // A body in a coding nobody reads was once taken as an empty body.
+        HostileCase{"GzipBody",
+                    "POST /ULKLibrary.dll?AddNote HTTP/1.1\r\nX-Text: 1,a\r\nTransfer-Encoding: "
+                    "gzip\r\n\r\n\x1f\x8b\x08\x00",
+                    "HTTP/1.1 400"},
+        HostileCase{"GzipThenChunkedBody",
+                    "POST /ULKLibrary.dll?AddNote HTTP/1.1\r\nX-Text: 1,a\r\nTransfer-Encoding: "
+                    "gzip, chunked\r\n\r\n4\r\n\x1f\x8b\x08\x00\r\n0\r\n\r\n",
+                    "HTTP/1.1 501"}),
+    [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+// A kept-alive connection that once sent a large request keeps no large
+// buffer while it waits for the next one.
+TEST(HttpServer, IdleConnectionsGiveTheirLargeBuffersBack) {
+    GatedHandler handler;
+    HttpServer server(handler, TestOptions());
+    server.Start();
+    namespace net = boost::asio;
+    namespace http = boost::beast::http;
+    net::io_context io;
+    constexpr std::size_t kConnections = 20;
+    const std::string large = "POST /ULKLibrary.dll?AddNote HTTP/1.1\r\nX-Text: " +
+                              std::to_string(limits::kMaxTextBytes) + "," + AllEscaped() +
+                              "\r\nContent-Length: 13\r\n\r\n\r\nNote Data\r\n";
+    const std::string small = "GET /ULKLibrary.dll?GetPage HTTP/1.1\r\n\r\n";
+    std::vector<net::ip::tcp::socket> connections;
+    for (std::size_t i = 0; i < kConnections; ++i) {
+        net::ip::tcp::socket& socket = connections.emplace_back(io);
+        socket.connect({net::ip::make_address("127.0.0.1"), server.Port()});
+        boost::beast::flat_buffer buffer;
+        for (const std::string* request : {&large, &small}) {
+            net::write(socket, net::buffer(*request));
+            http::response<http::string_body> response;
+            http::read(socket, buffer, response);
+            ASSERT_EQ(response.result_int(), 200u);
+        }
+    }
+    // The small request was read after the large one was answered, so each
+    // buffer shows what it kept; 4 KiB each is far below the large request.
+    EXPECT_LE(server.BufferedBytes(), kConnections * 4096);
+}
+
+// Throws for GetPage, on a network thread, and for Find, on a worker;
+// GetIndexWord throws something that is not a std::exception.
 class ThrowingHandler : public RequestHandler {
 public:
     Reply Handle(const Request& request, std::string_view) override {
         if (request.command == Command::GetPage || request.command == Command::Find)
             throw std::runtime_error("broken");
+        if (request.command == Command::GetIndexWord)
+            throw 42;
         Reply reply;
         reply.body = "fine";
         return reply;
@@ -104,6 +217,7 @@ TEST(HttpServer, AHandlerThatThrowsAnswers500AndTheServerGoesOn) {
     server.Start();
     EXPECT_EQ(test::Send(server.Port(), "GET", "/ULKLibrary.dll?GetPage").status, 500u);
     EXPECT_EQ(test::Send(server.Port(), "GET", "/ULKLibrary.dll?Find").status, 500u);
+    EXPECT_EQ(test::Send(server.Port(), "GET", "/ULKLibrary.dll?GetIndexWord").status, 500u);
     EXPECT_EQ(test::Send(server.Port(), "GET", "/ULKLibrary.dll?GetContents").body, "fine");
 }
 

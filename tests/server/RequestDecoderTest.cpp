@@ -151,6 +151,19 @@ TEST_P(ParseHttpRequestTest, GivesTheExpectedOutcome) {
 
 const std::string kGood = "GET /ULKLibrary.dll?GetPage?Book=1&Page=0 HTTP/1.1\r\nHost: x\r\n\r\n";
 
+// A POST with these extra header lines and the reader's body.
+std::string Post(const std::string& fields) {
+    return "POST /ULKLibrary.dll?AddNote HTTP/1.1\r\nHost: x\r\n" + fields +
+           "Content-Length: 13\r\n\r\n\r\nNote Data\r\n";
+}
+
+// A POST whose body is sent with these transfer codings, in one chunk and
+// the last chunk, then these trailer lines.
+std::string Chunked(const std::string& codings, const std::string& trailer) {
+    return "POST /ULKLibrary.dll?AddNote HTTP/1.1\r\nTransfer-Encoding: " + codings +
+           "\r\n\r\nd\r\n\r\nNote Data\r\n\r\n0\r\n" + trailer + "\r\n";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, ParseHttpRequestTest,
     testing::Values(
@@ -168,7 +181,46 @@ INSTANTIATE_TEST_SUITE_P(
                   ParsedHttpRequest::Outcome::HeaderTooLarge},
         ParseCase{"HugeBody",
                   "POST / HTTP/1.1\r\nContent-Length: 100000\r\n\r\n" + std::string(100000, 'a'),
-                  ParsedHttpRequest::Outcome::BodyTooLarge}),
+                  ParsedHttpRequest::Outcome::BodyTooLarge},
+        // Fields of 64 KiB and more once threw out of the parser.
+        ParseCase{"XTextOf100KiB", Post("X-Text: " + std::string(100 * 1024, 'a') + "\r\n"),
+                  ParsedHttpRequest::Outcome::Complete},
+        ParseCase{"LongCookie", Post("Cookie: " + std::string(70000, 'c') + "\r\n"),
+                  ParsedHttpRequest::Outcome::HeaderTooLarge},
+        ParseCase{"LongFieldName", Post(std::string(70000, 'n') + ": x\r\n"),
+                  ParsedHttpRequest::Outcome::HeaderTooLarge},
+        ParseCase{"FieldJustOverTheFieldCap",
+                  Post("Cookie: " + std::string(limits::kMaxFieldBytes - 5, 'c') + "\r\n"),
+                  ParsedHttpRequest::Outcome::HeaderTooLarge},
+        ParseCase{"FieldAtTheFieldCap",
+                  Post("Cookie: " + std::string(limits::kMaxFieldBytes - 6, 'c') + "\r\n"),
+                  ParsedHttpRequest::Outcome::Complete},
+        ParseCase{"ShortTrailer", Chunked("chunked", "X-Text: 1,a\r\n"),
+                  ParsedHttpRequest::Outcome::Complete},
+        ParseCase{"LongTrailerField", Chunked("chunked", "T: " + std::string(70000, 't') + "\r\n"),
+                  ParsedHttpRequest::Outcome::HeaderTooLarge},
+        // Transfer codings: only a single, final chunked frames a body.
+        ParseCase{"ChunkedInCapitals", Chunked("CHUNKED", ""),
+                  ParsedHttpRequest::Outcome::Complete},
+        ParseCase{"Gzip", Chunked("gzip", ""), ParsedHttpRequest::Outcome::Malformed},
+        ParseCase{"ChunkedThenGzip", Chunked("chunked, gzip", ""),
+                  ParsedHttpRequest::Outcome::Malformed},
+        ParseCase{"ChunkedTwice", Chunked("chunked, chunked", ""),
+                  ParsedHttpRequest::Outcome::Malformed},
+        ParseCase{"GzipThenChunked", Chunked("gzip, chunked", ""),
+                  ParsedHttpRequest::Outcome::UnsupportedCoding},
+        ParseCase{"GzipThenChunkedInTwoFields",
+                  "POST / HTTP/1.1\r\nTransfer-Encoding: gzip\r\nTransfer-Encoding: "
+                  "chunked\r\n\r\n0\r\n\r\n",
+                  ParsedHttpRequest::Outcome::UnsupportedCoding},
+        ParseCase{"EmptyCodingList", Chunked("", ""), ParsedHttpRequest::Outcome::Malformed},
+        ParseCase{"ChunkedInHttp10",
+                  "POST / HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+                  ParsedHttpRequest::Outcome::Malformed},
+        ParseCase{"ChunkedWithContentLength",
+                  "POST / HTTP/1.1\r\nContent-Length: 5\r\nTransfer-Encoding: "
+                  "chunked\r\n\r\n0\r\n\r\n",
+                  ParsedHttpRequest::Outcome::Malformed}),
     [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
 TEST(ParseHttpRequest, ReadsTheXTextHeaderAndKeepAlive) {
