@@ -1,0 +1,31 @@
+#pragma once
+
+#include "net/ServerRequest.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class QString;
+class QWidget;
+
+// What the contents, find and index pages share: one GET with a text reply,
+// made directly on the user-interface thread and waited for, and the main
+// window sent to a page.
+
+// Fills the record as a GET of text that no window hears of and no page
+// change makes stale, and runs it.
+RequestResult RequestLibraryText(ServerRequest& request, std::string url);
+
+// The reply text of a request that succeeded.
+std::string_view ReplyText(const ServerRequest& request);
+
+// The server's "no" to a find or an index lookup, with the text as typed.
+void ShowTextNotFound(QWidget* owner, const QString& text);
+
+// The message of every failure but the server's "no".
+void ShowConnectionError(QWidget* owner);
+
+// Posts WM_GOTO_PAGE to the main window: that page of the current book. The
+// sheet stays open; the main window moves once the handler has returned.
+void PostGoToPage(std::int32_t page);
