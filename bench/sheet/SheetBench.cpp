@@ -1,0 +1,178 @@
+// The contents tree and the index list of a large book, each beside the
+// bare parse of the same reply, so the cost of the widgets shows on its own.
+// Run with QT_QPA_PLATFORM=offscreen (main sets it).
+
+#include "sheet/ContentsCache.h"
+#include "sheet/ContentsReader.h"
+#include "sheet/ContentsTree.h"
+#include "sheet/IndexList.h"
+#include "sheet/IndexReader.h"
+
+#include <QApplication>
+#include <QTreeWidget>
+#include <benchmark/benchmark.h>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kEntries = 5000;
+
+// A contents reply of kEntries entries four levels deep, in reply order
+// (every entry after its parent): parts of 5 chapters of 5 sections of 9
+// passages, as many parts as it takes.
+std::string LargeContentsReply() {
+    std::string reply;
+    int nextId = 1;
+    int page = 1;
+    const auto add = [&](int parent, const std::string& title) {
+        const int id = nextId++;
+        reply += std::to_string(id) + '\t' + std::to_string(parent) + '\t' + title + '\t' +
+                 std::to_string(page++) + "\r\n";
+        return id;
+    };
+    for (int part = 1; nextId <= kEntries; ++part) {
+        const int partId = add(0, "Part " + std::to_string(part) + ". The coast and its lights");
+        for (int chapter = 1; chapter <= 5 && nextId <= kEntries; ++chapter) {
+            const int chapterId =
+                add(partId, "Chapter " + std::to_string(chapter) + " of the tides");
+            for (int section = 1; section <= 5 && nextId <= kEntries; ++section) {
+                const int sectionId = add(chapterId, "Section " + std::to_string(section));
+                for (int passage = 1; passage <= 9 && nextId <= kEntries; ++passage) {
+                    add(sectionId, "A passage about the keeper's day, " + std::to_string(passage));
+                }
+            }
+        }
+    }
+    return reply;
+}
+
+// kEntries index rows of four fields, words in no order (a lookup of many
+// words, or a word of many rows, lands unsorted).
+std::string LargeIndexReply() {
+    std::string reply;
+    std::uint32_t state = 12345;
+    for (int row = 0; row < kEntries; ++row) {
+        state = state * 1103515245u + 12345u;
+        std::string word;
+        for (int letter = 0; letter < 7; ++letter) {
+            word += static_cast<char>('a' + (state >> (letter * 4)) % 26);
+        }
+        reply += word + '\t' + std::to_string(row % 400) + "\tChapter " + std::to_string(row % 20) +
+                 "\tthe " + word + " by the lighthouse stair\n";
+    }
+    return reply;
+}
+
+const std::string& ContentsReply() {
+    static const std::string reply = LargeContentsReply();
+    return reply;
+}
+
+const std::string& IndexReply() {
+    static const std::string reply = LargeIndexReply();
+    return reply;
+}
+
+void BM_ContentsParse(benchmark::State& state) {
+    for (auto _ : state) {
+        ContentsReader reader(ContentsReply());
+        ContentsEntry entry;
+        int entries = 0;
+        while (reader.ReadContentsLine(entry)) {
+            ++entries;
+        }
+        benchmark::DoNotOptimize(entries);
+    }
+    state.SetItemsProcessed(state.iterations() * kEntries);
+}
+BENCHMARK(BM_ContentsParse)->Unit(benchmark::kMillisecond);
+
+// The first opening for a book: the reply is read into the cache and the
+// tree is built from it. shown: into a tree on the screen, painted once.
+void BuildContentsTreeBench(benchmark::State& state, bool fromCache, bool shown) {
+    const ContentsImages images = LoadContentsImages();
+    ContentsCache cache;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto tree = std::make_unique<QTreeWidget>();
+        tree->setHeaderHidden(true);
+        tree->resize(300, 400);
+        if (shown) {
+            tree->show();
+        }
+        if (!fromCache) {
+            cache.StartBook(0);
+        }
+        state.ResumeTiming();
+        BuildContentsTree(*tree, ContentsReply(), cache, 1, images);
+        tree->topLevelItem(0)->setExpanded(true);
+        if (shown) {
+            benchmark::DoNotOptimize(tree->grab());
+        }
+        state.PauseTiming();
+        tree.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kEntries);
+}
+BENCHMARK_CAPTURE(BuildContentsTreeBench, BuildContentsTree, false, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BuildContentsTreeBench, BuildContentsTreeFromCache, true, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BuildContentsTreeBench, BuildContentsTreeShownAndPainted, false, true)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_IndexParse(benchmark::State& state) {
+    for (auto _ : state) {
+        IndexReader reader(IndexReply());
+        IndexRow row;
+        int rows = 0;
+        while (reader.ReadIndexRow(row)) {
+            ++rows;
+        }
+        benchmark::DoNotOptimize(rows);
+    }
+    state.SetItemsProcessed(state.iterations() * kEntries);
+}
+BENCHMARK(BM_IndexParse)->Unit(benchmark::kMillisecond);
+
+// The index list filled with every row, each put in its place by word.
+void FillIndexListBench(benchmark::State& state, bool shown) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto list = std::make_unique<QTreeWidget>();
+        SetUpIndexList(*list);
+        list->resize(450, 300);
+        if (shown) {
+            list->show();
+        }
+        state.ResumeTiming();
+        FillIndexList(*list, IndexReply());
+        if (shown) {
+            benchmark::DoNotOptimize(list->grab());
+        }
+        state.PauseTiming();
+        list.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kEntries);
+}
+BENCHMARK_CAPTURE(FillIndexListBench, FillIndexList, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FillIndexListBench, FillIndexListShownAndPainted, true)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
