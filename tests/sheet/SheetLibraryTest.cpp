@@ -1,7 +1,6 @@
-// The pages of the book sheet against a real library server, run as its own
-// process on a loopback port with two books: the sheet's test book (book 1,
-// contents four levels deep, an index) and the small fixture book (book 2).
+// The pages of the book sheet against a real library server.
 
+#include "SheetTestLibrary.h"
 #include "SheetTestSupport.h"
 #include "app/SessionState.h"
 #include "frame/CMainSheet.h"
@@ -10,16 +9,13 @@
 #include "sheet/CFindPage.h"
 #include "sheet/CIndexPage.h"
 #include "sheet/ContentsCache.h"
-#include "tests/server/ServerProcess.h"
 #include "tests/support/MessageBoxRecorder.h"
 
 #include <QAbstractButton>
 #include <QImage>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -29,37 +25,15 @@
 
 namespace {
 
-const QString kServer = QStringLiteral(ULKLIBRARY_EXECUTABLE);
-
-bool RunTool(const QStringList& arguments) {
-    QProcess tool;
-    tool.start(kServer, arguments);
-    const bool finished = tool.waitForFinished(60000);
-    EXPECT_TRUE(finished && tool.exitCode() == 0)
-        << arguments.join(QLatin1Char(' ')).toStdString() << ": "
-        << tool.readAllStandardError().toStdString();
-    return finished && tool.exitCode() == 0;
-}
-
 class SheetLibrary : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        folder_ = new QTemporaryDir();
-        const QString database = folder_->filePath(QStringLiteral("library.db"));
-        ASSERT_TRUE(RunTool({QStringLiteral("init"), database}));
-        ASSERT_TRUE(RunTool({QStringLiteral("import"), database, QStringLiteral(SHEET_BOOK)}));
-        ASSERT_TRUE(RunTool({QStringLiteral("import"), database, QStringLiteral(SMALL_BOOK)}));
-        server_ = new ulklibrary::test::ServerProcess(database.toStdString());
-    }
-
-    static void TearDownTestSuite() {
-        delete server_;
-        delete folder_;
-    }
+    static void SetUpTestSuite() { library_ = new SheetTestLibrary(); }
+    static void TearDownTestSuite() { delete library_; }
 
     void SetUp() override {
+        ASSERT_FALSE(library_->HostAndPort().empty());
         SessionState& session = Session();
-        session.serverHost = "127.0.0.1:" + std::to_string(server_->Port());
+        session.serverHost = library_->HostAndPort();
         session.currentBook = kSheetBook;
         session.currentPage = 1;
         ASSERT_EQ(ConnectToServer(), 0);
@@ -68,18 +42,11 @@ protected:
 
     void TearDown() override { DisconnectFromServer(); }
 
-    std::vector<std::string> Messages() const {
-        std::vector<std::string> texts;
-        for (const MessageBoxRequest& box : boxes_.Shown()) {
-            texts.push_back(box.text.toStdString());
-        }
-        return texts;
-    }
+    std::vector<std::string> Messages() const { return TextsShown(boxes_); }
 
-    static constexpr int kSheetBook = 1;
-    static constexpr int kSmallBook = 2;
-    static inline QTemporaryDir* folder_ = nullptr;
-    static inline ulklibrary::test::ServerProcess* server_ = nullptr;
+    static constexpr int kSheetBook = SheetTestLibrary::kSheetBook;
+    static constexpr int kSmallBook = SheetTestLibrary::kSmallBook;
+    static inline SheetTestLibrary* library_ = nullptr;
 
     MessageBoxRecorder boxes_;
     RecordingMainWindow mainWindow_;

@@ -51,13 +51,7 @@ protected:
         return requests.empty() ? std::string() : requests.back().target;
     }
 
-    std::vector<std::string> Messages() const {
-        std::vector<std::string> texts;
-        for (const MessageBoxRequest& box : boxes_.Shown()) {
-            texts.push_back(box.text.toStdString());
-        }
-        return texts;
-    }
+    std::vector<std::string> Messages() const { return TextsShown(boxes_); }
 
     LoopbackHttpServer server_;
     MessageBoxRecorder boxes_;
