@@ -87,25 +87,29 @@ bool Accounts::CacheAccepts(std::string_view name, const Digest& digest, std::in
     const auto found = cache_.find(std::string(name));
     if (found == cache_.end())
         return false;
-    const CacheEntry& entry = found->second;
-    if (entry.userId != userId || entry.storedHash != storedHash || Clock::now() >= entry.expires) {
+    CacheEntry& entry = found->second;
+    const auto now = options_.now();
+    if (entry.userId != userId || entry.storedHash != storedHash || now >= entry.expires) {
         cache_.erase(found); // stale: password changed, user replaced, or expired
         return false;
     }
-    return sodium_memcmp(entry.digest.data(), digest.data(), digest.size()) == 0;
+    if (sodium_memcmp(entry.digest.data(), digest.data(), digest.size()) != 0)
+        return false;
+    entry.expires = now + options_.cacheLifetime;
+    return true;
 }
 
 void Accounts::Remember(std::string_view name, const Digest& digest, std::int64_t userId,
                         std::string_view storedHash) {
     std::lock_guard lock(cacheMutex_);
     if (cache_.size() >= kMaxCacheEntries) {
-        const auto now = Clock::now();
+        const auto now = options_.now();
         std::erase_if(cache_, [now](const auto& item) { return now >= item.second.expires; });
         if (cache_.size() >= kMaxCacheEntries)
             cache_.clear();
     }
-    cache_[std::string(name)] =
-        CacheEntry{userId, std::string(storedHash), digest, Clock::now() + options_.cacheLifetime};
+    cache_[std::string(name)] = CacheEntry{userId, std::string(storedHash), digest,
+                                           options_.now() + options_.cacheLifetime};
 }
 
 Accounts::Result Accounts::Check(std::string_view name, std::string_view password,
@@ -119,8 +123,7 @@ Accounts::Result Accounts::Check(std::string_view name, std::string_view passwor
     if (user && CacheAccepts(name, digest, user->id, user->passwordHash))
         return {Verdict::Accepted, user->id};
 
-    const auto now = Clock::now();
-    if (backoff_.IsBlocked(name, address, now))
+    if (backoff_.IsBlocked(name, address, options_.now()))
         return {Verdict::Throttled, 0};
 
     if (!checkSlots_.try_acquire_for(options_.waitForSlot))
@@ -132,7 +135,7 @@ Accounts::Result Accounts::Check(std::string_view name, std::string_view passwor
     // Asked again with the slot held: guesses sent all at once passed the
     // first look before any of them had failed, and the failures recorded
     // while this one waited must hold it back too.
-    if (backoff_.IsBlocked(name, address, Clock::now()))
+    if (backoff_.IsBlocked(name, address, options_.now()))
         return {Verdict::Throttled, 0};
     const std::string& hash = user ? user->passwordHash : dummyHash_;
     const bool verified =
@@ -141,11 +144,11 @@ Accounts::Result Accounts::Check(std::string_view name, std::string_view passwor
     // Recorded before the slot is given back, so that the next check to get
     // it sees this outcome.
     if (verified && user) {
-        backoff_.Succeeded(name, address, Clock::now());
+        backoff_.Succeeded(name, address, options_.now());
         Remember(name, digest, user->id, user->passwordHash);
         return {Verdict::Accepted, user->id};
     }
-    backoff_.Failed(name, address, Clock::now());
+    backoff_.Failed(name, address, options_.now());
     return {Verdict::Rejected, 0};
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <semaphore>
@@ -36,7 +37,9 @@ std::string HashPassword(std::string_view password);
 // cacheLifetime as a keyed hash under a random key made for this process,
 // compared in constant time; the entry also remembers the stored hash it was
 // verified against, so a password changed or a user removed (also by another
-// process) drops it at the next check.
+// process) drops it at the next check. Each use renews the entry: a user who
+// keeps reading is never sent to a full check, and so never meets the
+// backoff that someone guessing at her name may have started.
 class Accounts {
 public:
     struct Options {
@@ -44,6 +47,8 @@ public:
         std::chrono::seconds cacheLifetime{300};
         std::chrono::seconds waitForSlot{5}; // then the check is refused as busy
         LoginBackoff::Rules backoff{};
+        // The clock of the cache and the backoff; tests pass their own.
+        std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
     };
 
     enum class Verdict { Accepted, Rejected, Throttled, Busy };

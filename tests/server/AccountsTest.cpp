@@ -44,5 +44,61 @@ TEST(Accounts, GuessesSentAtOnceAreHeldBackLikeGuessesInTurn) {
     EXPECT_EQ(heldBack.load(), kGuesses - options.backoff.freeFailures - 1);
 }
 
+// Someone guesses at bob's password for longer than a remembered password
+// lasts, while bob keeps reading (every request carries his password).
+enum class GuessFrom { RotatingAddresses, OneAddress, BobsOwnAddress };
+
+struct Siege {
+    const char* label;
+    GuessFrom from;
+};
+
+void PrintTo(const Siege& siege, std::ostream* out) {
+    *out << siege.label;
+}
+
+class AccountsUnderSiege : public testing::TestWithParam<Siege> {};
+
+TEST_P(AccountsUnderSiege, NeverRefuseTheUserWhoIsLoggedIn) {
+    test::TestLibrary library;
+    auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    Accounts::Options options;
+    options.now = [&now] { return now; };
+    Accounts accounts(library.Store(), options);
+    const std::string bobs = "10.0.0.2";
+    ASSERT_EQ(accounts.Check("bob", "bob secret", bobs).verdict, Accounts::Verdict::Accepted);
+
+    using namespace std::chrono_literals;
+    int checkedGuesses = 0;
+    int bobRefused = 0;
+    const auto start = now;
+    for (auto elapsed = 0s; elapsed < 8min; elapsed += 1s) {
+        now = start + elapsed;
+        if (elapsed % 6s == 0s) {
+            const std::string address =
+                GetParam().from == GuessFrom::RotatingAddresses
+                    ? "172.16.0." + std::to_string(elapsed.count() / 6 % 250)
+                : GetParam().from == GuessFrom::OneAddress ? std::string("192.168.7.7")
+                                                           : bobs;
+            if (accounts.Check("bob", "guess", address).verdict == Accounts::Verdict::Rejected)
+                ++checkedGuesses;
+        }
+        if (elapsed % 10s == 5s &&
+            accounts.Check("bob", "bob secret", bobs).verdict != Accounts::Verdict::Accepted)
+            ++bobRefused;
+    }
+    EXPECT_EQ(bobRefused, 0);
+    // What the wait per name lets through in eight minutes at one guess in 6 s.
+    EXPECT_LE(checkedGuesses, 16);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AccountsUnderSiege,
+                         testing::Values(Siege{"RotatingAddresses", GuessFrom::RotatingAddresses},
+                                         Siege{"OneAddress", GuessFrom::OneAddress},
+                                         Siege{"BobsOwnAddress", GuessFrom::BobsOwnAddress}),
+                         [](const testing::TestParamInfo<Siege>& info) {
+                             return std::string(info.param.label);
+                         });
+
 } // namespace
 } // namespace ulklibrary

@@ -398,10 +398,11 @@ TEST(ProtocolAccounts, RepeatedFailuresAreThrottled) {
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(connect("alice", "guess"), 404u);
     // Throttled without a hash check, even with the right password, for
-    // alice and for others from the same address; bob's remembered login
-    // still works.
+    // alice; others from the same address are still checked (an address is
+    // held back only after many failures), and bob's remembered login still
+    // works.
     EXPECT_EQ(connect("alice", "alice+secret"), 429u);
-    EXPECT_EQ(connect("carol", "x"), 429u);
+    EXPECT_EQ(connect("carol", "x"), 404u);
     EXPECT_EQ(connect("bob", "bob+secret"), 200u);
 }
 
