@@ -2,6 +2,7 @@
 
 #include "Accounts.h"
 #include "BookFolderReader.h"
+#include "BookImport.h"
 #include "Database.h"
 #include "HttpServer.h"
 #include "LibraryService.h"
@@ -30,7 +31,8 @@ constexpr const char* kUsage =
     "  user add DB NAME             add a user (asks for the password)\n"
     "  user passwd DB NAME          change a user's password\n"
     "  user remove DB NAME          remove a user with their highlights and notes\n"
-    "  import DB FOLDER             add a book from a book folder\n"
+    "  import DB SOURCE             add a book from a book folder, an EPUB file or a\n"
+    "                               folder of HTML files\n"
     "  books DB                     list the books\n"
     "  remove-book DB N             remove book N\n"
     "  serve DB [--listen ADDR:PORT] [--threads N] [--no-access-log]\n"
@@ -53,8 +55,10 @@ const std::map<std::string, Usage, std::less<>> kCommandUsage{
       "echo, or as one line from stdin when stdin is not a terminal. Names and\n"
       "passwords cannot hold \"?\", \"&\", \"+\", \"%\", \"#\" or control characters.\n"}},
     {"import",
-     {"import DB FOLDER",
-      "Adds the book in FOLDER (see docs/book-format.md) and prints what it made.\n"}},
+     {"import DB SOURCE",
+      "Adds a book and prints what it made. SOURCE is a book folder (see\n"
+      "docs/book-format.md), an EPUB file, or a folder of HTML files read in name\n"
+      "order. Progress goes to stderr. Nothing is stored unless the whole book reads.\n"}},
     {"books", {"books DB", "Lists the books: number, pages, pictures and title.\n"}},
     {"remove-book",
      {"remove-book DB N", "Removes book N with its pictures and every user's highlights and "
@@ -168,14 +172,18 @@ int User(const std::vector<std::string>& arguments) {
 int Import(const std::vector<std::string>& arguments) {
     Expect(arguments, 2, "import");
     LibraryStore store(arguments[0]);
-    std::vector<std::string> notes;
-    const BookData book = ReadBookFolder(arguments[1], notes);
+    ImportReport report;
+    ConsoleProgress progress(stderr);
+    const BookData book = ReadBook(arguments[1], &progress, report);
+    progress.Finish();
     const int id = store.AddBook(book);
-    for (const std::string& note : notes)
-        std::printf("note: %s\n", note.c_str());
+    for (const std::string& warning : report.warnings)
+        std::printf("warning: %s\n", warning.c_str());
     std::printf("imported book %d: %s\n", id, book.title.c_str());
-    std::printf("  %zu pages, %zu contents entries, %zu index rows, %zu pictures\n",
-                book.pages.size(), book.contents.size(), book.index.size(), book.pictures.size());
+    std::printf("  %zu pages, %zu contents entries, %zu pictures, %zu index words (%zu rows), "
+                "%zu warnings\n",
+                book.pages.size(), book.contents.size(), book.pictures.size(), report.indexWords,
+                book.index.size(), report.warnings.size());
     std::printf("  title page: href=page0.book%d\n", id);
     return 0;
 }
