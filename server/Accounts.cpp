@@ -99,6 +99,14 @@ bool Accounts::CacheAccepts(std::string_view name, const Digest& digest, std::in
     return true;
 }
 
+bool Accounts::Remembers(std::string_view name, std::string_view password) {
+    const Digest digest = PasswordDigest(name, password);
+    std::lock_guard lock(cacheMutex_);
+    const auto found = cache_.find(std::string(name));
+    return found != cache_.end() && Clock::now() < found->second.expires &&
+           sodium_memcmp(found->second.digest.data(), digest.data(), digest.size()) == 0;
+}
+
 void Accounts::Remember(std::string_view name, const Digest& digest, std::int64_t userId,
                         std::string_view storedHash) {
     std::lock_guard lock(cacheMutex_);

@@ -62,6 +62,10 @@ public:
 
     Result Check(std::string_view name, std::string_view password, std::string_view address);
 
+    // True when Check would find name and password in the cache, so need no
+    // hash; quick, and changes nothing. Check still looks at the store.
+    bool Remembers(std::string_view name, std::string_view password);
+
 private:
     using Clock = std::chrono::steady_clock;
     static constexpr std::size_t kDigestBytes = 32;

@@ -6,6 +6,7 @@
 #include "RequestDecoder.h"
 #include "RequestHandler.h"
 
+#include <algorithm>
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
@@ -153,21 +154,28 @@ private:
         case DecodeStatus::BadRequest:
             return Respond(nullptr, parts.method, ErrorReply(400), keepAlive_);
         }
-        if (!server_.handler_.MayBlock(decoded->request)) {
+        const Work work = server_.handler_.WorkOf(decoded->request);
+        if (work == Work::Quick) {
             Reply reply = SafeHandle(decoded->request);
             return Respond(&decoded->request, parts.method, std::move(reply), keepAlive_, decoded);
         }
+        const bool passwordCheck = work == Work::PasswordCheck;
+        if (passwordCheck && !server_.TakePasswordQueueSlot())
+            return Respond(&decoded->request, parts.method, ErrorReply(503), keepAlive_);
         // Off the network threads; the work guard keeps the io_context
         // running until the reply is back on this session's thread.
-        net::post(server_.workers_, [self = shared_from_this(), decoded, method = parts.method,
-                                     guard = net::make_work_guard(stream_.get_executor())] {
-            Reply reply = self->SafeHandle(decoded->request);
-            net::post(self->stream_.get_executor(),
-                      [self, decoded, method, reply = std::move(reply)]() mutable {
-                          self->Respond(&decoded->request, method, std::move(reply),
-                                        self->keepAlive_, decoded);
-                      });
-        });
+        net::post(passwordCheck ? server_.passwordWorkers_ : server_.workers_,
+                  [self = shared_from_this(), decoded, method = parts.method, passwordCheck,
+                   guard = net::make_work_guard(stream_.get_executor())] {
+                      if (passwordCheck)
+                          --self->server_.queuedPasswordChecks_; // running, no longer waiting
+                      Reply reply = self->SafeHandle(decoded->request);
+                      net::post(self->stream_.get_executor(),
+                                [self, decoded, method, reply = std::move(reply)]() mutable {
+                                    self->Respond(&decoded->request, method, std::move(reply),
+                                                  self->keepAlive_, decoded);
+                                });
+                  });
     }
 
     // A handler that throws answers 500 instead of ending a network thread.
@@ -291,7 +299,8 @@ private:
 HttpServer::HttpServer(RequestHandler& handler, Options options)
     : handler_(handler), options_(std::move(options)), contexts_(MakeContexts(options_.threads)),
       acceptor_(*contexts_.front()), acceptRetry_(*contexts_.front()),
-      workers_(static_cast<std::size_t>(ThreadCount(options_.threads))) {
+      workers_(static_cast<std::size_t>(ThreadCount(options_.threads))),
+      passwordWorkers_(static_cast<std::size_t>(std::max(1, options_.passwordThreads))) {
     const tcp::endpoint endpoint(net::ip::make_address(options_.address), options_.port);
     acceptor_.open(endpoint.protocol());
     acceptor_.set_option(net::socket_base::reuse_address(true));
@@ -410,6 +419,14 @@ void HttpServer::Stop() {
         thread.join();
     threads_.clear();
     workers_.join();
+    passwordWorkers_.join();
+}
+
+bool HttpServer::TakePasswordQueueSlot() {
+    if (queuedPasswordChecks_.fetch_add(1) < options_.maxQueuedPasswordChecks)
+        return true;
+    --queuedPasswordChecks_;
+    return false;
 }
 
 void HttpServer::Register(Session* session, const std::shared_ptr<Session>& shared) {

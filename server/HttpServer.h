@@ -25,10 +25,11 @@ class RequestHandler;
 // The HTTP side of the server: one io_context per core, each run by its own
 // thread, with the accepted connections dealt out to them in turn;
 // keep-alive connections with idle timeouts (an idle connection costs a
-// socket, not a thread); and a pool of worker threads for requests that may
-// block (password checks, searches). A connection stays on one io_context,
-// whose single thread serialises its handlers, so sessions need no strand
-// and threads do not wake each other for every request.
+// socket, not a thread); a pool of worker threads for requests that may
+// block (searches, store writes); and a small pool of its own for password
+// checks, whose queue is bounded, so that no flood of logins delays them. A connection stays on one
+// io_context, whose single thread serialises its handlers, so sessions need no strand and threads
+// do not wake each other for every request.
 class HttpServer {
 public:
     struct Options {
@@ -39,6 +40,10 @@ public:
         std::chrono::seconds idleTimeout{60};   // keep-alive and slow clients
         std::chrono::seconds shutdownGrace{10}; // for requests in flight
         std::size_t maxConnections = 20000;
+        // As many as may hash at once (Accounts allows 2); more would wait there.
+        int passwordThreads = 2;
+        // Password checks waiting for a thread; beyond them, 503 at once.
+        std::size_t maxQueuedPasswordChecks = 64;
     };
 
     // Binds and listens at once; throws boost::system::system_error on failure.
@@ -70,6 +75,8 @@ private:
     void Accept();
     void Register(Session* session, const std::shared_ptr<Session>& shared);
     void Unregister(Session* session);
+    // Counts a password check in the queue, or refuses when the queue is full.
+    bool TakePasswordQueueSlot();
     void Log(const std::string& line);
 
     RequestHandler& handler_;
@@ -92,6 +99,8 @@ private:
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::steady_timer acceptRetry_; // after a failed accept
     boost::asio::thread_pool workers_;
+    boost::asio::thread_pool passwordWorkers_;
+    std::atomic<std::size_t> queuedPasswordChecks_{0};
     unsigned short port_ = 0;
     std::vector<std::thread> threads_;
 };

@@ -66,8 +66,16 @@ bool HasCredentials(const Request& request) {
 LibraryService::LibraryService(LibraryStore& store, Accounts& accounts)
     : store_(store), accounts_(accounts), bitmaps_(kBitmapCacheBytes) {}
 
-bool LibraryService::MayBlock(const Request& request) const {
-    return HasCredentials(request) || request.command == Command::Find;
+Work LibraryService::WorkOf(const Request& request) const {
+    if (HasCredentials(request)) {
+        // A password the cache knows costs no hash: such requests (every
+        // request of a logged-in reader) do not wait behind other logins.
+        const std::string* name = request.Argument("UserName");
+        const std::string* password = request.Argument("Password");
+        return name && password && accounts_.Remembers(*name, *password) ? Work::Blocking
+                                                                         : Work::PasswordCheck;
+    }
+    return request.command == Command::Find ? Work::Blocking : Work::Quick;
 }
 
 Reply LibraryService::Handle(const Request& request, std::string_view clientAddress) {

@@ -22,7 +22,7 @@ public:
     LibraryService(LibraryStore& store, Accounts& accounts);
 
     Reply Handle(const Request& request, std::string_view clientAddress) override;
-    bool MayBlock(const Request& request) const override;
+    Work WorkOf(const Request& request) const override;
 
 private:
     struct Place {

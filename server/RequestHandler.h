@@ -19,6 +19,15 @@ struct Reply {
     std::string_view Body() const { return sharedBody ? *sharedBody : body; }
 };
 
+// Where the HTTP layer runs a request. Password checks have a pool of
+// their own, so that a flood of logins (each an argon2id hash) never makes
+// a search or a page turn wait behind it.
+enum class Work {
+    Quick,         // on the network thread: nothing slower than a page read
+    Blocking,      // may take long (a search, a store write): the worker pool
+    PasswordCheck, // may hash a password: the password pool, with a bounded queue
+};
+
 // What the HTTP layer hands decoded requests to; it knows nothing of HTTP.
 class RequestHandler {
 public:
@@ -27,9 +36,8 @@ public:
     // Runs one request; clientAddress names the peer for login backoff.
     virtual Reply Handle(const Request& request, std::string_view clientAddress) = 0;
 
-    // True when handling may take long (a password check, a search), so the
-    // HTTP layer runs it off its network threads.
-    virtual bool MayBlock(const Request& request) const = 0;
+    // Where the request runs; asked on a network thread, so it must be quick.
+    virtual Work WorkOf(const Request& request) const = 0;
 };
 
 } // namespace ulklibrary

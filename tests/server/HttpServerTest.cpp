@@ -6,14 +6,17 @@
 #include "RequestHandler.h"
 #include "TestHttpClient.h"
 
+#include <algorithm>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
+#include <condition_variable>
 #include <future>
 #include <gtest/gtest.h>
 #include <latch>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -34,8 +37,8 @@ public:
         reply.body = std::string(CommandName(request.command));
         return reply;
     }
-    bool MayBlock(const Request& request) const override {
-        return request.command == Command::Connect;
+    Work WorkOf(const Request& request) const override {
+        return request.command == Command::Connect ? Work::PasswordCheck : Work::Quick;
     }
 
     void WaitUntilEntered() { entered_.wait(); }
@@ -193,6 +196,102 @@ TEST(HttpServer, IdleConnectionsGiveTheirLargeBuffersBack) {
     EXPECT_LE(server.BufferedBytes(), kConnections * 4096);
 }
 
+// Connect stands for a login whose password check takes long: it holds its
+// thread until the test opens the gate. Find is a search, on the workers.
+class PasswordGateHandler : public RequestHandler {
+public:
+    Reply Handle(const Request& request, std::string_view) override {
+        if (request.command == Command::Connect) {
+            std::unique_lock lock(mutex_);
+            ++entered_;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return open_; });
+        }
+        Reply reply;
+        reply.body = std::string(CommandName(request.command));
+        return reply;
+    }
+    Work WorkOf(const Request& request) const override {
+        return request.command == Command::Connect ? Work::PasswordCheck
+               : request.command == Command::Find  ? Work::Blocking
+                                                   : Work::Quick;
+    }
+
+    // False if fewer than count checks were running within a generous bound.
+    bool WaitUntilEntered(int count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(60), [&] { return entered_ >= count; });
+    }
+    void Open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int entered_ = 0;
+    bool open_ = false;
+};
+
+// Runs Connect on fresh connections, each on a thread of its own.
+std::vector<std::future<unsigned>> SendConnects(unsigned short port, int count) {
+    std::vector<std::future<unsigned>> answers;
+    for (int i = 0; i < count; ++i)
+        answers.push_back(std::async(std::launch::async, [port] {
+            return test::Send(port, "GET", "/ULKLibrary.dll?Connect").status;
+        }));
+    return answers;
+}
+
+TEST(HttpServer, FindIsAnsweredWhileEveryPasswordThreadIsBusy) {
+    PasswordGateHandler handler;
+    HttpServer::Options options = TestOptions();
+    options.passwordThreads = 2;
+    HttpServer server(handler, options);
+    server.Start();
+    std::vector<std::future<unsigned>> logins = SendConnects(server.Port(), 8);
+    ASSERT_TRUE(handler.WaitUntilEntered(2));
+    auto find = std::async(std::launch::async, [&] {
+        return test::Send(server.Port(), "GET", "/ULKLibrary.dll?Find");
+    });
+    // Behind the logins, Find would wait until the gate opens; a generous
+    // bound keeps the test from hanging when it does.
+    const bool answered = find.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    handler.Open();
+    EXPECT_TRUE(answered) << "Find waited behind the password checks";
+    EXPECT_EQ(find.get().body, "Find");
+    for (auto& login : logins)
+        EXPECT_EQ(login.get(), 200u);
+}
+
+TEST(HttpServer, PasswordChecksBeyondTheQueueAreRefusedAtOnce) {
+    PasswordGateHandler handler;
+    HttpServer::Options options = TestOptions();
+    options.passwordThreads = 1;
+    options.maxQueuedPasswordChecks = 2;
+    HttpServer server(handler, options);
+    server.Start();
+    std::vector<std::future<unsigned>> logins = SendConnects(server.Port(), 1);
+    ASSERT_TRUE(handler.WaitUntilEntered(1));
+    // Of three more, two wait in the queue and one is refused without waiting.
+    std::vector<std::future<unsigned>> more = SendConnects(server.Port(), 3);
+    bool refused = false;
+    for (int round = 0; round < 600 && !refused; ++round)
+        for (auto& login : more)
+            if (login.wait_for(std::chrono::milliseconds(100)) == std::future_status::ready)
+                refused = true;
+    handler.Open();
+    std::vector<unsigned> statuses;
+    for (auto* group : {&logins, &more})
+        for (auto& login : *group)
+            statuses.push_back(login.get());
+    std::sort(statuses.begin(), statuses.end());
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(statuses, (std::vector<unsigned>{200, 200, 200, 503}));
+}
+
 // Throws for GetPage, on a network thread, and for Find, on a worker;
 // GetIndexWord throws something that is not a std::exception.
 class ThrowingHandler : public RequestHandler {
@@ -206,8 +305,8 @@ public:
         reply.body = "fine";
         return reply;
     }
-    bool MayBlock(const Request& request) const override {
-        return request.command == Command::Find;
+    Work WorkOf(const Request& request) const override {
+        return request.command == Command::Find ? Work::Blocking : Work::Quick;
     }
 };
 

@@ -1,0 +1,78 @@
+// Where the library's requests run: a request that may hash a password goes
+// to the password pool, so that a flood of logins with unknown names never
+// delays a search, and a logged-in reader's requests (whose password the
+// cache knows) never wait behind those logins either.
+#include "Accounts.h"
+#include "LibraryService.h"
+#include "LibraryStore.h"
+#include "RequestDecoder.h"
+#include "TestLibrary.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+namespace ulklibrary {
+namespace {
+
+struct RoutingCase {
+    const char* name;
+    std::string target;
+    bool aliceLoggedIn; // alice's password verified (and remembered) first
+    Work expected;
+};
+
+void PrintTo(const RoutingCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WorkRoutingTest : public testing::TestWithParam<RoutingCase> {
+protected:
+    WorkRoutingTest() {
+        LibraryStore::Create(folder_.Path() / "library.db");
+        store_ = std::make_unique<LibraryStore>(folder_.Path() / "library.db");
+        store_->AddUser("alice", HashPassword("alice secret"));
+        accounts_ = std::make_unique<Accounts>(*store_);
+        service_ = std::make_unique<LibraryService>(*store_, *accounts_);
+    }
+
+    test::TemporaryFolder folder_;
+    std::unique_ptr<LibraryStore> store_;
+    std::unique_ptr<Accounts> accounts_;
+    std::unique_ptr<LibraryService> service_;
+};
+
+TEST_P(WorkRoutingTest, SendsTheRequestToItsPool) {
+    if (GetParam().aliceLoggedIn) {
+        ASSERT_EQ(accounts_->Check("alice", "alice secret", "127.0.0.1").verdict,
+                  Accounts::Verdict::Accepted);
+    }
+    const DecodeResult decoded =
+        DecodeRequest("GET", "/ULKLibrary.dll?" + GetParam().target, nullptr);
+    ASSERT_EQ(decoded.status, DecodeStatus::Ok);
+    EXPECT_EQ(service_->WorkOf(decoded.request), GetParam().expected);
+}
+
+const std::string kAlice = "UserName=alice&Password=alice+secret";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WorkRoutingTest,
+    testing::Values(
+        RoutingCase{"PageTurn", "GetPage?Book=1&Page=0", false, Work::Quick},
+        RoutingCase{"Find", "Find?Book=1&Page=0&Text=x&Range=0&Case=0&Word=0", false,
+                    Work::Blocking},
+        RoutingCase{"LoginOfAnUnknownName", "Connect?UserName=mallory&Password=guess", false,
+                    Work::PasswordCheck},
+        RoutingCase{"FirstLogin", "Connect?" + kAlice, false, Work::PasswordCheck},
+        RoutingCase{"LoginAgain", "Connect?" + kAlice, true, Work::Blocking},
+        RoutingCase{"NoteOfALoggedInReader", "GetNote?" + kAlice + "&Book=1&Page=0&Index=1", true,
+                    Work::Blocking},
+        RoutingCase{"WrongPasswordOfALoggedInName",
+                    "GetNote?UserName=alice&Password=alice+secreT&Book=1&Page=0&Index=1", true,
+                    Work::PasswordCheck},
+        RoutingCase{"PasswordWithoutAName", "GetNote?Password=alice+secret&Book=1&Page=0&Index=1",
+                    true, Work::PasswordCheck}),
+    [](const testing::TestParamInfo<RoutingCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace ulklibrary
