@@ -21,6 +21,7 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -179,6 +180,15 @@ TEST_F(MainFrameTest, SelectPictureGoesUnchangedToThePictureStrip) {
     EXPECT_EQ(sent[0].pane, QStringLiteral("pictures"));
     EXPECT_EQ(sent[0].wParam, 3u);
     EXPECT_EQ(sent[1].wParam, 9u);
+}
+
+// Parameter rows print as their names.
+template <typename Row>
+requires requires(const Row& row) {
+    row.name;
+}
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
 }
 
 // --- Commands ---

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <ostream>
 
 namespace {
 
@@ -41,6 +42,15 @@ protected:
     std::unique_ptr<CMainFrame> frame_ =
         std::make_unique<CMainFrame>(document_, RecordingPanes(log_));
 };
+
+// Parameter rows print as their names.
+template <typename Row>
+requires requires(const Row& row) {
+    row.name;
+}
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
 
 constexpr unsigned kDirect = 0; // GoToPage called with page and book
 
