@@ -152,79 +152,59 @@ fs::path Outside(const fs::path& book, const std::string& name, const std::strin
     return path;
 }
 
+// Puts a link to target where the book's file or folder name was.
+void LinkInstead(const fs::path& book, const std::string& name, const fs::path& target) {
+    fs::remove_all(book / name);
+    fs::create_symlink(target, book / name);
+}
+
+// Moves the book's name out beside the folder and links to it from inside.
+void MoveOutAndLink(const fs::path& book, const std::string& name) {
+    const fs::path outside = book.parent_path() / fs::path(name).filename();
+    fs::rename(book / name, outside);
+    fs::create_symlink(outside, book / name);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Links, BrokenFolderTest,
     testing::Values(
         BrokenCase{"PageLinkToAFileOutside",
                    [](const fs::path& b) {
-                       fs::remove(b / "pages/1.ulkp");
-                       fs::create_symlink(Outside(b, "secret", "root:x:0:0"), b / "pages/1.ulkp");
+                       LinkInstead(b, "pages/1.ulkp", Outside(b, "secret", "root:x:0:0"));
                    },
                    "pages/1.ulkp: is a symbolic link"},
         BrokenCase{"PageLinkToASystemFile",
-                   [](const fs::path& b) {
-                       fs::remove(b / "pages/1.ulkp");
-                       fs::create_symlink("/etc/passwd", b / "pages/1.ulkp");
-                   },
+                   [](const fs::path& b) { LinkInstead(b, "pages/1.ulkp", "/etc/passwd"); },
                    "pages/1.ulkp: is a symbolic link"},
         BrokenCase{"PageLinkToAnotherPage",
-                   [](const fs::path& b) {
-                       fs::remove(b / "pages/1.ulkp");
-                       fs::create_symlink("2.ulkp", b / "pages/1.ulkp");
-                   },
+                   [](const fs::path& b) { LinkInstead(b, "pages/1.ulkp", "2.ulkp"); },
                    "pages/1.ulkp: is a symbolic link"},
         BrokenCase{"LinkChainLeavingTheFolder",
                    [](const fs::path& b) {
                        fs::create_symlink(Outside(b, "secret", "x"), b / "hop");
-                       fs::remove(b / "pages/1.ulkp");
-                       fs::create_symlink("../hop", b / "pages/1.ulkp");
+                       LinkInstead(b, "pages/1.ulkp", "../hop");
                    },
                    "pages/1.ulkp: is a symbolic link"},
         BrokenCase{"DanglingPageLink",
-                   [](const fs::path& b) {
-                       fs::remove(b / "pages/1.ulkp");
-                       fs::create_symlink("nowhere.ulkp", b / "pages/1.ulkp");
-                   },
+                   [](const fs::path& b) { LinkInstead(b, "pages/1.ulkp", "nowhere.ulkp"); },
                    "pages/1.ulkp: is a symbolic link"},
-        BrokenCase{"PagesFolderLink",
-                   [](const fs::path& b) {
-                       fs::rename(b / "pages", b.parent_path() / "pages");
-                       fs::create_symlink(b.parent_path() / "pages", b / "pages");
-                   },
+        BrokenCase{"PagesFolderLink", [](const fs::path& b) { MoveOutAndLink(b, "pages"); },
                    "pages: is a symbolic link"},
         BrokenCase{"DescriptionLink",
                    [](const fs::path& b) {
-                       fs::remove(b / "book.txt");
-                       fs::create_symlink(Outside(b, "book.txt", "Title: Other\n"), b / "book.txt");
+                       LinkInstead(b, "book.txt", Outside(b, "book.txt", "Title: Other\n"));
                    },
                    "book.txt: is a symbolic link"},
-        BrokenCase{"ContentsLink",
-                   [](const fs::path& b) {
-                       fs::remove(b / "contents.txt");
-                       fs::create_symlink(Outside(b, "contents", "1\t0\t1\tSecret\n"),
-                                          b / "contents.txt");
-                   },
+        BrokenCase{"ContentsLink", [](const fs::path& b) { MoveOutAndLink(b, "contents.txt"); },
                    "contents.txt: is a symbolic link"},
         BrokenCase{"DanglingIndexLink",
-                   [](const fs::path& b) { fs::create_symlink("nowhere", b / "index.txt"); },
+                   [](const fs::path& b) { LinkInstead(b, "index.txt", "nowhere"); },
                    "index.txt: is a symbolic link"},
-        BrokenCase{"PicturesListLink",
-                   [](const fs::path& b) {
-                       fs::rename(b / "pictures.txt", b.parent_path() / "pictures.txt");
-                       fs::create_symlink(b.parent_path() / "pictures.txt", b / "pictures.txt");
-                   },
+        BrokenCase{"PicturesListLink", [](const fs::path& b) { MoveOutAndLink(b, "pictures.txt"); },
                    "pictures.txt: is a symbolic link"},
-        BrokenCase{"ImageLink",
-                   [](const fs::path& b) {
-                       fs::rename(b / "images/red.png", b.parent_path() / "red.png");
-                       fs::create_symlink(b.parent_path() / "red.png", b / "images/red.png");
-                   },
+        BrokenCase{"ImageLink", [](const fs::path& b) { MoveOutAndLink(b, "images/red.png"); },
                    "pictures.txt:1: the image file images/red.png: is a symbolic link"},
-        BrokenCase{"ImagesFolderLink",
-                   [](const fs::path& b) {
-                       fs::rename(b / "images", b.parent_path() / "images");
-                       fs::create_symlink(b.parent_path() / "images", b / "images");
-                   },
+        BrokenCase{"ImagesFolderLink", [](const fs::path& b) { MoveOutAndLink(b, "images"); },
                    "its folder \"images\" is a symbolic link"},
         BrokenCase{"DotDotThatStaysInside",
                    [](const fs::path& b) {
