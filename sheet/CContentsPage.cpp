@@ -4,7 +4,6 @@
 #include "SheetRequests.h"
 #include "app/SessionState.h"
 #include "net/LibraryUrls.h"
-#include "platform/MessageBox.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -28,12 +27,8 @@ void CContentsPage::OnInitDialog() {
     ServerRequest request;
     const std::int32_t book = Session().currentBook;
     const RequestResult result = RequestLibraryText(request, FormatGetContentsUrl(book));
-    if (result == RequestNotFound) {
-        ShowMessageBox(this, QStringLiteral("Library doesn't have the Contents capability"), MB_OK);
-        return;
-    }
-    if (result != RequestOk) {
-        ShowConnectionError(this);
+    if (!RequestSucceeded(this, result,
+                          QStringLiteral("Library doesn't have the Contents capability"))) {
         return;
     }
     BuildContentsTree(*tree_, ReplyText(request), SharedContentsCache(), book, images_);

@@ -88,12 +88,7 @@ void CFindPage::SendFindRequest() {
     const RequestResult result = RequestLibraryText(
         request, FormatFindUrl(session.currentBook, session.currentPage, ToLibraryText(text),
                                Range(), matchCase, matchWholeWord));
-    if (result == RequestNotFound) {
-        ShowTextNotFound(this, text);
-        return;
-    }
-    if (result != RequestOk) {
-        ShowConnectionError(this);
+    if (!RequestSucceeded(this, result, TextNotFoundMessage(text))) {
         return;
     }
     PostGoToPage(ReadLenientNumber(ReplyText(request)));

@@ -61,12 +61,7 @@ void CIndexPage::LookUpIndexWord() {
     ServerRequest request;
     const RequestResult result = RequestLibraryText(
         request, FormatGetIndexWordUrl(Session().currentBook, ToLibraryText(text)));
-    if (result == RequestNotFound) {
-        ShowTextNotFound(this, text);
-        return;
-    }
-    if (result != RequestOk) {
-        ShowConnectionError(this);
+    if (!RequestSucceeded(this, result, TextNotFoundMessage(text))) {
         return;
     }
     WindowProc(WM_REQUEST_DONE, 1, reinterpret_cast<LPARAM>(&request));

@@ -21,12 +21,19 @@ std::string_view ReplyText(const ServerRequest& request) {
     return {static_cast<const char*>(request.body), static_cast<std::size_t>(request.bodyLength)};
 }
 
-void ShowTextNotFound(QWidget* owner, const QString& text) {
-    ShowMessageBox(owner, QStringLiteral("Cannot find the string: %1").arg(text), MB_OK);
+bool RequestSucceeded(QWidget* owner, RequestResult result, const QString& notFoundMessage) {
+    if (result == RequestOk) {
+        return true;
+    }
+    ShowMessageBox(owner,
+                   result == RequestNotFound ? notFoundMessage
+                                             : QStringLiteral("Error when connect to the library"),
+                   MB_OK);
+    return false;
 }
 
-void ShowConnectionError(QWidget* owner) {
-    ShowMessageBox(owner, QStringLiteral("Error when connect to the library"), MB_OK);
+QString TextNotFoundMessage(const QString& text) {
+    return QStringLiteral("Cannot find the string: %1").arg(text);
 }
 
 void PostGoToPage(std::int32_t page) {

@@ -20,11 +20,13 @@ RequestResult RequestLibraryText(ServerRequest& request, std::string url);
 // The reply text of a request that succeeded.
 std::string_view ReplyText(const ServerRequest& request);
 
-// The server's "no" to a find or an index lookup, with the text as typed.
-void ShowTextNotFound(QWidget* owner, const QString& text);
+// True for RequestOk. Otherwise tells the user in an OK message box:
+// notFoundMessage for the server's "no" (404), "Error when connect to the
+// library" for every other failure, an empty reply included.
+bool RequestSucceeded(QWidget* owner, RequestResult result, const QString& notFoundMessage);
 
-// The message of every failure but the server's "no".
-void ShowConnectionError(QWidget* owner);
+// The server's "no" to a find or an index lookup, with the text as typed.
+QString TextNotFoundMessage(const QString& text);
 
 // Posts WM_GOTO_PAGE to the main window: that page of the current book. The
 // sheet stays open; the main window moves once the handler has returned.

@@ -31,13 +31,8 @@ protected:
     static void TearDownTestSuite() { delete library_; }
 
     void SetUp() override {
-        ASSERT_FALSE(library_->HostAndPort().empty());
-        SessionState& session = Session();
-        session.serverHost = library_->HostAndPort();
-        session.currentBook = kSheetBook;
-        session.currentPage = 1;
-        ASSERT_EQ(ConnectToServer(), 0);
-        SharedContentsCache().StartBook(0);
+        ASSERT_TRUE(library_->IsRunning());
+        library_->ConnectSession(kSheetBook, 1);
     }
 
     void TearDown() override { DisconnectFromServer(); }

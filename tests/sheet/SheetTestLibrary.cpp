@@ -1,5 +1,9 @@
 #include "SheetTestLibrary.h"
 
+#include "app/SessionState.h"
+#include "net/ServerRequestLayer.h"
+#include "sheet/ContentsCache.h"
+
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -32,6 +36,13 @@ SheetTestLibrary::SheetTestLibrary() {
     }
 }
 
-std::string SheetTestLibrary::HostAndPort() const {
-    return server_ ? "127.0.0.1:" + std::to_string(server_->Port()) : std::string();
+void SheetTestLibrary::ConnectSession(int book, int page) const {
+    SessionState& session = Session();
+    session.serverHost = "127.0.0.1:" + std::to_string(server_->Port());
+    session.userName = kUser;
+    session.password = kPassword;
+    session.currentBook = book;
+    session.currentPage = page;
+    SharedContentsCache().StartBook(0);
+    EXPECT_EQ(ConnectToServer(), 0);
 }

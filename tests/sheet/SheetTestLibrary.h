@@ -18,8 +18,12 @@ public:
 
     SheetTestLibrary();
 
-    // "127.0.0.1:port"; empty when the library could not be made.
-    std::string HostAndPort() const;
+    // False when the library could not be made.
+    bool IsRunning() const { return server_ != nullptr; }
+
+    // Points the session at the library with its user, connected, on the
+    // page of the book given, with an empty contents cache.
+    void ConnectSession(int book, int page) const;
 
 private:
     QTemporaryDir folder_;

@@ -32,14 +32,8 @@ protected:
     static void TearDownTestSuite() { delete library_; }
 
     void SetUp() override {
-        ASSERT_FALSE(library_->HostAndPort().empty());
-        SessionState& session = Session();
-        session.serverHost = library_->HostAndPort();
-        session.userName = SheetTestLibrary::kUser;
-        session.password = SheetTestLibrary::kPassword;
-        session.currentBook = 0;
-        session.currentPage = -1;
-        SharedContentsCache().StartBook(0);
+        ASSERT_TRUE(library_->IsRunning());
+        library_->ConnectSession(0, -1);
         ASSERT_EQ(ConnectAndCheckUser(), LoginOutcome::Connected);
         ASSERT_EQ(frame_->GoToPage(1, SheetTestLibrary::kSheetBook), 1);
     }
