@@ -1,6 +1,7 @@
 #include "Cli.h"
 
 #include "Accounts.h"
+#include "AnnotationExport.h"
 #include "BookFolderReader.h"
 #include "BookImport.h"
 #include "Database.h"
@@ -34,6 +35,8 @@ constexpr const char* kUsage =
     "  import DB SOURCE             add a book from a book folder, an EPUB file or a\n"
     "                               folder of HTML files\n"
     "  books DB                     list the books\n"
+    "  export DB USER [--book N] [--format markdown|json] [--output FILE]\n"
+    "                               a user's highlights and notes\n"
     "  remove-book DB N             remove book N\n"
     "  serve DB [--listen ADDR:PORT] [--threads N] [--no-access-log]\n"
     "                               answer the reader's requests\n"
@@ -60,6 +63,12 @@ const std::map<std::string, Usage, std::less<>> kCommandUsage{
       "docs/book-format.md), an EPUB file, or a folder of HTML files read in name\n"
       "order. Progress goes to stderr. Nothing is stored unless the whole book reads.\n"}},
     {"books", {"books DB", "Lists the books: number, pages, pictures and title.\n"}},
+    {"export",
+     {"export DB USER [--book N] [--format markdown|json] [--output FILE]",
+      "Writes every highlight (its text, page and chapter) and every note (with its\n"
+      "picture's caption) of USER, of all books or of book N: as Markdown for people\n"
+      "(the default) or as a W3C Web Annotation collection in JSON for other tools.\n"
+      "To stdout unless --output names a file. Text is UTF-8.\n"}},
     {"remove-book",
      {"remove-book DB N", "Removes book N with its pictures and every user's highlights and "
                           "notes of it.\n"}},
@@ -200,6 +209,50 @@ int Books(const std::vector<std::string>& arguments) {
     return 0;
 }
 
+int Export(const std::vector<std::string>& arguments) {
+    std::vector<std::string> positional;
+    std::optional<int> book;
+    std::string format = "markdown";
+    std::string output;
+    const UsageError usage(std::string("usage: ulklibrary ") + kCommandUsage.at("export").synopsis);
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (argument == "--book" && hasValue) {
+            book = ParseInteger(arguments[++i]);
+            if (!book || *book <= 0)
+                throw UsageError("--book wants a book number");
+        } else if (argument == "--format" && hasValue) {
+            format = arguments[++i];
+            if (format != "markdown" && format != "json")
+                throw UsageError("--format is markdown or json");
+        } else if (argument == "--output" && hasValue) {
+            output = arguments[++i];
+        } else if (!argument.empty() && argument[0] != '-') {
+            positional.push_back(argument);
+        } else {
+            throw usage;
+        }
+    }
+    if (positional.size() != 2)
+        throw usage;
+    LibraryStore store(positional[0]);
+    const AnnotationSet annotations = CollectAnnotations(store, positional[0], positional[1], book);
+    const std::string text =
+        format == "json" ? AnnotationsJson(annotations) : AnnotationsMarkdown(annotations);
+    if (output.empty()) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return 0;
+    }
+    std::FILE* file = std::fopen(output.c_str(), "wb");
+    if (!file)
+        throw CliError("cannot write " + output);
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (std::fclose(file) != 0 || !written)
+        throw CliError("cannot write " + output);
+    return 0;
+}
+
 int RemoveBook(const std::vector<std::string>& arguments) {
     Expect(arguments, 2, "remove-book");
     const std::optional<int> id = ParseInteger(arguments[1]);
@@ -299,11 +352,8 @@ int RunCli(const std::vector<std::string>& all) {
     const std::string& command = all[0];
     const std::vector<std::string> arguments(all.begin() + 1, all.end());
     const std::map<std::string, std::function<int(const std::vector<std::string>&)>, std::less<>>
-        commands{{"init", Init},
-                 {"user", User},
-                 {"import", Import},
-                 {"books", Books},
-                 {"remove-book", RemoveBook},
+        commands{{"init", Init},   {"user", User},     {"import", Import},
+                 {"books", Books}, {"export", Export}, {"remove-book", RemoveBook},
                  {"serve", Serve}};
     const auto found = commands.find(command);
     if (found == commands.end()) {
