@@ -103,7 +103,7 @@ bool Accounts::Remembers(std::string_view name, std::string_view password) {
     const Digest digest = PasswordDigest(name, password);
     std::lock_guard lock(cacheMutex_);
     const auto found = cache_.find(std::string(name));
-    return found != cache_.end() && Clock::now() < found->second.expires &&
+    return found != cache_.end() && options_.now() < found->second.expires &&
            sodium_memcmp(found->second.digest.data(), digest.data(), digest.size()) == 0;
 }
 
