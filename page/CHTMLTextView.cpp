@@ -146,16 +146,14 @@ void CHTMLTextView::ShowPageText(const char* text) {
 }
 
 void CHTMLTextView::PlaceStoredHighlights(const std::vector<StoredHighlight>& records) {
-    bool placed = false;
+    // Each placed highlight repaints only its own rectangles: when the text
+    // was painted already, the page is not painted over again.
     for (const StoredHighlight& record : records) {
-        if (IsDrawable(record) && AddHighlightAt(record.startOffset, record.endOffset, record.text))
-            placed = true;
-        else
+        if (!IsDrawable(record) ||
+            !AddHighlightAt(record.startOffset, record.endOffset, record.text))
             m_keptHighlights.push_back(record);
     }
     m_bStoredHighlightsPlaced = true;
-    if (placed)
-        viewport()->update();
 }
 
 bool CHTMLTextView::FetchStoredHighlights() {

@@ -65,7 +65,7 @@ private:
     void StartDownload(std::string url, RequestTag tag, std::int32_t book, std::int32_t page);
     void ShowPageText(const char* text);
     // Places the stored highlights of the page on display; records beyond
-    // its text are kept. Repaints when any was placed.
+    // its text are kept.
     void PlaceStoredHighlights(const std::vector<StoredHighlight>& records);
     // Downloads the stored highlights of the page on display now, on this
     // thread, and places them. False when they could not be had.
