@@ -19,6 +19,9 @@ CMainSheet::CMainSheet(QWidget* parent, int startPage) : QDialog(parent) {
     setWindowTitle(QString());
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("sheetTabs"));
+    // All five tabs in sight: the sheet grows to hold them rather than
+    // hiding some behind scroll arrows.
+    tabs_->setUsesScrollButtons(false);
     const std::array<CSheetPage*, 5> pages = {new CContentsPage(), new CFindPage(),
                                               new CIndexPage(), new CAuthorPage(),
                                               new CBookInfoPage()};

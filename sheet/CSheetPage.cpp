@@ -7,7 +7,9 @@
 CSheetPage::CSheetPage(const QString& caption, QWidget* parent)
     : QWidget(parent), caption_(caption), units_(DialogUnits::DialogFont(8)) {
     setFont(DialogUnits::DialogFont(8));
-    setFixedSize(units_.ToPixels(QSize(154, 95)));
+    // At least the template's size; the sheet may make a page wider when its
+    // five tabs need the room, and the controls keep their places.
+    setMinimumSize(units_.ToPixels(QSize(154, 95)));
 }
 
 LRESULT CSheetPage::WindowProc(UINT, WPARAM, LPARAM) {
