@@ -138,6 +138,46 @@ void BM_IndexParse(benchmark::State& state) {
 }
 BENCHMARK(BM_IndexParse)->Unit(benchmark::kMillisecond);
 
+// Replies made to cost the readers the most: a megabyte of white space and
+// separators, where every number read skips the white space that follows
+// it, and index rows that end at TABs because no LF follows anywhere. Each
+// stays one pass over the reply.
+void BM_ContentsParseOfSeparatorsOnly(benchmark::State& state) {
+    std::string reply;
+    for (int i = 0; i < 1 << 18; ++i) {
+        reply += "\t\t\t\n";
+    }
+    for (auto _ : state) {
+        ContentsReader reader(reply);
+        ContentsEntry entry;
+        int entries = 0;
+        while (reader.ReadContentsLine(entry)) {
+            ++entries;
+        }
+        benchmark::DoNotOptimize(entries);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(reply.size()));
+}
+BENCHMARK(BM_ContentsParseOfSeparatorsOnly)->Unit(benchmark::kMillisecond);
+
+void BM_IndexParseWithoutLineEnds(benchmark::State& state) {
+    std::string reply;
+    for (int i = 0; i < 1 << 16; ++i) {
+        reply += "word\t1\tchap\tcontext\t";
+    }
+    for (auto _ : state) {
+        IndexReader reader(reply);
+        IndexRow row;
+        int rows = 0;
+        while (reader.ReadIndexRow(row)) {
+            ++rows;
+        }
+        benchmark::DoNotOptimize(rows);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(reply.size()));
+}
+BENCHMARK(BM_IndexParseWithoutLineEnds)->Unit(benchmark::kMillisecond);
+
 // The index list filled with every row, each put in its place by word.
 void FillIndexListBench(benchmark::State& state, bool shown) {
     for (auto _ : state) {
