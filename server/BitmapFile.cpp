@@ -19,6 +19,9 @@ bool IsPng(std::string_view bytes) {
 bool IsJpeg(std::string_view bytes) {
     return bytes.substr(0, 3) == "\xFF\xD8\xFF";
 }
+bool IsGif(std::string_view bytes) {
+    return bytes.substr(0, 6) == "GIF87a" || bytes.substr(0, 6) == "GIF89a";
+}
 
 void PutLittleEndian(std::string& out, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
@@ -27,9 +30,10 @@ void PutLittleEndian(std::string& out, std::uint32_t value, int bytes) {
 
 } // namespace
 
-std::optional<RgbImage> DecodeImage(std::string_view fileBytes, std::string& error) {
-    if (!IsPng(fileBytes) && !IsJpeg(fileBytes)) {
-        error = "not a PNG or JPEG file";
+std::optional<RgbImage> DecodeImage(std::string_view fileBytes, std::string& error,
+                                    bool acceptGif) {
+    if (!IsPng(fileBytes) && !IsJpeg(fileBytes) && !(acceptGif && IsGif(fileBytes))) {
+        error = acceptGif ? "not a PNG, JPEG or GIF file" : "not a PNG or JPEG file";
         return std::nullopt;
     }
     const auto* data = reinterpret_cast<const stbi_uc*>(fileBytes.data());

@@ -14,9 +14,11 @@ struct RgbImage {
     std::vector<unsigned char> pixels;
 };
 
-// Decodes a PNG or JPEG file (other formats are refused); transparency is
-// laid over white. On failure error says why in plain words.
-std::optional<RgbImage> DecodeImage(std::string_view fileBytes, std::string& error);
+// Decodes a PNG or JPEG file, and the first frame of a GIF when acceptGif
+// (other formats are refused); transparency is laid over white. On failure
+// error says why in plain words.
+std::optional<RgbImage> DecodeImage(std::string_view fileBytes, std::string& error,
+                                    bool acceptGif = false);
 
 // The image scaled down, keeping its proportions, to fit maxWidth x maxHeight
 // pixels; an image that fits already is returned unchanged.

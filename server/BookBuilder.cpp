@@ -1,7 +1,7 @@
 #include "BookBuilder.h"
 
+#include "BitmapFile.h"
 #include "BookFolderReader.h"
-#include "BookImage.h"
 #include "HtmlToMarkup.h"
 #include "IndexBuilder.h"
 #include "Limits.h"
@@ -278,7 +278,7 @@ private:
                 if (found == decoded.end()) {
                     std::string error;
                     const std::optional<RgbImage> rgb =
-                        DecodeBookImage(source_.Read(image.path), error);
+                        DecodeImage(source_.Read(image.path), error, true);
                     if (!rgb)
                         throw ImportError(source_.Name() + ": " + image.path + ": " + error);
                     Decoded made;

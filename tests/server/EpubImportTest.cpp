@@ -301,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "images/red.png: missing"},
         HostileCase{"NotAnImage",
                     [](EpubFixture& e) { e.files["OEBPS/images/red.png"] = "no picture"; },
-                    "images/red.png: not a PNG or JPEG"},
+                    "images/red.png: not a PNG, JPEG or GIF"},
         HostileCase{"HugeImage",
                     [](EpubFixture& e) { e.files["OEBPS/images/red.png"] = HugePng(); },
                     "too large"},

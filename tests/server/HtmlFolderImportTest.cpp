@@ -143,7 +143,7 @@ TEST_F(ImportCommand, AHostileEpubLeavesTheLibraryAsItWas) {
     const Result imported = Run("import " + Db() + " " + file.string());
     EXPECT_EQ(imported.status, 1);
     EXPECT_NE(imported.err.find("cannot import the book: " + file.string() +
-                                ": OEBPS/images/red.png: not a PNG or JPEG"),
+                                ": OEBPS/images/red.png: not a PNG, JPEG or GIF"),
               std::string::npos)
         << imported.err;
     EXPECT_EQ(Run("books " + Db()).out, "no books\n");
