@@ -17,8 +17,7 @@ geometry=1200x760+0+0
 
 work=$(mktemp -d)
 server=$ULK_BUILD_DIR/server/ulklibrary
-server_pid=
-trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+trap 'kill "${ULK_SERVER_PID:-}" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
 
 "$server" init "$work/library.db" >/dev/null
 "$server" import "$work/library.db" "$ULK_ROOT/server/sample/books/carrow-head" >/dev/null
@@ -26,15 +25,9 @@ password=$(tr -dc 'A-Za-z0-9' </dev/urandom | head -c 12 || true)
 (umask 077 && printf '%s\n' "$password" >"$work/password")
 printf '%s\n' "$password" | "$server" user add "$work/library.db" demo >/dev/null
 
-"$server" serve "$work/library.db" --listen 127.0.0.1:0 >"$work/server.log" 2>&1 &
-server_pid=$!
-port=
-for _ in $(seq 1 100); do
-    port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/server.log" | head -n 1)
-    [ -n "$port" ] && break
-    sleep 0.1
-done
-[ -n "$port" ] || { cat "$work/server.log" >&2; exit 1; }
+source "$ULK_ROOT/scripts/library-server.sh"
+ulk_serve_library "$server" "$work/library.db" "$work/server.log"
+port=$ULK_SERVER_PORT
 
 # The highlight as the reader uploads it: records ended by "@@", then a line
 # break; the X-Text header carries the length, a comma and the text with its

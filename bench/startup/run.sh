@@ -34,21 +34,14 @@ for program in "$server" "$probe"; do
 done
 
 work=$(mktemp -d)
-server_pid=
-trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+trap 'kill "${ULK_SERVER_PID:-}" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
 "$server" init "$work/library.db" >/dev/null
 "$server" import "$work/library.db" "$root/server/sample/books/carrow-head" >/dev/null
 (umask 077 && echo "bench password" >"$work/password")
 "$server" user add "$work/library.db" demo <"$work/password" >/dev/null
-"$server" serve "$work/library.db" --listen 127.0.0.1:0 >"$work/server.log" 2>&1 &
-server_pid=$!
-port=
-for _ in $(seq 1 100); do
-    port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/server.log" | head -n 1)
-    [ -n "$port" ] && break
-    sleep 0.1
-done
-[ -n "$port" ] || { cat "$work/server.log" >&2; exit 1; }
+source "$root/scripts/library-server.sh"
+ulk_serve_library "$server" "$work/library.db" "$work/server.log"
+port=$ULK_SERVER_PORT
 
 export work port probe runs
 
