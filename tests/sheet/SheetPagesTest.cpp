@@ -105,6 +105,11 @@ TEST_P(FindRequests, CarryTheOptionsAsTheyStandAtThePress) {
     ASSERT_TRUE(mainWindow_.WaitForMessages(1));
     EXPECT_EQ(mainWindow_.PagesAskedFor(), std::vector<int>{7});
     EXPECT_TRUE(Messages().empty());
+    // The page keeps what was typed and chosen, ready to search again.
+    EXPECT_EQ(Child<QLineEdit>(page, "findText")->text(), QStringLiteral("fox"));
+    Reply(200, "9");
+    Child<QPushButton>(page, GetParam().pressed)->click();
+    EXPECT_EQ(LastTarget(), GetParam().expectedTarget);
 }
 
 void Check(QWidget& page, const char* name) {
