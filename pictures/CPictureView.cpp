@@ -1,14 +1,263 @@
 #include "CPictureView.h"
 
-CPictureView::CPictureView(QWidget* parent) : QAbstractScrollArea(parent) {}
+#include "CThumbnailWnd.h"
+#include "PictureHeaderParser.h"
+#include "app/SessionState.h"
+#include "net/LibraryUrls.h"
+#include "net/ServerRequestLayer.h"
+#include "platform/MainWindow.h"
+#include "platform/MessageBox.h"
+#include "platform/Messaging.h"
+
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <algorithm>
+#include <new>
+#include <string_view>
+
+CPictureView::CPictureView(QWidget* parent) : QAbstractScrollArea(parent) {
+    setObjectName(QStringLiteral("pictureStrip"));
+    setAccessibleName(tr("Pictures"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setBackgroundRole(QPalette::Window);
+}
 
 CPictureView::~CPictureView() {
     ReleaseHandle();
+    ClearPictures();
 }
 
-void CPictureView::OnUpdate(DocumentView*, long, std::intptr_t) {}
+void CPictureView::OnInitialUpdate() {
+    SetScrollSize(0);
+}
 
-LRESULT CPictureView::WindowProc(UINT, WPARAM, LPARAM) {
-    // The strip holds no pictures yet: WM_SELECT_PICTURE finds none.
-    return 0;
+void CPictureView::OnUpdate(DocumentView*, long page, std::intptr_t hintObject) {
+    if (hintObject == 0)
+        return;
+    ClearPictures();
+    const SessionState& session = Session();
+    auto* request = new (std::nothrow) ServerRequest();
+    if (request == nullptr)
+        return;
+    const std::int32_t book = session.currentBook;
+    request->url = FormatGetPictureHeadersUrl(session.userName, session.password, book,
+                                              static_cast<std::int32_t>(page));
+    request->bodyKind = BodyText;
+    request->notifyWindow = Handle();
+    request->guardBook = book;
+    request->guardPage = static_cast<std::int32_t>(page);
+    if (!StartServerRequestThread(request))
+        delete request;
+}
+
+void CPictureView::ClearPictures() {
+    const std::lock_guard lock(pictureListLock);
+    ++clearCount;
+    currentPicture = nullptr;
+    while (!pictures.empty()) {
+        CPictureWnd* picture = pictures.back();
+        pictures.pop_back();
+        picture->DestroyWindow();
+        // Deleted once its own handlers have returned: a picture can be
+        // waiting in a message box of the note pane while the page changes.
+        picture->deleteLater();
+    }
+    SetScrollSize(0);
+}
+
+LRESULT CPictureView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_REQUEST_DONE:
+        ReadReply(wParam, reinterpret_cast<ServerRequest*>(lParam));
+        return 0;
+    case WM_SHOW_NOTE:
+    case WM_NEW_NOTE:
+    case WM_DELETE_NOTE:
+        return ForwardNoteMessage(message, wParam, lParam);
+    case WM_SELECT_PICTURE: {
+        const auto number = static_cast<std::intptr_t>(wParam);
+        if (number <= 0 || number > static_cast<std::intptr_t>(pictures.size()))
+            return 0;
+        pictures[static_cast<std::size_t>(number - 1)]->SetSelected(true);
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+LRESULT CPictureView::ForwardNoteMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (SendMessage(MainWindow(), message, wParam, lParam).value_or(0) == 0)
+        return 0;
+    auto* picture = reinterpret_cast<CPictureWnd*>(wParam);
+    // A message box of the note pane may have let a page change empty the
+    // strip meanwhile; the picture is then no longer one of ours.
+    if (!Holds(picture))
+        return 1;
+    switch (message) {
+    case WM_SHOW_NOTE:
+        if (currentPicture != nullptr && currentPicture != picture)
+            currentPicture->SetNoteShown(false);
+        currentPicture = picture;
+        break;
+    case WM_NEW_NOTE:
+        if (currentPicture != nullptr)
+            currentPicture->SetNoteShown(false);
+        currentPicture = picture;
+        break;
+    default:
+        if (picture == currentPicture)
+            currentPicture = nullptr;
+        break;
+    }
+    return 1;
+}
+
+bool CPictureView::Holds(const CPictureWnd* picture) const {
+    return std::find(pictures.begin(), pictures.end(), picture) != pictures.end();
+}
+
+void CPictureView::ReadReply(WPARAM wParam, ServerRequest* request) {
+    if (request == nullptr)
+        return;
+    if (wParam == 0 || IsRequestStale(*request) || request->bodyLength <= 2 ||
+        request->body == nullptr) {
+        ReleaseServerRequest(request);
+        return;
+    }
+    const std::lock_guard lock(pictureListLock);
+    const unsigned fillOf = clearCount;
+    PixelRect rect{kLeftMargin, kPictureGap, viewport()->width() - kRightMargin,
+                   viewport()->height()};
+    int total = 0;
+    PictureHeader header;
+    header.book = request->guardBook;
+    header.page = request->guardPage;
+    const std::string_view reply(static_cast<const char*>(request->body),
+                                 static_cast<std::size_t>(request->bodyLength));
+    int line = 0;
+    for (const std::string_view text : PictureHeaderLines(reply)) {
+        header.pictureIndex = ++line;
+        if (ParsePictureHeader(text, header)) {
+            const int height = AddPicture(header, rect);
+            total += height + kPictureGap;
+        } else {
+            ShowMessageBox(this, QStringLiteral("AddErrorPicture"));
+        }
+        // The box let other events run: after a page change the rest of
+        // the reply belongs to a page the user has left.
+        if (clearCount != fillOf || IsRequestStale(*request)) {
+            ReleaseServerRequest(request);
+            return;
+        }
+    }
+    SetScrollSize(total);
+    ReleaseServerRequest(request);
+}
+
+int CPictureView::AddPicture(const PictureHeader& header, PixelRect& rect) {
+    if (header.pictureType != PictureDib) {
+        ShowMessageBox(this, QStringLiteral("default add picture"));
+        return 0;
+    }
+    auto* picture = new (std::nothrow) CThumbnailWnd();
+    if (picture == nullptr)
+        return 0; // nothing to place: the layout stays as it was
+    picture->Create(header, rect, viewport(), Handle(),
+                    kFirstChildId + static_cast<int>(pictures.size()));
+    const int height = rect.Height();
+    rect.top = rect.bottom + kPictureGap;
+    pictures.push_back(picture);
+    return height;
+}
+
+bool CPictureView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Resize)
+        Layout(viewport()->width());
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void CPictureView::Layout(int width) {
+    if (width < 0 || pictures.empty())
+        return;
+    PixelRect rect = PixelRect::FromQRect(pictures.front()->geometry());
+    const int firstTop = rect.top;
+    rect.left = kLeftMargin;
+    rect.right = width - kRightMargin;
+    CPictureWnd::SetShadowSize(width - kRightMargin - kLeftMargin);
+    int total = 0;
+    for (CPictureWnd* picture : pictures) {
+        picture->Reposition(rect, true);
+        total += rect.Height() + kPictureGap;
+        rect.top = rect.bottom + kPictureGap;
+    }
+    const int lastBottom = pictures.back()->geometry().bottom() + 1;
+    const int clientBottom = viewport()->height();
+    if (lastBottom < clientBottom && firstTop < kPictureGap) {
+        // Scrolled, and the column now ends above the bottom: close the gap.
+        for (CPictureWnd* picture : pictures)
+            picture->move(picture->pos() + QPoint(0, clientBottom - lastBottom));
+    }
+    SetScrollSize(total);
+}
+
+void CPictureView::SetScrollSize(int total) {
+    totalHeight = total;
+    QScrollBar* bar = verticalScrollBar();
+    const int page = std::max(1, viewport()->height());
+    bar->setPageStep(page);
+    bar->setSingleStep(std::max(1, page / 10));
+    bar->setRange(0, std::max(0, total - viewport()->height()));
+}
+
+void CPictureView::scrollContentsBy(int, int dy) {
+    // The windows are children of the viewport: scrolling moves them.
+    for (CPictureWnd* picture : pictures)
+        picture->move(picture->pos() + QPoint(0, dy));
+}
+
+void CPictureView::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    if (!pictures.empty())
+        FocusPicture(0);
+}
+
+void CPictureView::FocusPicture(int position) {
+    if (pictures.empty())
+        return;
+    position = std::clamp(position, 0, static_cast<int>(pictures.size()) - 1);
+    CPictureWnd* picture = pictures[static_cast<std::size_t>(position)];
+    picture->setFocus(Qt::OtherFocusReason);
+    // Bring it into view.
+    const QRect place = picture->geometry();
+    QScrollBar* bar = verticalScrollBar();
+    if (place.top() < 0)
+        bar->setValue(bar->value() + place.top() - kPictureGap);
+    else if (place.bottom() >= viewport()->height())
+        bar->setValue(bar->value() + place.bottom() + 1 - viewport()->height());
+}
+
+void CPictureView::keyPressEvent(QKeyEvent* event) {
+    const auto focused = std::find(pictures.begin(), pictures.end(), focusWidget());
+    const int position =
+        focused == pictures.end() ? -1 : static_cast<int>(focused - pictures.begin());
+    switch (event->key()) {
+    case Qt::Key_Down:
+        FocusPicture(position + 1);
+        return;
+    case Qt::Key_Up:
+        FocusPicture(position < 0 ? 0 : position - 1);
+        return;
+    case Qt::Key_Home:
+        FocusPicture(0);
+        return;
+    case Qt::Key_End:
+        FocusPicture(static_cast<int>(pictures.size()) - 1);
+        return;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+    }
 }

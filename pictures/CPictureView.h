@@ -1,19 +1,71 @@
 #pragma once
 
+#include "PictureHeader.h"
+#include "PixelRect.h"
 #include "platform/DocumentView.h"
 #include "platform/MessageWindow.h"
 
 #include <QAbstractScrollArea>
+#include <mutex>
+#include <vector>
+
+class CPictureWnd;
+struct ServerRequest;
 
 // The picture strip on the right: the pictures of the current page as a
-// column of thumbnails.
+// column of thumbnails, each as wide as the strip. On a page change it
+// empties itself and asks the server for the page's picture headers on a
+// worker thread; the reply becomes one thumbnail per bitmap picture. It
+// passes its pictures' note requests on to the main window and remembers
+// whose note is open.
 class CPictureView : public QAbstractScrollArea, public MessageWindow, public DocumentView {
     Q_OBJECT
 
 public:
+    static constexpr int kLeftMargin = 5;
+    static constexpr int kRightMargin = 5;
+    static constexpr int kPictureGap = 4; // above the first picture and between two
+    static constexpr int kFirstChildId = 300;
+
     explicit CPictureView(QWidget* parent = nullptr);
     ~CPictureView() override;
 
+    void OnInitialUpdate() override;
     void OnUpdate(DocumentView* sender, long hint, std::intptr_t hintObject) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // Destroys every picture window.
+    void ClearPictures();
+    // Makes the window of one picture at the top of rect (a bitmap picture
+    // only; others are announced and skipped) and moves rect below it;
+    // returns the window's height.
+    int AddPicture(const PictureHeader& header, PixelRect& rect);
+
+    const std::vector<CPictureWnd*>& Pictures() const { return pictures; }
+    CPictureWnd* CurrentPicture() const { return currentPicture; }
+    // The height the strip scrolls over.
+    int TotalHeight() const { return totalHeight; }
+
+protected:
+    bool viewportEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    void ReadReply(WPARAM wParam, ServerRequest* request);
+    void Layout(int width);
+    void SetScrollSize(int total);
+    bool Holds(const CPictureWnd* picture) const;
+    LRESULT ForwardNoteMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void FocusPicture(int position);
+
+    std::vector<CPictureWnd*> pictures; // owned; in reply order
+    CPictureWnd* currentPicture = nullptr;
+    int totalHeight = 0;
+    // Counts emptyings, so a fill interrupted by a page change can tell.
+    unsigned clearCount = 0;
+    // Held while the list is emptied or filled; the filling thread may
+    // take it again when a message box lets a page change run.
+    std::recursive_mutex pictureListLock;
 };

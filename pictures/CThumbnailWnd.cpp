@@ -1,0 +1,149 @@
+#include "CThumbnailWnd.h"
+
+#include "CLargePictureDlg.h"
+#include "CPicturePropertiesDlg.h"
+#include "DownloadStatus.h"
+#include "net/BitmapReply.h"
+#include "net/LibraryUrls.h"
+#include "net/ServerRequestLayer.h"
+#include "platform/MessageBox.h"
+#include "res/StringTable.h"
+
+#include <QPainter>
+#include <new>
+
+namespace {
+
+int InfoField(const BitmapReply& reply, std::size_t offset) {
+    if (reply.infoBlock.size() < offset + 4)
+        return 0;
+    const std::uint8_t* field = reply.infoBlock.data() + offset;
+    return static_cast<int>(static_cast<std::uint32_t>(field[0]) | (field[1] << 8) |
+                            (field[2] << 16) | (static_cast<std::uint32_t>(field[3]) << 24));
+}
+
+} // namespace
+
+CThumbnailWnd::CThumbnailWnd() = default;
+
+CThumbnailWnd::~CThumbnailWnd() {
+    // Destroyed without DestroyWindow (the strip always calls it first).
+    if (largeDialog != nullptr)
+        largeDialog->Detach();
+}
+
+bool CThumbnailWnd::Create(const PictureHeader& header, PixelRect& rect, QWidget* parentWidget,
+                           WindowHandle parentWindow, int childId) {
+    aspectRatio =
+        header.smallWidth != 0 && header.smallHeight != 0
+            ? static_cast<float>(header.smallWidth) / static_cast<float>(header.smallHeight)
+            : 0.5f;
+    largeSize = header.largeSize;
+    largeWidth = header.largeWidth;
+    largeHeight = header.largeHeight;
+    downloading = true;
+    if (!CPictureWnd::Create(header, rect, parentWidget, parentWindow, childId))
+        return false;
+
+    auto* request = new (std::nothrow) ServerRequest();
+    if (request == nullptr)
+        return false;
+    request->url = FormatGetSmallPictureUrl(header.book, header.page, header.pictureIndex);
+    request->bodyKind = BodyBitmap;
+    request->notifyWindow = Handle();
+    request->guardBook = header.book;
+    request->guardPage = header.page;
+    if (!StartServerRequestThread(request)) {
+        delete request;
+        downloading = false; // no download runs: say so instead of waiting for good
+        return false;
+    }
+    return true;
+}
+
+void CThumbnailWnd::DestroyWindow() {
+    bitmap.reset();
+    image = QImage();
+    if (largeDialog != nullptr) {
+        largeDialog->Detach();
+        largeDialog = nullptr;
+    }
+    CPictureWnd::DestroyWindow();
+}
+
+void CThumbnailWnd::OnRequestDone(WPARAM wParam, LPARAM lParam) {
+    auto* request = reinterpret_cast<ServerRequest*>(lParam);
+    if (wParam == 1 && request != nullptr) {
+        bitmap = request->TakeBitmapReply();
+        image = bitmap && bitmap->bitmap ? bitmap->bitmap->ToImage() : QImage();
+        downloadFailed = !bitmap;
+    } else {
+        downloadFailed = true;
+    }
+    ReleaseServerRequest(request);
+    downloading = false;
+    update();
+}
+
+void CThumbnailWnd::DrawPicture(QPainter& painter, const PixelRect& rect) {
+    if (downloading || downloadFailed) {
+        DrawDownloadStatus(painter, rect, downloading);
+        return;
+    }
+    if (!bitmap || rect.Width() <= 0 || rect.Height() <= 0)
+        return;
+    painter.drawImage(rect.ToQRect(), image);
+    painter.setPen(Qt::black);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(rect.left, rect.top, rect.Width() - 1, rect.Height() - 1));
+}
+
+void CThumbnailWnd::OnSelect() {
+    largeDialog = new (std::nothrow) CLargePictureDlg();
+    if (largeDialog == nullptr) {
+        ShowMessageBox(this, IDS_NOT_ENOUGH_MEMORY);
+        return;
+    }
+    bool opened = false;
+    if (largeSize != 0) {
+        opened = largeDialog->OpenPicture(this, Book(), Page(), PictureIndex(), Caption(), true,
+                                          largeWidth, largeHeight);
+    }
+    if (!opened) {
+        // Without the small version the proportions are unknown (0).
+        const bool present = bitmap && bitmap->bitmap;
+        const int width = present ? bitmap->bitmap->Width() : 0;
+        const int height = present ? bitmap->bitmap->Height() : 0;
+        largeDialog->OpenPicture(this, Book(), Page(), PictureIndex(), Caption(), false, width,
+                                 height);
+    }
+}
+
+void CThumbnailWnd::OnDeselect() {
+    if (largeDialog == nullptr)
+        return;
+    largeDialog->DestroyWindow();
+    delete largeDialog;
+    largeDialog = nullptr;
+}
+
+std::unique_ptr<CPicturePropertiesDlg> CThumbnailWnd::MakePropertiesDialog() const {
+    auto dialog = std::make_unique<CPicturePropertiesDlg>(window());
+    const auto bytes = [](int value) { return QStringLiteral("%1 bytes").arg(value); };
+    dialog->fileType = QStringLiteral("Bitmap");
+    if (!downloading && !downloadFailed && bitmap) {
+        dialog->thumbnailWidth = bytes(InfoField(*bitmap, DeviceIndependentBitmap::kWidthOffset));
+        dialog->thumbnailHeight = bytes(InfoField(*bitmap, DeviceIndependentBitmap::kHeightOffset));
+        dialog->thumbnailSize =
+            bytes(InfoField(*bitmap, DeviceIndependentBitmap::kImageSizeOffset));
+    }
+    dialog->largeWidth = bytes(largeWidth);
+    dialog->largeHeight = bytes(largeHeight);
+    dialog->largeSize = bytes(largeSize);
+    dialog->DoDataExchange();
+    return dialog;
+}
+
+void CThumbnailWnd::ShowProperties() {
+    MakePropertiesDialog()->DoModal();
+}

@@ -1,0 +1,33 @@
+#include "DownloadStatus.h"
+
+#include "platform/DialogUnits.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+void DrawDownloadStatus(QPainter& painter, const PixelRect& rect, bool downloading) {
+    const QString text =
+        downloading ? QStringLiteral("Downloading...") : QStringLiteral("Download error");
+    painter.save();
+    painter.setFont(DialogUnits::DialogFont());
+    const QFontMetrics metrics(painter.font());
+    const int textWidth = metrics.horizontalAdvance(text);
+    const int textHeight = metrics.height();
+
+    painter.setPen(Qt::black);
+    painter.setBrush(Qt::white);
+    if (rect.Width() > 0 && rect.Height() > 0)
+        painter.drawRect(QRect(rect.left, rect.top, rect.Width() - 1, rect.Height() - 1));
+
+    const int x =
+        textWidth < rect.Width() - 2 ? rect.left + (rect.Width() - textWidth) / 2 : rect.left + 2;
+    const int y =
+        textHeight < rect.Height() - 2 ? rect.top + (rect.Height() - textHeight) / 2 : rect.top + 2;
+    const QRect clip(x, y, rect.right - 4 - x, rect.bottom - 4 - y);
+    if (clip.width() > 0 && clip.height() > 0) {
+        painter.setClipRect(clip, Qt::IntersectClip);
+        painter.drawText(QRect(x, y, textWidth + 1, textHeight), Qt::AlignLeft | Qt::AlignTop,
+                         text);
+    }
+    painter.restore();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "PictureHeader.h"
+
+#include <string_view>
+#include <vector>
+
+// Reading a GetPictureHeaders reply: one picture per line, fields separated
+// by commas, where a run of commas is one separator.
+
+// The lines of a reply, without their line feeds. The list ends at the end
+// of the text, at an empty line (a line feed followed by a carriage return
+// or another line feed), and a last line without a line feed is not read.
+// A reply of 2 bytes or less holds no lines.
+std::vector<std::string_view> PictureHeaderLines(std::string_view reply);
+
+// Fills fields 1 to 9 of header from one line; false when a field is
+// missing (header may then be partly filled).
+bool ParsePictureHeader(std::string_view line, PictureHeader& header);
+
+// The type code of field 2: exact, case-sensitive names; 0 for others.
+std::int32_t PictureTypeOf(std::string_view field);
+
+// Leading blanks, an optional sign, digits; whatever follows stops the
+// number, and no digit gives 0. Values beyond 32 bits are clamped.
+std::int32_t LenientInteger(std::string_view field);

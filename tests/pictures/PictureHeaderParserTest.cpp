@@ -1,0 +1,97 @@
+#include "pictures/PictureHeaderParser.h"
+
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string_view>;
+
+struct LinesCase {
+    const char* name;
+    std::string reply;
+    Lines lines;
+};
+void PrintTo(const LinesCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class HeaderLines : public testing::TestWithParam<LinesCase> {};
+
+TEST_P(HeaderLines, EndWhereTheReplyFormatSays) {
+    EXPECT_EQ(PictureHeaderLines(GetParam().reply), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, HeaderLines,
+    testing::Values(LinesCase{"TwoLines", "a,DIB\nb,JPG\n", Lines{"a,DIB", "b,JPG"}},
+                    LinesCase{"CarriageReturnsStayInTheLine", "a\r\nb\r\n", Lines{"a\r", "b\r"}},
+                    LinesCase{"LastLineWithoutLineFeedIsNotRead", "a,DIB\nb,DIB", Lines{"a,DIB"}},
+                    LinesCase{"EmptyLineEndsTheList", "a,DIB\n\nb,DIB\n", Lines{"a,DIB"}},
+                    LinesCase{"CarriageReturnAfterLineFeedEndsIt", "a,DIB\n\rb,DIB\n",
+                              Lines{"a,DIB"}},
+                    LinesCase{"TwoBytesAreNotRead", "a\n", Lines{}},
+                    LinesCase{"NoPictures", "\r\n", Lines{}},
+                    LinesCase{"EmptyFirstLineIsRead", "\nabc", Lines{""}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PictureHeader, NineFieldsFillTheHeader) {
+    PictureHeader header;
+    ASSERT_TRUE(ParsePictureHeader("Fig 1,DIB,n,0,0,100,50,400,200\r", header));
+    EXPECT_EQ(header.caption, "Fig 1");
+    EXPECT_EQ(header.pictureType, PictureDib);
+    EXPECT_FALSE(header.hasNote);
+    EXPECT_EQ(header.largeSize, 0);
+    EXPECT_EQ(header.smallWidth, 100);
+    EXPECT_EQ(header.smallHeight, 50);
+    EXPECT_EQ(header.largeWidth, 400);
+    EXPECT_EQ(header.largeHeight, 200); // the carriage return stops the number
+}
+
+TEST(PictureHeader, RunsOfCommasAreOneSeparatorAndLeadingCommasAreSkipped) {
+    PictureHeader header;
+    ASSERT_TRUE(ParsePictureHeader(",,Cap,,JPG,Yes,1,2,3,4,5,6,extra", header));
+    EXPECT_EQ(header.caption, "Cap");
+    EXPECT_EQ(header.pictureType, PictureJpg);
+    EXPECT_TRUE(header.hasNote);
+    EXPECT_EQ(header.reserved, 1);
+    EXPECT_EQ(header.largeHeight, 6);
+}
+
+TEST(PictureHeader, AMissingFieldFailsTheLine) {
+    PictureHeader header;
+    EXPECT_FALSE(ParsePictureHeader("Cap,DIB,n,0,0,100,50,400", header));
+    EXPECT_FALSE(ParsePictureHeader("Cap,DIB,n,0,0,100,50,400,,,", header));
+    EXPECT_FALSE(ParsePictureHeader("", header));
+}
+
+struct TypeCase {
+    const char* field;
+    std::int32_t type;
+};
+
+TEST(PictureHeader, TypeCodesAreExactAndCaseSensitive) {
+    for (const TypeCase row :
+         {TypeCase{"DIB", 1}, TypeCase{"AVI", 2}, TypeCase{"WAV", 3}, TypeCase{"OLE", 4},
+          TypeCase{"JPG", 5}, TypeCase{"dib", 0}, TypeCase{"DIB ", 0}, TypeCase{"PNG", 0}}) {
+        EXPECT_EQ(PictureTypeOf(row.field), row.type) << row.field;
+    }
+}
+
+struct NumberCase {
+    const char* field;
+    std::int32_t value;
+};
+
+TEST(PictureHeader, NumbersAreReadLeniently) {
+    for (const NumberCase row :
+         {NumberCase{"  42", 42}, NumberCase{"-7", -7}, NumberCase{"+8", 8},
+          NumberCase{"12abc", 12}, NumberCase{"abc", 0}, NumberCase{"", 0},
+          NumberCase{"99999999999999", 2147483647}, NumberCase{"-99999999999", -2147483647 - 1}}) {
+        EXPECT_EQ(LenientInteger(row.field), row.value) << row.field;
+    }
+}
+
+} // namespace
