@@ -1,0 +1,379 @@
+// The strip, its thumbnails and their large views against the real library
+// server serving the sample book, and against scripted replies.
+
+#include "LibraryServerProcess.h"
+#include "StripTestSupport.h"
+#include "net/BitmapReply.h"
+#include "net/LibraryUrls.h"
+#include "net/ServerRequestLayer.h"
+#include "pictures/CLargePictureDlg.h"
+#include "pictures/CPicturePropertiesDlg.h"
+#include "pictures/CPictureView.h"
+#include "pictures/CThumbnailWnd.h"
+#include "tests/support/BitmapFileBuilder.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/MessageBoxRecorder.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+constexpr std::int32_t kBook = 1;
+constexpr std::int32_t kMixedPage = 11; // DIB, JPG, DIB
+constexpr std::int32_t kThreePicturePage = 7;
+
+std::string GetText(const std::string& url) {
+    ServerRequest request;
+    request.url = url;
+    request.bodyKind = BodyText;
+    if (SendServerRequest(&request) != RequestOk)
+        return {};
+    const auto text = request.TakeTextBody();
+    return text ? std::string(text.get()) : std::string();
+}
+
+CThumbnailWnd* Thumbnail(const CPictureView& strip, std::size_t position) {
+    return dynamic_cast<CThumbnailWnd*>(strip.Pictures().at(position));
+}
+
+// The strip on a real library server holding the sample book.
+class PictureStrip : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        library_ = new LibraryServerProcess(QStringLiteral(ULKLIBRARY_PATH),
+                                            {QStringLiteral(SAMPLE_BOOK_PATH)});
+    }
+    static void TearDownTestSuite() { delete library_; }
+
+    void SetUp() override {
+        ASSERT_NE(library_->Port(), 0) << library_->Error().toStdString();
+        SessionState& session = Session();
+        session.serverHost = library_->HostAndPort();
+        session.userName = LibraryServerProcess::kUser;
+        session.password = LibraryServerProcess::kSentPassword;
+        ASSERT_EQ(ConnectToServer(), 0);
+        strip.resize(210, 600);
+        strip.show();
+        strip.OnInitialUpdate();
+    }
+    void TearDown() override { DisconnectFromServer(); }
+
+    // A page change as the frame makes it, then the strip's reply.
+    void ShowPage(std::int32_t page, std::size_t windows) {
+        Session().currentBook = kBook;
+        Session().currentPage = page;
+        strip.OnUpdate(nullptr, page, kBook);
+        ASSERT_TRUE(RunUntil([&] { return strip.Pictures().size() == windows; }));
+    }
+    void WaitForThumbnails() {
+        ASSERT_TRUE(RunUntil([&] {
+            for (const CPictureWnd* picture : strip.Pictures()) {
+                if (static_cast<const CThumbnailWnd*>(picture)->IsDownloading())
+                    return false;
+            }
+            return true;
+        }));
+    }
+    // Fields of the header reply line of a picture of the page, 0-based.
+    QStringList HeaderFields(std::int32_t page, int index) {
+        const std::string reply = GetText(FormatGetPictureHeadersUrl(
+            LibraryServerProcess::kUser, LibraryServerProcess::kSentPassword, kBook, page));
+        return QString::fromLatin1(reply).split(QStringLiteral("\r\n"))[index - 1].split(
+            QLatin1Char(','));
+    }
+
+    static inline LibraryServerProcess* library_ = nullptr;
+    MessageBoxRecorder boxes;
+    CPictureView strip;
+};
+
+TEST_F(PictureStrip, BitmapPicturesGetThumbnailsAndOthersAreAnnounced) {
+    ShowPage(kMixedPage, 2);
+    EXPECT_EQ(strip.Pictures()[0]->PictureIndex(), 1);
+    EXPECT_EQ(strip.Pictures()[1]->PictureIndex(), 3);
+    EXPECT_EQ(strip.Pictures()[0]->Caption(), QStringLiteral("A sheerwing in flight"));
+    EXPECT_EQ(strip.Pictures()[1]->ChildId(), 301);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, QStringLiteral("default add picture"));
+
+    EXPECT_EQ(strip.WindowProc(WM_SELECT_PICTURE, 2, 0), 1);
+    EXPECT_FALSE(strip.Pictures()[0]->IsSelected());
+    EXPECT_TRUE(strip.Pictures()[1]->IsSelected());
+    for (WPARAM number : {WPARAM{0}, WPARAM{3}, static_cast<WPARAM>(-1)})
+        EXPECT_EQ(strip.WindowProc(WM_SELECT_PICTURE, number, 0), 0) << number;
+}
+
+TEST_F(PictureStrip, ThumbnailsShowTheDownloadedBitmap) {
+    ShowPage(kThreePicturePage, 3);
+    WaitForThumbnails();
+    for (std::size_t position = 0; position < 3; ++position) {
+        const CThumbnailWnd* thumbnail = Thumbnail(strip, position);
+        ASSERT_FALSE(thumbnail->DownloadFailed()) << position;
+        const QStringList fields = HeaderFields(kThreePicturePage, int(position) + 1);
+        ASSERT_NE(thumbnail->Bitmap(), nullptr);
+        EXPECT_EQ(thumbnail->Bitmap()->bitmap->Width(), fields[5].toInt());
+        EXPECT_EQ(thumbnail->Bitmap()->bitmap->Height(), fields[6].toInt());
+    }
+    // Painted: the picture area is neither the white box nor one flat colour.
+    const CThumbnailWnd* first = Thumbnail(strip, 0);
+    const QImage image = const_cast<CThumbnailWnd*>(first)->grab().toImage();
+    const PixelRect picture = first->PictureRectangle();
+    EXPECT_EQ(image.pixel(picture.left, picture.top), qRgb(0, 0, 0)); // the frame
+    QSet<QRgb> colours;
+    for (int x = picture.left + 1; x < picture.right - 1; x += 3)
+        colours.insert(image.pixel(x, (picture.top + picture.bottom) / 2));
+    EXPECT_GT(colours.size(), 3);
+}
+
+TEST_F(PictureStrip, SelectingOpensTheLargeVersionAndClosingItDeselects) {
+    ShowPage(kThreePicturePage, 3);
+    CThumbnailWnd* thumbnail = Thumbnail(strip, 1);
+    thumbnail->SetSelected(true);
+    CLargePictureDlg* view = thumbnail->LargeDialog();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->windowTitle(), QStringLiteral("The lens seen from the front"));
+    ASSERT_TRUE(RunUntil([&] { return !view->IsDownloading(); }));
+    ASSERT_NE(view->Bitmap(), nullptr);
+    const QStringList fields = HeaderFields(kThreePicturePage, 2);
+    EXPECT_EQ(view->Bitmap()->bitmap->Width(), fields[7].toInt());
+    EXPECT_EQ(view->Bitmap()->bitmap->Height(), fields[8].toInt());
+    EXPECT_EQ(view->PictureControl()->geometry(), view->rect());
+
+    const QPointer<CLargePictureDlg> watched(view);
+    view->reject(); // the close box
+    ASSERT_TRUE(RunUntil([&] { return !thumbnail->IsSelected(); }));
+    EXPECT_TRUE(watched.isNull());
+    EXPECT_EQ(thumbnail->LargeDialog(), nullptr);
+}
+
+TEST_F(PictureStrip, PropertiesShowTheBitmapsNumbers) {
+    ShowPage(kThreePicturePage, 3);
+    WaitForThumbnails();
+    const CThumbnailWnd* thumbnail = Thumbnail(strip, 0);
+    const auto dialog = thumbnail->MakePropertiesDialog();
+    const QStringList fields = HeaderFields(kThreePicturePage, 1);
+    const BitmapReply& bitmap = *thumbnail->Bitmap();
+    const auto text = [&](int id) { return dialog->Box(id)->text(); };
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Properties"));
+    EXPECT_EQ(text(CPicturePropertiesDlg::IDC_FILE_TYPE), QStringLiteral("Bitmap"));
+    EXPECT_EQ(text(CPicturePropertiesDlg::IDC_THUMBNAIL_WIDTH),
+              QStringLiteral("%1 bytes").arg(bitmap.bitmap->Width()));
+    EXPECT_EQ(text(CPicturePropertiesDlg::IDC_THUMBNAIL_HEIGHT),
+              QStringLiteral("%1 bytes").arg(bitmap.bitmap->Height()));
+    EXPECT_EQ(text(CPicturePropertiesDlg::IDC_THUMBNAIL_SIZE),
+              QStringLiteral("%1 bytes").arg(bitmap.bitmap->BitsSize()));
+    EXPECT_EQ(text(CPicturePropertiesDlg::IDC_LARGE_WIDTH), fields[7] + QStringLiteral(" bytes"));
+    EXPECT_EQ(text(CPicturePropertiesDlg::IDC_LARGE_HEIGHT),
+              fields[8].trimmed() + QStringLiteral(" bytes"));
+    EXPECT_EQ(text(CPicturePropertiesDlg::IDC_LARGE_SIZE), fields[4] + QStringLiteral(" bytes"));
+    EXPECT_TRUE(dialog->Box(CPicturePropertiesDlg::IDC_LARGE_SIZE)->isReadOnly());
+}
+
+TEST_F(PictureStrip, APageChangeDetachesAnOpenLargeViewWhichGoesWhenClosed) {
+    ShowPage(kThreePicturePage, 3);
+    CThumbnailWnd* thumbnail = Thumbnail(strip, 0);
+    thumbnail->SetSelected(true);
+    const QPointer<CLargePictureDlg> view(thumbnail->LargeDialog());
+    ShowPage(kMixedPage, 2);
+    ASSERT_FALSE(view.isNull());
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->Owner(), nullptr);
+    view->reject();
+    ASSERT_TRUE(RunUntil([&] { return view.isNull(); }));
+}
+
+TEST_F(PictureStrip, WindowsAreAsWideAsTheStripWithTheShadowOfItsWidth) {
+    ShowPage(kThreePicturePage, 3);
+    strip.resize(110, 600);
+    ASSERT_TRUE(RunUntil([&] { return strip.viewport()->width() == 110; }));
+    ASSERT_EQ(strip.viewport()->width(), 110);
+    EXPECT_EQ(CPictureWnd::ShadowSize(), 4);
+    int top = CPictureView::kPictureGap;
+    for (const CPictureWnd* picture : strip.Pictures()) {
+        EXPECT_EQ(picture->geometry().left(), 5);
+        EXPECT_EQ(picture->width(), 100);
+        EXPECT_EQ(picture->geometry().top(), top);
+        top += picture->height() + CPictureView::kPictureGap;
+    }
+    EXPECT_EQ(strip.TotalHeight(), top - CPictureView::kPictureGap);
+}
+
+TEST_F(PictureStrip, ANarrowerStripGetsNoShadowAndPictureWindowsWithoutHeight) {
+    ShowPage(kThreePicturePage, 3);
+    strip.resize(8, 600);
+    ASSERT_TRUE(RunUntil([&] { return strip.viewport()->width() == 8; }));
+    EXPECT_EQ(CPictureWnd::ShadowSize(), 0);
+    for (const CPictureWnd* picture : strip.Pictures())
+        EXPECT_EQ(picture->height(), 0);
+}
+
+// Scripted replies: what the sample book cannot show.
+class ScriptedStrip : public testing::Test {
+protected:
+    void SetUp() override {
+        Session().serverHost = server.HostAndPort();
+        Session().currentBook = 4;
+        Session().currentPage = 2;
+        ASSERT_EQ(ConnectToServer(), 0);
+        strip.resize(210, 400);
+        strip.show();
+    }
+    void TearDown() override { DisconnectFromServer(); }
+
+    void Read(const std::string& reply, std::int32_t page = 2) {
+        strip.WindowProc(WM_REQUEST_DONE, 1,
+                         reinterpret_cast<LPARAM>(DeliveredHeaders(reply, 4, page)));
+    }
+    static ScriptedReply Bitmap(const std::string& forTarget, int width, int height) {
+        BitmapFileBuilder builder;
+        builder.width = width;
+        builder.height = height;
+        builder.pixels.assign(BitmapFileBuilder::RowBytes(width, 24) * height, '\x40');
+        ScriptedReply reply;
+        reply.forTarget = forTarget;
+        reply.body = builder.File();
+        return reply;
+    }
+
+    LoopbackHttpServer server;
+    MessageBoxRecorder boxes;
+    CPictureView strip;
+};
+
+TEST_F(ScriptedStrip, OneLineMakesOneWindowAtTheTop) {
+    Read("Fig 1,DIB,n,0,0,100,50,400,200\n");
+    ASSERT_EQ(strip.Pictures().size(), 1u);
+    const CPictureWnd* picture = strip.Pictures()[0];
+    EXPECT_EQ(picture->PictureIndex(), 1);
+    EXPECT_FLOAT_EQ(picture->AspectRatio(), 2.0f);
+    EXPECT_FALSE(picture->HasNote());
+    EXPECT_EQ(picture->geometry().top(), 4);
+    EXPECT_EQ(picture->Book(), 4);
+    EXPECT_EQ(picture->Page(), 2);
+    EXPECT_EQ(strip.TotalHeight(), picture->height() + CPictureView::kPictureGap);
+}
+
+TEST_F(ScriptedStrip, ABrokenLineIsAnnouncedAndStillCounts) {
+    Read("short,DIB,n\nFig 2,DIB,y,0,0,10,10,0,0\n");
+    ASSERT_EQ(strip.Pictures().size(), 1u);
+    EXPECT_EQ(strip.Pictures()[0]->PictureIndex(), 2);
+    EXPECT_TRUE(strip.Pictures()[0]->HasNote());
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, QStringLiteral("AddErrorPicture"));
+}
+
+TEST_F(ScriptedStrip, AReplyForAPageAlreadyLeftCreatesNothing) {
+    Read("Fig 1,DIB,n,0,0,100,50,400,200\n", 1);
+    EXPECT_TRUE(strip.Pictures().empty());
+    strip.WindowProc(WM_REQUEST_DONE, 0,
+                     reinterpret_cast<LPARAM>(DeliveredHeaders("Fig 1,DIB,n,0,0,1,1,1,1\n", 4, 2)));
+    EXPECT_TRUE(strip.Pictures().empty());
+    EXPECT_TRUE(boxes.Shown().empty());
+}
+
+TEST_F(ScriptedStrip, APageChangeDuringAMessageBoxStopsTheFilling) {
+    // The box of the JPG line lets the user move to page 3 meanwhile.
+    const MessageBoxAnswerer recorder = SetMessageBoxAnswerer([this](const MessageBoxRequest&) {
+        // What a page change does to the strip, without a new request.
+        Session().currentPage = 3;
+        strip.ClearPictures();
+        return IDOK;
+    });
+    Read("A,DIB,n,0,0,10,10,0,0\nB,JPG,n,0,0,10,10,0,0\nC,DIB,n,0,0,10,10,0,0\n");
+    SetMessageBoxAnswerer(recorder);
+    EXPECT_TRUE(strip.Pictures().empty());
+    EXPECT_EQ(strip.TotalHeight(), 0);
+}
+
+TEST_F(ScriptedStrip, WithoutALargeVersionTheViewShowsTheSmallOne) {
+    // Every request gets the small version, even one a former test's
+    // worker sends late to a port used again.
+    server.SetDefaultReply(Bitmap("", 40, 20));
+    Read("Fig 1,DIB,n,0,0,40,20,400,200\n");
+    CThumbnailWnd* thumbnail = Thumbnail(strip, 0);
+    ASSERT_TRUE(RunUntil([&] { return !thumbnail->IsDownloading(); }));
+    thumbnail->SetSelected(true);
+    CLargePictureDlg* view = thumbnail->LargeDialog();
+    ASSERT_NE(view, nullptr);
+    EXPECT_FLOAT_EQ(view->AspectRatio(), 2.0f);
+    ASSERT_TRUE(RunUntil([&] { return !view->IsDownloading(); }));
+    const auto requests = server.Requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests.back().target, "/ULKLibrary.dll?GetSmallPicture?Book=4&Page=2&Index=1");
+    for (const RecordedRequest& request : requests)
+        EXPECT_EQ(request.target.find("GetLargePicture"), std::string::npos);
+    ASSERT_NE(view->Bitmap(), nullptr);
+    EXPECT_EQ(view->Bitmap()->bitmap->Width(), 40);
+
+    const auto dialog = thumbnail->MakePropertiesDialog();
+    EXPECT_EQ(dialog->Box(CPicturePropertiesDlg::IDC_THUMBNAIL_WIDTH)->text(),
+              QStringLiteral("40 bytes"));
+    EXPECT_EQ(dialog->Box(CPicturePropertiesDlg::IDC_THUMBNAIL_HEIGHT)->text(),
+              QStringLiteral("20 bytes"));
+    EXPECT_EQ(dialog->Box(CPicturePropertiesDlg::IDC_THUMBNAIL_SIZE)->text(),
+              QStringLiteral("2400 bytes"));
+    EXPECT_EQ(dialog->Box(CPicturePropertiesDlg::IDC_LARGE_SIZE)->text(),
+              QStringLiteral("0 bytes"));
+}
+
+TEST_F(ScriptedStrip, WhileDownloadingTheThumbnailSaysSoAndPropertiesLeaveItsGroupEmpty) {
+    auto gate = std::make_shared<ReplyGate>();
+    // A page of its own, so that no former test's late request takes it.
+    ScriptedReply held = Bitmap("GetSmallPicture?Book=4&Page=5", 4, 4);
+    held.gate = gate;
+    held.gateAfterBodyBytes = 0; // the headers go out, the bitmap waits
+    server.QueueReply(held);
+    Session().currentPage = 5;
+    Read("Fig 1,DIB,n,0,7000,40,20,400,200\n", 5);
+    CThumbnailWnd* thumbnail = Thumbnail(strip, 0);
+    EXPECT_TRUE(thumbnail->IsDownloading());
+    const auto dialog = thumbnail->MakePropertiesDialog();
+    EXPECT_EQ(dialog->Box(CPicturePropertiesDlg::IDC_THUMBNAIL_WIDTH)->text(), QString());
+    EXPECT_EQ(dialog->Box(CPicturePropertiesDlg::IDC_LARGE_WIDTH)->text(),
+              QStringLiteral("400 bytes"));
+    EXPECT_EQ(dialog->Box(CPicturePropertiesDlg::IDC_LARGE_SIZE)->text(),
+              QStringLiteral("7000 bytes"));
+    // The white box with the text, inside the black outline.
+    const QImage image = thumbnail->grab().toImage();
+    const PixelRect picture = thumbnail->PictureRectangle();
+    EXPECT_EQ(image.pixel(picture.left, picture.top + 5), qRgb(0, 0, 0));
+    EXPECT_EQ(image.pixel(picture.left + 2, picture.top + 5), qRgb(255, 255, 255));
+    gate->Open();
+    ASSERT_TRUE(RunUntil([&] { return !thumbnail->IsDownloading(); }));
+    EXPECT_FALSE(thumbnail->DownloadFailed());
+}
+
+TEST_F(ScriptedStrip, AFailedDownloadSaysDownloadError) {
+    ScriptedReply missing;
+    missing.status = 404;
+    server.QueueReply(missing);
+    Read("Fig 1,DIB,n,0,0,40,20,400,200\n");
+    CThumbnailWnd* thumbnail = Thumbnail(strip, 0);
+    ASSERT_TRUE(RunUntil([&] { return !thumbnail->IsDownloading(); }));
+    EXPECT_TRUE(thumbnail->DownloadFailed());
+    EXPECT_EQ(thumbnail->Bitmap(), nullptr);
+}
+
+TEST_F(ScriptedStrip, ArrowsMoveBetweenPicturesAndEnterOpensTheView) {
+    Read("A,DIB,n,0,0,10,10,0,0\nB,DIB,n,0,0,10,10,0,0\nC,DIB,n,0,0,10,10,0,0\n");
+    ASSERT_EQ(strip.Pictures().size(), 3u);
+    strip.activateWindow();
+    strip.setFocus();
+    ASSERT_TRUE(RunUntil([&] { return strip.Pictures()[0]->hasFocus(); }));
+    QTest::keyClick(strip.Pictures()[0], Qt::Key_Down);
+    QTest::keyClick(strip.Pictures()[1], Qt::Key_Down);
+    QTest::keyClick(strip.Pictures()[2], Qt::Key_Down); // stays on the last
+    EXPECT_TRUE(strip.Pictures()[2]->hasFocus());
+    QTest::keyClick(strip.Pictures()[2], Qt::Key_Up);
+    EXPECT_TRUE(strip.Pictures()[1]->hasFocus());
+    QTest::keyClick(strip.Pictures()[1], Qt::Key_Return);
+    EXPECT_TRUE(strip.Pictures()[1]->IsSelected());
+    EXPECT_NE(Thumbnail(strip, 1)->LargeDialog(), nullptr);
+}
+
+} // namespace
