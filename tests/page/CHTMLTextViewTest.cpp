@@ -131,6 +131,51 @@ TEST_F(TextViewAgainstScriptedServer, HighlightsBeforeTheirTextWaitForIt) {
     EXPECT_TRUE(boxes_.Shown().empty());
 }
 
+// A second visit to the page on display, as a link to the current page
+// makes: the first visit's replies, still on their way, are not used. Its
+// highlights would be dropped as already placed, and its text would then
+// sweep the second visit's highlights away.
+TEST_F(TextViewAgainstScriptedServer, ASecondVisitUsesOnlyItsOwnReplies) {
+    ShowPage(3, 200, "\r\n");
+    auto firstText = std::make_shared<ReplyGate>();
+    auto firstHighlights = std::make_shared<ReplyGate>();
+    QueueReply("GetPage", 200, kPageText, firstText);
+    QueueReply("GetHighlightedText", 200, "0,3,@@", firstHighlights);
+    GoToPage(document_, 4);
+    // The held replies must go to the first visit's requests.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server_.Requests().size() == 4; }, kWaitMilliseconds));
+
+    ShowPage(4, 200, "0,3,@@");
+    ASSERT_EQ(view_->Highlights().size(), 1u);
+    firstHighlights->Open();
+    ASSERT_TRUE(replies_->WaitFor(5));
+    firstText->Open();
+    ASSERT_TRUE(replies_->WaitFor(6));
+    EXPECT_EQ(view_->LoadedPage(), 4);
+    ASSERT_EQ(view_->Highlights().size(), 1u);
+    EXPECT_EQ(view_->Highlights()[0].endOffset, 3);
+}
+
+// The old page stays on display until the new text comes, and the user may
+// still highlight on it; those highlights are stored before it goes.
+TEST_F(TextViewAgainstScriptedServer, HighlightsMadeWhileTheNextPageComesAreStored) {
+    ShowPage(3, 200, "\r\n");
+    auto textGate = std::make_shared<ReplyGate>();
+    QueueReply("GetPage", 200, kPageText, textGate);
+    QueueReply("GetHighlightedText", 200, "\r\n");
+    GoToPage(document_, 4);
+    ASSERT_TRUE(replies_->WaitFor(3));
+    HighlightTheSecondWord();
+    QueueReply("SetHighlightedText", 200, "OK\r\n");
+    textGate->Open();
+    ASSERT_TRUE(replies_->WaitFor(4));
+
+    EXPECT_EQ(view_->LoadedPage(), 4);
+    EXPECT_FALSE(view_->HighlightsModified());
+    EXPECT_EQ(Uploads(), std::vector<std::string>{FormatXTextValue("5,9,@@\r\n")});
+    EXPECT_EQ(Requests(FormatSetHighlightedTextUrl("anna", "pw", 1, 3)), 1);
+}
+
 struct SaveCase {
     const char* name;
     int highlightsStatus;    // the first download of the page's highlights
