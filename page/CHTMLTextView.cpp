@@ -10,6 +10,7 @@
 #include "platform/WaitCursor.h"
 #include "res/StringTable.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
