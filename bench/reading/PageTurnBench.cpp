@@ -4,6 +4,11 @@
 // bare libcurl fetch of the same page text and highlights on one kept-alive
 // handle. The ratio of the two is what the reader adds to the network.
 //
+// A turn ends when the paint that follows both replies is done; the copy of
+// the window to the screen after it is the platform's. The other rows tell
+// where the time goes: the replies alone, one paint alone, and the two bare
+// fetches sent at once as the reader's two workers send them.
+//
 //   QT_QPA_PLATFORM=offscreen build/bench/reading/bench_page_turns [turns]
 #include "net/LibraryUrls.h"
 #include "net/ServerRequestLayer.h"
@@ -17,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <curl/curl.h>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,31 +59,50 @@ bool StoreHighlights() {
     return true;
 }
 
+// The page pane, telling when a paint of its client area is done.
+class TimedView : public CHTMLTextView {
+public:
+    std::function<void()> painted;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        CHTMLTextView::paintEvent(event);
+        if (painted)
+            painted();
+    }
+};
+
 // One turn of the reader: from the page change until both replies were
 // handled and the client area was painted after them, as the event loop
 // paints it.
-class ReaderTurns : public QObject {
+class ReaderTurns {
 public:
-    ReaderTurns() : view_(nullptr) {
+    ReaderTurns() {
         view_.resize(900, 700);
         view_.show();
         document_.AddView(&view_);
-        view_.viewport()->installEventFilter(this);
         QObject::connect(&view_, &CHTMLTextView::replyHandled, [this] {
             if (++handled_ == awaited_)
                 repliesHandled_ = Clock::now();
         });
+        // The turn ends when the paint is done; the platform's copy of the
+        // window to the screen that follows is not the reader's.
+        view_.painted = [this] {
+            if (handled_ >= awaited_ && loop_.isRunning()) {
+                painted_ = Clock::now();
+                loop_.quit();
+            }
+        };
     }
-    ~ReaderTurns() override { document_.RemoveView(&view_); }
+    ~ReaderTurns() { document_.RemoveView(&view_); }
 
     // milliseconds: until painted; laidOut: until both replies were handled.
     bool Turn(std::int32_t page, double& milliseconds, double& laidOut) {
         awaited_ = handled_ + 2;
-        painted_ = false;
         const Clock::time_point start = Clock::now();
         GoToPage(document_, page, kBook);
         loop_.exec();
-        milliseconds = Milliseconds(Clock::now() - start);
+        milliseconds = Milliseconds(painted_ - start);
         laidOut = Milliseconds(repliesHandled_ - start);
         const Clock::time_point paintStart = Clock::now();
         view_.viewport()->repaint();
@@ -86,28 +111,17 @@ public:
                !view_.Highlights().empty();
     }
 
-protected:
-    // A paint that starts once both replies are in shows the whole page;
-    // the loop ends as soon as that paint is done.
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint && handled_ >= awaited_ && !painted_) {
-            painted_ = true;
-            QMetaObject::invokeMethod(&loop_, &QEventLoop::quit, Qt::QueuedConnection);
-        }
-        return false;
-    }
+    // One more paint of the page just shown, timed on its own.
+    double PaintAlone() const { return paintAlone_; }
 
 private:
     PageDocument document_;
-    CHTMLTextView view_;
+    TimedView view_;
     QEventLoop loop_;
     int handled_ = 0;
     int awaited_ = 0;
-    bool painted_ = false;
     Clock::time_point repliesHandled_;
-
-public:
-    // One more paint of the page just shown, timed on its own.
+    Clock::time_point painted_;
     double paintAlone_ = 0;
 };
 
@@ -223,7 +237,7 @@ int main(int argc, char** argv) {
         if (turn >= 0) {
             readerTimes.push_back(readerTime);
             laidOutTimes.push_back(laidOutTime);
-            paintTimes.push_back(reader.paintAlone_);
+            paintTimes.push_back(reader.PaintAlone());
             bareAtOnceTimes.push_back(bareAtOnceTime);
             bareTimes.push_back(bareTime);
         }
