@@ -1,7 +1,7 @@
 // Notes from a picture's marker and popup menu through the strip and the
 // main window's routing to the note pane, stored on the real library server.
 
-#include "LibraryServerProcess.h"
+#include "SampleLibraryTest.h"
 #include "StripTestSupport.h"
 #include "net/LibraryUrls.h"
 #include "net/ServerRequestLayer.h"
@@ -19,49 +19,13 @@ namespace {
 
 constexpr std::int32_t kBook = 1;
 constexpr std::int32_t kPage = 7; // three bitmap pictures
-const char* kUser = LibraryServerProcess::kUser;
-const char* kPassword = LibraryServerProcess::kSentPassword;
 
-// The stored note of picture index of the page; empty when there is none.
-std::string StoredNote(int index) {
-    ServerRequest request;
-    request.url = FormatGetNoteUrl(kUser, kPassword, kBook, kPage, index);
-    request.bodyKind = BodyText;
-    if (SendServerRequest(&request) != RequestOk)
-        return {};
-    const auto text = request.TakeTextBody();
-    return text ? std::string(text.get()) : std::string();
-}
-
-int RunRequest(const std::string& url, const std::string& text = {}) {
-    ServerRequest request;
-    request.url = url;
-    if (!text.empty())
-        request.SetPostText(text.c_str(), static_cast<std::int32_t>(text.size()));
-    return SendServerRequest(&request);
-}
-
-class NotesEndToEnd : public testing::Test {
+class NotesEndToEnd : public SampleLibraryTest {
 protected:
-    static void SetUpTestSuite() {
-        library_ = new LibraryServerProcess(QStringLiteral(ULKLIBRARY_PATH),
-                                            {QStringLiteral(SAMPLE_BOOK_PATH)});
-    }
-    static void TearDownTestSuite() { delete library_; }
-
     void SetUp() override {
-        ASSERT_NE(library_->Port(), 0) << library_->Error().toStdString();
-        SessionState& session = Session();
-        session.serverHost = library_->HostAndPort();
-        session.userName = kUser;
-        session.password = kPassword;
-        ASSERT_EQ(ConnectToServer(), 0);
+        SampleLibraryTest::SetUp();
         // Picture 3 has a note; the others start without one.
-        for (int index : {1, 2, 3})
-            ASSERT_EQ(RunRequest(FormatDeleteNoteUrl(kUser, kPassword, kBook, kPage, index)),
-                      RequestOk);
-        ASSERT_EQ(RunRequest(FormatAddNoteUrl(kUser, kPassword, kBook, kPage, 3), "third's note"),
-                  RequestOk);
+        SetOnlyNote(kPage, 3, 3, "third's note");
         previousMainWindow = MainWindow();
         SetMainWindow(frame.Handle());
         notes.resize(300, 120);
@@ -73,7 +37,7 @@ protected:
     }
     void TearDown() override {
         SetMainWindow(previousMainWindow);
-        DisconnectFromServer();
+        SampleLibraryTest::TearDown();
     }
 
     // Both panes hear of the page change, in the frame's order.
@@ -95,7 +59,6 @@ protected:
     }
     LRESULT Save() { return SendMessage(notes.Handle(), WM_SAVE_CHANGES).value_or(-1); }
 
-    static inline LibraryServerProcess* library_ = nullptr;
     MessageBoxRecorder boxes;
     CNoteView notes;
     FrameStandIn frame{notes};
@@ -113,7 +76,7 @@ TEST_F(NotesEndToEnd, ANoteAddedFromThePopupIsStoredOnSave) {
     EXPECT_EQ(notes.CurrentNote(), (NoteKey{kBook, kPage, 1}));
     Type(QStringLiteral("Two beams, fifteen seconds"));
     EXPECT_EQ(Save(), 1);
-    EXPECT_EQ(StoredNote(1), "Two beams, fifteen seconds");
+    EXPECT_EQ(StoredNote(kPage, 1), "Two beams, fifteen seconds");
 }
 
 TEST_F(NotesEndToEnd, ClickingAnotherMarkerStoresTheFirstAndShowsTheSecond) {
@@ -123,7 +86,7 @@ TEST_F(NotesEndToEnd, ClickingAnotherMarkerStoresTheFirstAndShowsTheSecond) {
     first.OnCommand(CPictureWnd::ID_PICTURE_NOTE);
     Type(QStringLiteral("first's note"));
     ClickMarker(third);
-    EXPECT_EQ(StoredNote(1), "first's note");
+    EXPECT_EQ(StoredNote(kPage, 1), "first's note");
     EXPECT_EQ(notes.NoteEdit()->toPlainText(), QStringLiteral("third's note"));
     EXPECT_EQ(notes.CurrentNote(), (NoteKey{kBook, kPage, 3}));
     EXPECT_EQ(strip.CurrentPicture(), &third);
@@ -137,7 +100,7 @@ TEST_F(NotesEndToEnd, SavingAnEmptiedNoteDeletesItOnTheServer) {
     notes.NoteEdit()->selectAll();
     QTest::keyClick(notes.NoteEdit(), Qt::Key_Delete);
     EXPECT_EQ(Save(), 1);
-    EXPECT_EQ(StoredNote(3), "");
+    EXPECT_EQ(StoredNote(kPage, 3), "");
     EXPECT_TRUE(notes.NoteEdit()->isReadOnly());
     EXPECT_EQ(notes.CurrentNote().page, NO_NOTE);
 }
@@ -148,7 +111,7 @@ TEST_F(NotesEndToEnd, DeletingFromThePopupRemovesTheMarker) {
     third.OnCommand(CPictureWnd::ID_PICTURE_NOTE); // "&Delete note"
     EXPECT_FALSE(third.HasNote());
     EXPECT_EQ(strip.CurrentPicture(), nullptr);
-    EXPECT_EQ(StoredNote(3), "");
+    EXPECT_EQ(StoredNote(kPage, 3), "");
     EXPECT_EQ(notes.CurrentNote().page, NO_NOTE);
 }
 
@@ -168,7 +131,7 @@ TEST_F(NotesEndToEnd, WhenTheServerFailsNoKeepsTheTypedText) {
     EXPECT_FALSE(third.IsNoteShown());
     ASSERT_EQ(ConnectToServer(), 0);
     EXPECT_EQ(Save(), 1);
-    EXPECT_EQ(StoredNote(1), "kept");
+    EXPECT_EQ(StoredNote(kPage, 1), "kept");
 }
 
 TEST_F(NotesEndToEnd, ATypedNoteSurvivesAPageTurn) {
@@ -176,7 +139,7 @@ TEST_F(NotesEndToEnd, ATypedNoteSurvivesAPageTurn) {
     Type(QStringLiteral(" and more"));
     ChangePage(kPage + 1, 0);
     EXPECT_TRUE(boxes.Shown().empty());
-    EXPECT_EQ(StoredNote(3), "third's note and more");
+    EXPECT_EQ(StoredNote(kPage, 3), "third's note and more");
     EXPECT_EQ(notes.CurrentNote().page, NO_NOTE);
 }
 

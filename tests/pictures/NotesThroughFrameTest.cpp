@@ -1,7 +1,7 @@
 // Notes and picture links through the real main frame, its panes and its
 // routing, against the real library server.
 
-#include "LibraryServerProcess.h"
+#include "SampleLibraryTest.h"
 #include "StripTestSupport.h"
 #include "frame/CMainFrame.h"
 #include "net/LibraryUrls.h"
@@ -23,46 +23,12 @@ namespace {
 
 constexpr std::int32_t kBook = 1;
 constexpr std::int32_t kPage = 7;
-const char* kUser = LibraryServerProcess::kUser;
-const char* kPassword = LibraryServerProcess::kSentPassword;
 
-std::string StoredNote(int index) {
-    ServerRequest request;
-    request.url = FormatGetNoteUrl(kUser, kPassword, kBook, kPage, index);
-    request.bodyKind = BodyText;
-    if (SendServerRequest(&request) != RequestOk)
-        return {};
-    const auto text = request.TakeTextBody();
-    return text ? std::string(text.get()) : std::string();
-}
-
-class NotesThroughFrame : public testing::Test {
+class NotesThroughFrame : public SampleLibraryTest {
 protected:
-    static void SetUpTestSuite() {
-        library_ = new LibraryServerProcess(QStringLiteral(ULKLIBRARY_PATH),
-                                            {QStringLiteral(SAMPLE_BOOK_PATH)});
-    }
-    static void TearDownTestSuite() { delete library_; }
-
     void SetUp() override {
-        ASSERT_NE(library_->Port(), 0) << library_->Error().toStdString();
-        SessionState& session = Session();
-        session.serverHost = library_->HostAndPort();
-        session.userName = kUser;
-        session.password = kPassword;
-        ASSERT_EQ(ConnectToServer(), 0);
-        session.connected = true;
-        for (int index : {1, 2, 3}) {
-            ServerRequest erase;
-            erase.url = FormatDeleteNoteUrl(kUser, kPassword, kBook, kPage, index);
-            ASSERT_EQ(SendServerRequest(&erase), RequestOk);
-        }
-        const std::string note = "the lens";
-        ServerRequest add;
-        add.url = FormatAddNoteUrl(kUser, kPassword, kBook, kPage, 2);
-        add.SetPostText(note.c_str(), static_cast<std::int32_t>(note.size()));
-        ASSERT_EQ(SendServerRequest(&add), RequestOk);
-
+        SampleLibraryTest::SetUp();
+        SetOnlyNote(kPage, 3, 2, "the lens");
         frame = std::make_unique<CMainFrame>(document);
         frame->resize(1000, 700);
         frame->show();
@@ -71,7 +37,7 @@ protected:
     }
     void TearDown() override {
         frame.reset();
-        DisconnectFromServer();
+        SampleLibraryTest::TearDown();
     }
 
     void GoTo(std::int32_t page, std::size_t pictures) {
@@ -90,7 +56,6 @@ protected:
         QTest::keyClicks(Notes().NoteEdit(), text);
     }
 
-    static inline LibraryServerProcess* library_ = nullptr;
     MessageBoxRecorder boxes;
     CHTMLTextDoc document;
     std::unique_ptr<CMainFrame> frame;
@@ -104,7 +69,7 @@ TEST_F(NotesThroughFrame, TheMarkerShowsTheNoteAndSaveStoresTheEdits) {
     EXPECT_TRUE(frame->IsNotePaneShown());
     Type(QStringLiteral(" rings"));
     frame->CommandAction(ID_SAVE_NOTE)->trigger();
-    EXPECT_EQ(StoredNote(2), "the lens rings");
+    EXPECT_EQ(StoredNote(kPage, 2), "the lens rings");
     EXPECT_TRUE(boxes.Shown().empty());
 }
 
@@ -113,7 +78,7 @@ TEST_F(NotesThroughFrame, ANewNoteFromThePopupIsStoredWhenThePageTurns) {
     EXPECT_EQ(Notes().CurrentNote(), (NoteKey{kBook, kPage, 1}));
     Type(QStringLiteral("at night"));
     GoTo(kPage + 1, 0);
-    EXPECT_EQ(StoredNote(1), "at night");
+    EXPECT_EQ(StoredNote(kPage, 1), "at night");
     EXPECT_EQ(Notes().CurrentNote().page, NO_NOTE);
 }
 

@@ -1,7 +1,7 @@
 // The strip, its thumbnails and their large views against the real library
 // server serving the sample book, and against scripted replies.
 
-#include "LibraryServerProcess.h"
+#include "SampleLibraryTest.h"
 #include "StripTestSupport.h"
 #include "net/BitmapReply.h"
 #include "net/LibraryUrls.h"
@@ -26,42 +26,19 @@ constexpr std::int32_t kBook = 1;
 constexpr std::int32_t kMixedPage = 11; // DIB, JPG, DIB
 constexpr std::int32_t kThreePicturePage = 7;
 
-std::string GetText(const std::string& url) {
-    ServerRequest request;
-    request.url = url;
-    request.bodyKind = BodyText;
-    if (SendServerRequest(&request) != RequestOk)
-        return {};
-    const auto text = request.TakeTextBody();
-    return text ? std::string(text.get()) : std::string();
-}
-
 CThumbnailWnd* Thumbnail(const CPictureView& strip, std::size_t position) {
     return dynamic_cast<CThumbnailWnd*>(strip.Pictures().at(position));
 }
 
 // The strip on a real library server holding the sample book.
-class PictureStrip : public testing::Test {
+class PictureStrip : public SampleLibraryTest {
 protected:
-    static void SetUpTestSuite() {
-        library_ = new LibraryServerProcess(QStringLiteral(ULKLIBRARY_PATH),
-                                            {QStringLiteral(SAMPLE_BOOK_PATH)});
-    }
-    static void TearDownTestSuite() { delete library_; }
-
     void SetUp() override {
-        ASSERT_NE(library_->Port(), 0) << library_->Error().toStdString();
-        SessionState& session = Session();
-        session.serverHost = library_->HostAndPort();
-        session.userName = LibraryServerProcess::kUser;
-        session.password = LibraryServerProcess::kSentPassword;
-        ASSERT_EQ(ConnectToServer(), 0);
+        SampleLibraryTest::SetUp();
         strip.resize(210, 600);
         strip.show();
         strip.OnInitialUpdate();
     }
-    void TearDown() override { DisconnectFromServer(); }
-
     // A page change as the frame makes it, then the strip's reply.
     void ShowPage(std::int32_t page, std::size_t windows) {
         Session().currentBook = kBook;
@@ -86,7 +63,6 @@ protected:
             QLatin1Char(','));
     }
 
-    static inline LibraryServerProcess* library_ = nullptr;
     MessageBoxRecorder boxes;
     CPictureView strip;
 };
