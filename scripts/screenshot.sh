@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Writes a picture of the reader's whole window to docs/screenshot.png (or
 # the file given): starts a library with the sample book on loopback, stores
-# a highlight for the demo user, and opens the reader under Xvfb, connected
-# on that page.
+# a highlight and a picture note for the demo user, and opens the reader under
+# Xvfb, connected on that page, with the page's thumbnails in the strip.
 source "$(dirname "$0")/setup.sh"
 ulk_install_packages
 ulk_build ulkreader ulklibrary ulk_reader_probe
@@ -37,6 +37,13 @@ record="$highlight,@@"
 printf 'url = "http://127.0.0.1:%s/ULKLibrary.dll?SetHighlightedText?UserName=demo&Password=%s&Book=%s&Page=%s"\n' \
     "$port" "$password" "$book" "$page" |
     curl -sf -o /dev/null -K - -X POST -H "X-Text: $((${#record} + 2)),$record%0D%0A"
+
+# A note on the page's second picture, so that its thumbnail carries the
+# note marker; the text travels in X-Text, blanks percent-encoded.
+note="Two flashes every fifteen seconds, seen from the harbour wall."
+printf 'url = "http://127.0.0.1:%s/ULKLibrary.dll?AddNote?UserName=demo&Password=%s&Book=%s&Page=%s&Index=2"\n' \
+    "$port" "$password" "$book" "$page" |
+    curl -sf -o /dev/null -K - -X POST -H "X-Text: ${#note},${note// /%20}"
 
 # The reader's desktop registration and profile go to the scratch folder.
 XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config \
