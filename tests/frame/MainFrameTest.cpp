@@ -3,10 +3,12 @@
 
 #include "RecordingPanes.h"
 #include "app/SessionState.h"
+#include "net/ServerRequestLayer.h"
 #include "page/CHTMLTextDoc.h"
 #include "platform/MainWindow.h"
 #include "platform/Messaging.h"
 #include "res/StringTable.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/TestApplication.h"
 
@@ -492,3 +494,50 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase{"NoteLostUserStays", 1, 0, IDNO, true, false},
                       CloseCase{"BothLostUserCloses", 0, 0, IDYES, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainFrameTest, HighlightTextFollowsTheSelection) {
+    QAction* highlight = frame_->CommandAction(ID_HIGHLIGHT_TEXT);
+    ASSERT_FALSE(highlight->isEnabled());
+    Q_EMIT frame_->PageTextPane()->selectionStateChanged(true);
+    EXPECT_TRUE(highlight->isEnabled());
+    Q_EMIT frame_->PageTextPane()->selectionStateChanged(false);
+    EXPECT_FALSE(highlight->isEnabled());
+}
+
+// --- The user check ---
+
+struct UserCheck {
+    const char* name;
+    int status; // of the server's reply to Connect
+    LRESULT answer;
+    bool home; // the home page was asked for
+};
+
+class UserChecks : public MainFrameTest, public ::testing::WithParamInterface<UserCheck> {};
+
+TEST_P(UserChecks, AnswerFollowsTheServersReply) {
+    const UserCheck& row = GetParam();
+    LoopbackHttpServer server;
+    ScriptedReply reply;
+    reply.status = row.status;
+    server.QueueReply(reply);
+    SessionState& session = Session();
+    session.serverHost = server.HostAndPort();
+    session.userName = "anna+maria";
+    session.password = "open+sesame";
+    ASSERT_EQ(ConnectToServer(), 0);
+
+    EXPECT_EQ(SendMessage(frame_->Handle(), WM_CHECK_USER, 0, 0), row.answer);
+    ASSERT_GE(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0].target,
+              "/ULKLibrary.dll?Connect?UserName=anna+maria&Password=open+sesame");
+    EXPECT_EQ(session.currentPage.load(), row.home ? 0 : -1);
+    EXPECT_EQ(frame_->PageBox()->currentText(), row.home ? QStringLiteral("HomePage") : QString());
+    DisconnectFromServer();
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, UserChecks,
+                         ::testing::Values(UserCheck{"Accepted", 200, 0, true},
+                                           UserCheck{"Refused", 404, 1, false},
+                                           UserCheck{"ServerError", 500, 2, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
