@@ -11,7 +11,7 @@ output=$(realpath -m "${1:-$ULK_ROOT/docs/screenshot.png}")
 book=1
 page=${ULK_SCREENSHOT_PAGE:-7}
 # Character offsets of the highlighted stretch on that page.
-highlight=${ULK_SCREENSHOT_HIGHLIGHT:-120,260}
+highlight=${ULK_SCREENSHOT_HIGHLIGHT:-120,180}
 # Xvfb has no window manager to maximise the window: it gets this size.
 geometry=1200x760+0+0
 
