@@ -43,7 +43,7 @@ enum ToolbarImage {
     ImageBook,
     ImagePrevious,
     ImageNext,
-    ImagePageBox,
+    ImagePageBox, // empty: the page box stands over it
     ImageHighlight,
     ImageNotes,
     ImageCount
@@ -239,7 +239,6 @@ void CMainFrame::CreateToolBar() {
     QAction* pageBoxItem = toolBar_->addWidget(pageBox_);
     pageBoxItem->setData(static_cast<unsigned>(ID_PAGE_BOX));
     actions_[ID_PAGE_BOX] = pageBoxItem;
-    (void)ImagePageBox;
 
     toolBar_->addSeparator();
     addButton(ID_HIGHLIGHT_TEXT, ImageHighlight);
