@@ -33,6 +33,10 @@ bool ReadPasswordFile(const QString& path, QString& password) {
     if (!file.open(QIODevice::ReadOnly)) {
         return false;
     }
+    if (file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)) {
+        std::fprintf(stderr, "Warning: other users can read the password file %s\n",
+                     qPrintable(path));
+    }
     // A password is short; a larger file is not one.
     constexpr qint64 kLongestLine = 4096;
     QByteArray line = file.readLine(kLongestLine);

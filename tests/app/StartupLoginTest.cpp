@@ -55,6 +55,7 @@ protected:
         QFile file(path);
         file.open(QIODevice::WriteOnly);
         file.write(contents);
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         return path.toStdString();
     }
 
