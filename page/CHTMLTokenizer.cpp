@@ -1,191 +1,43 @@
 #include "CHTMLTokenizer.h"
 
-#include <array>
-#include <cstddef>
+namespace markup_scan {
 
-namespace {
-
-enum CharacterClass : unsigned char {
-    ClassEnd,
-    ClassWord,
-    ClassDigit,
-    ClassSpace,
-    ClassLess,
-    ClassGreater,
-    ClassSlash,
-    ClassCount
-};
-
-enum State : unsigned char {
-    StateStart,
-    StateText,
-    StateTextAfterLess,
-    StateTextAfterSpace,
-    StateTagStart,
-    StateOpenTag,
-    StateEndTag,
-    StateStop
-};
-
-enum Action : unsigned char {
-    ActionNone,
-    ActionAppendText,
-    ActionEndText,
-    ActionBackUp,
-    ActionAppendTag,
-    ActionAppendEndTag,
-    ActionFinishOpenTag,
-    ActionFinishEndTag,
-    ActionReportEnd
-};
-
-// Interim results of the tag-reading actions; never delivered.
-constexpr int ResultInsideOpenTag = 2;
-constexpr int ResultInsideEndTag = 100;
-
-// Indexed by character + 1, so the end of input (-1) has a slot of its own
-// and every byte 0..255 has one too. Letters and all other characters not
-// named here, bytes of 128 and above included, are Word characters.
-constexpr std::array<unsigned char, 257> MakeClassTable() {
-    std::array<unsigned char, 257> table{};
-    table[0] = ClassEnd;
-    for (int c = 0; c < 256; ++c) {
-        unsigned char cls = ClassWord;
-        if (c >= '0' && c <= '9')
-            cls = ClassDigit;
-        else if ((c >= 9 && c <= 13) || c == ' ')
-            cls = ClassSpace;
-        else if (c == '<')
-            cls = ClassLess;
-        else if (c == '>')
-            cls = ClassGreater;
-        else if (c == '/')
-            cls = ClassSlash;
-        table[static_cast<std::size_t>(c) + 1] = cls;
+const Byte* SkipRestOfText(const Byte* p, const Byte* end) {
+    while (p != end) {
+        const void* found = std::memchr(p, '<', static_cast<std::size_t>(end - p));
+        if (!found)
+            return end;
+        const Byte* less = static_cast<const Byte*>(found);
+        if (less + 1 == end)
+            return end;
+        if (!KeepsLessAsText(less[1]))
+            return less;
+        p = less + 1;
     }
-    return table;
+    return end;
 }
-constexpr auto ClassTable = MakeClassTable();
 
-struct Transition {
-    Action action;
-    State next;
-};
-
-// Rows are states, columns character classes: End, Word, Digit, Space, Less,
-// Greater, Slash.
-constexpr Transition Transitions[StateStop][ClassCount] = {
-    // Start
-    {{ActionReportEnd, StateStop},
-     {ActionAppendText, StateText},
-     {ActionAppendText, StateText},
-     {ActionNone, StateStart},
-     {ActionAppendText, StateTagStart},
-     {ActionAppendText, StateText},
-     {ActionAppendText, StateText}},
-    // Text
-    {{ActionEndText, StateStop},
-     {ActionAppendText, StateText},
-     {ActionAppendText, StateText},
-     {ActionAppendText, StateTextAfterSpace},
-     {ActionAppendText, StateTextAfterLess},
-     {ActionAppendText, StateText},
-     {ActionAppendText, StateText}},
-    // TextAfterLess
-    {{ActionEndText, StateStop},
-     {ActionBackUp, StateStop},
-     {ActionBackUp, StateStop},
-     {ActionAppendText, StateTextAfterSpace},
-     {ActionAppendText, StateTextAfterLess},
-     {ActionAppendText, StateText},
-     {ActionBackUp, StateStop}},
-    // TextAfterSpace
-    {{ActionEndText, StateStop},
-     {ActionAppendText, StateText},
-     {ActionAppendText, StateText},
-     {ActionNone, StateTextAfterSpace},
-     {ActionAppendText, StateTextAfterLess},
-     {ActionAppendText, StateText},
-     {ActionAppendText, StateText}},
-    // TagStart
-    {{ActionReportEnd, StateStop},
-     {ActionAppendTag, StateOpenTag},
-     {ActionAppendTag, StateOpenTag},
-     {ActionAppendText, StateTextAfterSpace},
-     {ActionAppendText, StateText},
-     {ActionFinishOpenTag, StateStop},
-     {ActionAppendEndTag, StateEndTag}},
-    // OpenTag
-    {{ActionReportEnd, StateStop},
-     {ActionAppendTag, StateOpenTag},
-     {ActionAppendTag, StateOpenTag},
-     {ActionAppendTag, StateOpenTag},
-     {ActionAppendTag, StateOpenTag},
-     {ActionFinishOpenTag, StateStop},
-     {ActionAppendTag, StateOpenTag}},
-    // EndTag
-    {{ActionReportEnd, StateStop},
-     {ActionAppendEndTag, StateEndTag},
-     {ActionAppendEndTag, StateEndTag},
-     {ActionAppendEndTag, StateEndTag},
-     {ActionAppendEndTag, StateEndTag},
-     {ActionFinishEndTag, StateStop},
-     {ActionAppendEndTag, StateEndTag}},
-};
-
-// The transition table spread over every character, so that reading a
-// character costs one lookup: [state][character + 1].
-using CharacterTransitions = std::array<std::array<Transition, 257>, StateStop>;
-constexpr CharacterTransitions MakeCharacterTransitions() {
-    CharacterTransitions table{};
-    for (std::size_t state = 0; state < StateStop; ++state) {
-        for (std::size_t slot = 0; slot < 257; ++slot)
-            table[state][slot] = Transitions[state][ClassTable[slot]];
+int ReadTagBySearch(const Byte*& p, const Byte* end, char* buffer, int& stored) {
+    const void* found = std::memchr(p + 1, '>', static_cast<std::size_t>(end - p - 1));
+    if (!found) {
+        p = end;
+        return TokenEnd;
     }
-    return table;
-}
-constexpr CharacterTransitions CellOf = MakeCharacterTransitions();
-
-struct NamedTag {
-    const char* name;
-    int kind;
-};
-
-constexpr NamedTag OpenTags[] = {
-    {"B", TokenBold}, {"I", TokenItalic}, {"H1", TokenH1}, {"H2", TokenH2},       {"H3", TokenH3},
-    {"H4", TokenH4},  {"H5", TokenH5},    {"H6", TokenH6}, {"P", TokenParagraph},
-};
-
-constexpr NamedTag EndTags[] = {
-    {"B", TokenEndBold},      {"I", TokenEndItalic}, {"H1", TokenEndH1}, {"H2", TokenEndH2},
-    {"H3", TokenEndH3},       {"H4", TokenEndH4},    {"H5", TokenEndH5}, {"H6", TokenEndH6},
-    {"P", TokenEndParagraph}, {"A", TokenEndAnchor},
-};
-
-char FoldCase(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    const Byte* greater = static_cast<const Byte*>(found);
+    const std::size_t tagLength = static_cast<std::size_t>(greater - p);
+    stored = tagLength < MAX_TOKEN_TEXT ? static_cast<int>(tagLength) : MAX_TOKEN_TEXT;
+    std::memcpy(buffer, p, static_cast<std::size_t>(stored));
+    const bool closing = p[1] == '/';
+    const std::size_t nameStart = closing ? 2 : 1;
+    const void* nul = std::memchr(p, '\0', tagLength);
+    const std::size_t nameEnd =
+        nul ? static_cast<std::size_t>(static_cast<const Byte*>(nul) - p) : tagLength;
+    const int kind = ClassifyTag(p + nameStart, nameEnd - nameStart, closing);
+    p = greater + 1;
+    return kind;
 }
 
-// The whole name must match; tag names are plain ASCII.
-bool SameName(const char* name, const char* tagName) {
-    while (*name != '\0' && *tagName != '\0') {
-        if (FoldCase(*name) != *tagName)
-            return false;
-        ++name;
-        ++tagName;
-    }
-    return *name == '\0' && *tagName == '\0';
-}
-
-template <std::size_t N> int LookUpTag(const char* name, const NamedTag (&tags)[N], int unknown) {
-    for (const NamedTag& tag : tags) {
-        if (SameName(name, tag.name))
-            return tag.kind;
-    }
-    return unknown;
-}
-
-} // namespace
+} // namespace markup_scan
 
 void CHTMLTokenizer::Reset() {
     source = nullptr;
@@ -193,7 +45,6 @@ void CHTMLTokenizer::Reset() {
     length = 0;
     bufferLength = 0;
     buffer[0] = '\0';
-    lessStored = false;
 }
 
 bool CHTMLTokenizer::SetInput(const char* text, unsigned int textLength) {
@@ -201,101 +52,4 @@ bool CHTMLTokenizer::SetInput(const char* text, unsigned int textLength) {
     position = 0;
     length = textLength;
     return true;
-}
-
-inline int CHTMLTokenizer::ReadCharacter() {
-    if (position >= length)
-        return EndOfInput;
-    return static_cast<unsigned char>(source[position++]);
-}
-
-void CHTMLTokenizer::BackUp(unsigned int count) {
-    position = count > position ? 0 : position - count;
-}
-
-inline void CHTMLTokenizer::Append(int character) {
-    if (bufferLength < MAX_TOKEN_TEXT) {
-        buffer[bufferLength++] = static_cast<char>(character);
-        lessStored = character == '<';
-    } else {
-        lessStored = false;
-    }
-}
-
-int CHTMLTokenizer::NextToken(HTMLToken& out) {
-    bufferLength = 0;
-    lessStored = false;
-    // The result of the last action performed is the token's kind.
-    int result = TokenEnd;
-    State state = StateStart;
-    while (state != StateStop) {
-        const int character = ReadCharacter();
-        const Transition cell = CellOf[state][static_cast<std::size_t>(character + 1)];
-        state = cell.next;
-        switch (cell.action) {
-        case ActionNone:
-            break;
-        case ActionAppendText:
-            Append(character);
-            result = TokenText;
-            break;
-        case ActionEndText:
-            TerminateBuffer();
-            result = TokenText;
-            break;
-        case ActionBackUp:
-            // The text ends before a "<" that starts a tag: give the "<" back
-            // so that the next token begins with it.
-            BackUp(2);
-            if (lessStored && bufferLength > 0 && buffer[bufferLength - 1] == '<')
-                --bufferLength;
-            TerminateBuffer();
-            result = TokenText;
-            break;
-        case ActionAppendTag:
-            Append(character);
-            result = ResultInsideOpenTag;
-            break;
-        case ActionAppendEndTag:
-            Append(character);
-            result = ResultInsideEndTag;
-            break;
-        case ActionFinishOpenTag:
-            TerminateBuffer();
-            result = ClassifyOpenTag();
-            break;
-        case ActionFinishEndTag:
-            TerminateBuffer();
-            result = ClassifyEndTag();
-            break;
-        case ActionReportEnd:
-        default:
-            result = TokenEnd;
-            break;
-        }
-    }
-    if (result == TokenEnd) {
-        // Keeps the buffer a valid empty string even though callers must not read it.
-        bufferLength = 0;
-        TerminateBuffer();
-    }
-    out.kind = result;
-    out.text = buffer;
-    return result;
-}
-
-int CHTMLTokenizer::ClassifyOpenTag() const {
-    const char* name = buffer + 1; // after "<"
-    const int kind = LookUpTag(name, OpenTags, TokenUnknownTag);
-    if (kind != TokenUnknownTag)
-        return kind;
-    if ((name[0] == 'A' || name[0] == 'a') && (name[1] == ' ' || name[1] == '\0'))
-        return TokenAnchor;
-    return TokenUnknownTag;
-}
-
-int CHTMLTokenizer::ClassifyEndTag() const {
-    // A tag cut short by the full buffer may lack its "/"; it then has no name.
-    const char* name = bufferLength >= 2 ? buffer + 2 : buffer + bufferLength;
-    return LookUpTag(name, EndTags, TokenUnknownEndTag);
 }

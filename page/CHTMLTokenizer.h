@@ -41,10 +41,20 @@ struct HTMLToken {
     int kind = TokenEnd;
     // Points into the tokenizer's buffer: valid until the next NextToken call.
     // Text tokens hold the collapsed text; tags hold "<name attributes" or
-    // "</name" without the closing ">". Undefined for TokenEnd.
+    // "</name" without the closing ">". NUL-terminated; undefined for TokenEnd.
     const char* text = nullptr;
+    // Characters in text, NULs from the page included.
+    int length = 0;
 };
 
+// Gives exactly the tokens of the tokenizer's state table (whitespace
+// before a token skipped, whitespace runs in text collapsed to their first
+// character, a "<" that starts no tag kept as text, a tag cut off by the end
+// dropped, at most MAX_TOKEN_TEXT characters of a token kept) without
+// stepping through it byte by byte: text is copied 16 bytes at a time up to
+// the next "<" or second whitespace character, a tag is found with one
+// search for its ">", and NextToken is inline so that the caller's loop
+// keeps the reading position in registers.
 class CHTMLTokenizer {
 public:
     CHTMLTokenizer() { Reset(); }
@@ -54,26 +64,18 @@ public:
     // valid while tokens are read. Cannot fail.
     bool SetInput(const char* text, unsigned int length);
     // Fills out and returns its kind; keeps returning TokenEnd at the end.
-    int NextToken(HTMLToken& out);
+    [[gnu::always_inline]] inline int NextToken(HTMLToken& out);
 
 private:
-    // Read characters are 0..255, never sign-extended, so that the byte 0xFF
-    // cannot be mistaken for the end of the input.
-    static constexpr int EndOfInput = -1;
-
-    int ReadCharacter();
-    void BackUp(unsigned int count);
-    void Append(int character);
-    void TerminateBuffer() { buffer[bufferLength] = '\0'; }
-    int ClassifyOpenTag() const;
-    int ClassifyEndTag() const;
+    // Room beyond the token's text, so that a whole span of 16 bytes can be
+    // stored at once and only the part that belongs to the token counted.
+    static constexpr int SpanSlack = 16;
 
     const char* source;
     unsigned int position;
     unsigned int length;
-    char buffer[MAX_TOKEN_TEXT + 1];
+    char buffer[MAX_TOKEN_TEXT + 1 + SpanSlack];
     int bufferLength; // 0 to MAX_TOKEN_TEXT
-    // Whether the "<" that a text token may have to give back was really
-    // stored, or dropped because the buffer was full.
-    bool lessStored;
 };
+
+#include "CHTMLTokenizerScan.h"

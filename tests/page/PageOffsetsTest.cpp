@@ -1,6 +1,7 @@
 // Character offsets are stored data: highlights live on the server by them,
 // and the server's own reading of a page (Find, the index) must land on the
 // same characters as the reader's layout.
+#include "GeneratedMarkup.h"
 #include "VisibleText.h"
 #include "page/FixedTextMeasurer.h"
 #include "page/PageGeometry.h"
@@ -132,60 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
                    std::string(512, 'x') + " end", "end", 513}),
     [](const testing::TestParamInfo<OffsetCase>& info) { return std::string(info.param.name); });
 
-// Pages made of the pieces where counting can go wrong: paragraph and
-// heading breaks, anchors, whitespace of every kind at run ends, NULs, text
-// "<" and tokens longer than the buffer.
-std::string GeneratedPage(std::uint32_t seed) {
-    static const std::vector<std::string> Pieces = {"word",
-                                                    "other",
-                                                    " ",
-                                                    "\n",
-                                                    "\t",
-                                                    "  ",
-                                                    "<P>",
-                                                    "</P>",
-                                                    "<B>",
-                                                    "</B>",
-                                                    "<I>",
-                                                    "</I>",
-                                                    "<H1>",
-                                                    "</H1>",
-                                                    "<H2>",
-                                                    "</H2>",
-                                                    "<H3>",
-                                                    "</H3>",
-                                                    "<H4>",
-                                                    "</H4>",
-                                                    "<A href=x>",
-                                                    "</A>",
-                                                    "<A>",
-                                                    "<FONT>",
-                                                    "</X>",
-                                                    "<",
-                                                    "< ",
-                                                    ">",
-                                                    "x<>y",
-                                                    "\0"s,
-                                                    "caf\xE9",
-                                                    "a,",
-                                                    "\r\n",
-                                                    "<P >",
-                                                    "</a>",
-                                                    "<p>",
-                                                    std::string(300, 'y'),
-                                                    std::string(520, 'z')};
-    std::string page;
-    const int count = static_cast<int>(seed % 40);
-    for (int i = 0; i < count; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        page += Pieces[(seed >> 8) % Pieces.size()];
-    }
-    return page;
-}
-
 TEST(ServerText, CountsAsTheReaderOnGeneratedPages) {
     for (std::uint32_t seed = 1; seed <= 3000; ++seed) {
-        ExpectServerCountsAsReader(GeneratedPage(seed));
+        ExpectServerCountsAsReader(GeneratedMarkup(seed));
         if (testing::Test::HasFatalFailure())
             return;
     }
