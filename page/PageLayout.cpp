@@ -3,25 +3,22 @@
 #include "RunBuilder.h"
 #include "TextMeasurer.h"
 
-#include <array>
-#include <bitset>
-#include <cstring>
-#include <unordered_map>
-
-namespace {
-
-// Widths of one style, filled as characters are met.
-struct StyleExtents {
-    std::array<QSize, 256> extents;
-    std::bitset<256> known;
-};
-
-} // namespace
-
 void PageLayout::ClearPage() {
     m_lines.clear();
     m_runs.clear();
+    // The page's storage is kept for the next page (vectors keep their
+    // capacity when cleared), unless it grew beyond what book pages need.
+    ReleaseIfLarge(m_text);
+    ReleaseIfLarge(m_widths);
+    m_text.clear();
+    m_widths.clear();
     m_characterCount = 0;
+}
+
+template <typename Storage> void PageLayout::ReleaseIfLarge(Storage& storage) {
+    constexpr std::size_t KeptBytes = 8u << 20;
+    if (storage.capacity() * sizeof(storage[0]) > KeptBytes)
+        Storage().swap(storage);
 }
 
 void PageLayout::LoadMarkup(const char* text, int length, TextMeasurer& measurer) {
@@ -31,71 +28,103 @@ void PageLayout::LoadMarkup(const char* text, int length, TextMeasurer& measurer
 }
 
 void PageLayout::BuildRuns(const char* text, int length) {
-    RunBuilder builder(text, length > 0 ? static_cast<unsigned int>(length) : 0u);
+    const unsigned int markupLength = length > 0 ? static_cast<unsigned int>(length) : 0u;
+    RunBuilder builder(text, markupLength);
+    // A page's text is about as long as its markup, rarely longer.
+    m_text.reserve(markupLength);
     // The link text of the current anchor, owned by its first run.
     const std::string* anchorLink = nullptr;
     MarkupRun piece;
     while (builder.NextRun(piece)) {
         TextRun run;
-        run.text.reserve(static_cast<std::size_t>(piece.Length()));
         if (piece.leadingBlank)
-            run.text.push_back(' ');
-        run.text.append(piece.tokenText);
-        run.length = static_cast<int>(run.text.size());
+            m_text.push_back(' ');
+        m_text.append(piece.tokenText);
+        run.length = piece.Length();
         run.flags = piece.flags;
         if (piece.flags & RUN_OWNS_LINK) {
             run.ownedLink = std::make_unique<std::string>(*piece.link);
             anchorLink = run.ownedLink.get();
         }
         run.link = piece.link ? anchorLink : nullptr;
-        m_characterCount += run.length;
         m_runs.push_back(std::move(run));
     }
+    // The texts are placed once the page's text no longer moves.
+    std::size_t start = 0;
+    for (TextRun& run : m_runs) {
+        run.text = std::string_view(m_text).substr(start, static_cast<std::size_t>(run.length));
+        start += static_cast<std::size_t>(run.length);
+    }
+    m_characterCount = static_cast<int>(m_text.size());
 }
 
 void PageLayout::MeasureRuns(TextMeasurer& measurer) {
-    std::unordered_map<unsigned int, StyleExtents> styles;
+    m_widths.resize(m_text.size());
+    int* widths = m_widths.data();
     for (TextRun& run : m_runs) {
-        StyleExtents& style = styles[run.flags & RUN_FONT_FLAGS];
-        run.charWidths.resize(static_cast<std::size_t>(run.length));
-        for (int i = 0; i < run.length; ++i) {
-            const auto character =
-                static_cast<unsigned char>(run.text[static_cast<std::size_t>(i)]);
-            if (!style.known[character]) {
-                style.extents[character] = measurer.CharacterExtent(run.flags, character);
-                style.known[character] = true;
-            }
-            const QSize& extent = style.extents[character];
-            run.charWidths[static_cast<std::size_t>(i)] = extent.width();
-            if (i == 0)
-                run.height = extent.height();
+        TextMeasurer::StyleExtents& style = measurer.Style(run.flags);
+        // Locals, since the stores into the widths could otherwise be
+        // taken to change the run.
+        const auto* text = reinterpret_cast<const unsigned char*>(run.text.data());
+        const int length = run.length;
+        measurer.Learn(style, run.flags, run.text.data(), length);
+        int width = 0;
+        int narrowest = 0;
+        for (int i = 0; i < length; ++i) {
+            const int characterWidth = style.widths[text[i]];
+            widths[i] = characterWidth;
+            width += characterWidth;
+            narrowest = characterWidth < narrowest ? characterWidth : narrowest;
         }
+        run.height = style.heights[text[0]];
+        run.width = narrowest >= 0 ? width : -1;
+        run.charWidths = std::span<const int>(widths, static_cast<std::size_t>(length));
+        widths += length;
     }
 }
 
 int PageLayout::FitCharacters(const TextRun& run, int from, int count, int available,
                               int& usedWidth) {
+    const int* widths = run.charWidths.data() + from;
+    // The characters that fit are added up without looking at them; only
+    // the one that overflows sends the search back for a blank.
     int used = 0;
-    int lastBlank = -1;
-    for (int i = 0; i < count; ++i) {
-        const auto index = static_cast<std::size_t>(from + i);
-        if (run.text[index] == ' ')
-            lastBlank = i;
-        const int width = run.charWidths[index];
-        if (used + width > available) {
-            if (lastBlank < 0)
-                return i;
-            // An overflowing last blank still places every character: the
-            // caller's pen must move past it, or the next run would be laid
-            // out on this line beyond the margin.
-            if (lastBlank + 1 == count)
-                usedWidth = used + width;
-            return lastBlank + 1;
+    int fitting = 0;
+    // Eight at a time while all eight fit: their sum does not wait on the
+    // running total. Widths are never negative here (see TextRun::width).
+    if (run.width >= 0) {
+        while (count - fitting >= 8) {
+            const int* next = widths + fitting;
+            const int eight = (next[0] + next[1]) + (next[2] + next[3]) + (next[4] + next[5]) +
+                              (next[6] + next[7]);
+            if (used + eight > available)
+                break;
+            used += eight;
+            fitting += 8;
         }
-        used += width;
     }
-    usedWidth = used;
-    return count;
+    while (fitting < count && used + widths[fitting] <= available) {
+        used += widths[fitting];
+        ++fitting;
+    }
+    if (fitting == count) {
+        usedWidth = used;
+        return count;
+    }
+    // The break goes after the last blank up to and including the
+    // character that overflows; without one, before that character.
+    const char* text = run.text.data() + from;
+    int lastBlank = fitting;
+    while (lastBlank >= 0 && text[lastBlank] != ' ')
+        --lastBlank;
+    if (lastBlank < 0)
+        return fitting;
+    // An overflowing last blank still places every character: the
+    // caller's pen must move past it, or the next run would be laid out
+    // on this line beyond the margin.
+    if (lastBlank + 1 == count)
+        usedWidth = used + widths[fitting];
+    return lastBlank + 1;
 }
 
 int PageLayout::HeadingGap(unsigned int flags) {
@@ -146,6 +175,12 @@ void PageLayout::BuildLines(const QRect& textArea) {
 
         int consumed = 0;
         int remaining = run.length;
+        // A whole run that fits is placed by its width alone; with no
+        // negative widths that is exactly what fitting its characters gives.
+        if (run.width >= 0 && run.width <= right - x) {
+            x += run.width;
+            remaining = 0;
+        }
         while (remaining > 0) {
             int usedWidth = 0;
             const int fitted = FitCharacters(run, consumed, remaining, right - x, usedWidth);

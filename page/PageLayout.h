@@ -4,6 +4,7 @@
 #include "TextRun.h"
 
 #include <QRect>
+#include <string>
 #include <vector>
 
 class TextMeasurer;
@@ -19,9 +20,10 @@ public:
     void ClearPage();
 
     void BuildRuns(const char* text, int length);
-    // Fills height and charWidths of every run. Widths of a character in a
-    // style do not depend on its neighbours, so each (style, byte) pair is
-    // measured once per call and the result reused.
+    // Fills height, charWidths and width of every run. Widths of a
+    // character in a style depend neither on its neighbours nor on the page,
+    // so each (style, byte) pair is measured once for the life of the
+    // measurer and the result reused.
     void MeasureRuns(TextMeasurer& measurer);
     // textArea: the client rectangle less the margins, pixels, client
     // coordinates. Only the left and right edges matter.
@@ -52,7 +54,12 @@ public:
 
 private:
     TextPosition LastPositionOf(const TextRun& run) const;
+    template <typename Storage> static void ReleaseIfLarge(Storage& storage);
 
+    // The characters and widths of all runs, in page order; each run views
+    // its part.
+    std::string m_text;
+    std::vector<int> m_widths;
     std::vector<TextRun> m_runs;   // page order; addresses stay put until ClearPage
     std::vector<TextLine> m_lines; // rebuilt by BuildLines
     int m_characterCount = 0;

@@ -3,8 +3,12 @@
 #include "TextMeasurer.h"
 
 // Measures with the screen's font metrics of the run's font. Needs a
-// QGuiApplication.
+// QGuiApplication. The page fonts are the same for every view, so all
+// screen measurers share one table of extents for the life of the process.
 class QtTextMeasurer : public TextMeasurer {
 public:
     QSize CharacterExtent(unsigned int runFlags, unsigned char character) override;
+
+protected:
+    ExtentTable& Table() override;
 };

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
-#include <vector>
+#include <string_view>
 
 // Style bits of a run.
 enum RunFlags : unsigned int {
@@ -21,14 +22,19 @@ constexpr unsigned int RUN_FONT_FLAGS = RUN_BOLD | RUN_ITALIC | RUN_H1 | RUN_H2 
 
 // A piece of page text in one style.
 struct TextRun {
-    // Windows-1252 bytes, one character each; not NUL-terminated.
-    std::string text;
+    // Windows-1252 bytes, one character each; not NUL-terminated. Held by
+    // the page, like the widths, so that a page's runs cost no allocation
+    // each.
+    std::string_view text;
     // Pixels, one per character, filled when the page is measured.
-    std::vector<int> charWidths;
+    std::span<const int> charWidths;
     // Pixels: the height of the run's font.
     int height = 0;
     // Number of characters, at least 1.
     int length = 0;
+    // Pixels: the sum of charWidths, or -1 when a width is negative (then
+    // only fitting character by character places the run).
+    int width = 0;
     unsigned int flags = 0;
     // The anchor's attribute text for runs inside an anchor, else null. All
     // runs of one anchor point at the text that the first of them owns.

@@ -12,6 +12,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <benchmark/benchmark.h>
+#include <cstdint>
+#include <map>
 
 namespace {
 
@@ -19,9 +21,22 @@ constexpr int ClientWidth = 600;  // pixels
 constexpr int ClientHeight = 800; // pixels
 constexpr int NarrowerWidth = 450;
 
-const std::string& HundredKilobytePage() {
-    static const std::string page = MakeSampleMarkup(100u << 10);
+// Sample pages by size in kilobytes, made once.
+const std::string& SamplePage(std::int64_t kilobytes) {
+    static std::map<std::int64_t, std::string> pages;
+    std::string& page = pages[kilobytes];
+    if (page.empty())
+        page = MakeSampleMarkup(static_cast<std::size_t>(kilobytes) << 10);
     return page;
+}
+
+const std::string& HundredKilobytePage() {
+    return SamplePage(100);
+}
+
+// A typical page, the usual one, and the largest a book folder may hold.
+void PageSizes(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgName("KB")->Arg(10)->Arg(100)->Arg(1024);
 }
 
 // A shown view whose client area is ClientWidth wide.
@@ -35,15 +50,15 @@ std::unique_ptr<CHTMLView> MakeView() {
     return view;
 }
 
-void BM_LoadMarkup_100KB(benchmark::State& state) {
-    const std::string& page = HundredKilobytePage();
+void BM_LoadMarkup(benchmark::State& state) {
+    const std::string& page = SamplePage(state.range(0));
     auto view = MakeView();
     for (auto _ : state)
         view->LoadMarkup(page.data(), static_cast<int>(page.size()));
     state.counters["lines"] = view->Layout().LineCount();
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
-BENCHMARK(BM_LoadMarkup_100KB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadMarkup)->Apply(PageSizes)->Unit(benchmark::kMicrosecond);
 
 void BM_Relayout_100KB(benchmark::State& state) {
     const std::string& page = HundredKilobytePage();
@@ -83,8 +98,8 @@ int LoadReference(QTextDocument& document, const QString& html) {
     return LayOutFully(document);
 }
 
-void BM_QTextDocument_Load_100KB(benchmark::State& state) {
-    const std::string& page = HundredKilobytePage();
+void BM_QTextDocument_Load(benchmark::State& state) {
+    const std::string& page = SamplePage(state.range(0));
     const QString html = Windows1252String(page.data(), static_cast<int>(page.size()));
     int height = 0;
     for (auto _ : state) {
@@ -94,7 +109,7 @@ void BM_QTextDocument_Load_100KB(benchmark::State& state) {
     state.counters["height"] = height;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
-BENCHMARK(BM_QTextDocument_Load_100KB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QTextDocument_Load)->Apply(PageSizes)->Unit(benchmark::kMicrosecond);
 
 void BM_QTextDocument_Relayout_100KB(benchmark::State& state) {
     const std::string& page = HundredKilobytePage();

@@ -1,7 +1,10 @@
 #include "page/PageLayout.h"
 
+#include "GeneratedMarkup.h"
 #include "page/FixedTextMeasurer.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -11,6 +14,10 @@
 namespace {
 
 using namespace std::string_literals;
+
+std::vector<int> Widths(const TextRun& run) {
+    return {run.charWidths.begin(), run.charWidths.end()};
+}
 
 // 10 pixels a character; text 20, H1 40, H2 30, H3 25 pixels high.
 class LayoutTest : public testing::Test {
@@ -24,7 +31,7 @@ protected:
     std::vector<std::string> RunTexts() const {
         std::vector<std::string> texts;
         for (const TextRun& run : layout.Runs())
-            texts.push_back(run.text);
+            texts.emplace_back(run.text);
         return texts;
     }
     std::string LineText(const TextLine& line) const {
@@ -144,7 +151,7 @@ TEST_F(LayoutTest, MeasuresEveryCharacterAndTheRunHeight) {
     Load("ab<H1>cd");
     const auto& runs = layout.Runs();
     ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ(runs[0].charWidths, (std::vector<int>{10, 10}));
+    EXPECT_EQ(Widths(runs[0]), (std::vector<int>{10, 10}));
     EXPECT_EQ(runs[0].height, 20);
     EXPECT_EQ(runs[1].height, 40);
     EXPECT_EQ(layout.CharacterCount(), 5); // "ab", " cd": the carried blank counts
@@ -154,6 +161,17 @@ TEST_F(LayoutTest, MeasuresEachCharacterOfAStyleOnce) {
     Load("aaaa bbbb <B>aaaa</B> aaaa");
     // Plain: 'a', ' ', 'b'; bold: 'a'. The last run " aaaa" is plain again.
     EXPECT_EQ(measurer.Calls(), 4);
+}
+
+TEST_F(LayoutTest, LaterPagesMeasureOnlyWhatNoPageHeldBefore) {
+    Load("aaaa bbbb <B>aaaa</B>");
+    ASSERT_EQ(measurer.Calls(), 4);
+    Load("bbbb aaaa <B>aaaa</B>");
+    EXPECT_EQ(measurer.Calls(), 4);
+    // A new character, and a known one in a style not seen yet.
+    Load("abc <I>a</I>");
+    EXPECT_EQ(measurer.Calls(), 6);
+    EXPECT_EQ(Widths(layout.Runs()[0]), (std::vector<int>{10, 10, 10, 10}));
 }
 
 struct FitCase {
@@ -174,21 +192,27 @@ TEST_P(Fitting, FitsCharacters) {
     TextRun run;
     run.text = GetParam().text;
     run.length = static_cast<int>(run.text.size());
-    run.charWidths.assign(run.text.size(), 10);
+    const std::vector<int> widths(run.text.size(), 10);
+    run.charWidths = widths;
     int used = -1;
     EXPECT_EQ(PageLayout::FitCharacters(run, 0, run.length, GetParam().available, used),
               GetParam().fitted);
     EXPECT_EQ(used, GetParam().usedWidth);
 }
 
-INSTANTIATE_TEST_SUITE_P(Characters, Fitting,
-                         testing::Values(FitCase{"AllFit", "abc", 30, 3, 30},
-                                         FitCase{"BreaksAfterLastBlank", "ab cd ef", 70, 6, -1},
-                                         FitCase{"OverflowingBlankStays", "abc def", 30, 4, -1},
-                                         FitCase{"OverflowingLastBlankCountsItsWidth", "abc ", 30,
-                                                 4, 40},
-                                         FitCase{"SplitsWordWithoutBlank", "abcdef", 35, 3, -1},
-                                         FitCase{"NothingFits", "abc", 9, 0, -1}));
+INSTANTIATE_TEST_SUITE_P(
+    Characters, Fitting,
+    testing::Values(FitCase{"AllFit", "abc", 30, 3, 30},
+                    FitCase{"BreaksAfterLastBlank", "ab cd ef", 70, 6, -1},
+                    FitCase{"OverflowingBlankStays", "abc def", 30, 4, -1},
+                    FitCase{"OverflowingLastBlankCountsItsWidth", "abc ", 30, 4, 40},
+                    FitCase{"SplitsWordWithoutBlank", "abcdef", 35, 3, -1},
+                    FitCase{"NothingFits", "abc", 9, 0, -1},
+                    FitCase{"LongRunBreaksAfterEarlierBlank", "aaaaaaaaa bbbbbbbbbbbbbbbbb", 150,
+                            10, -1},
+                    FitCase{"LongWordSplitsWhereItOverflows", "abcdefghijklmnopqrstu", 125, 12, -1},
+                    FitCase{"LongRunFitsExactly", "abcdefghijklmnop", 160, 16, 160},
+                    FitCase{"BlankThatOverflowsAfterEight", "abcdefghijklmnop q", 160, 17, -1}));
 
 TEST(Gaps, DependOnHeadingLevel) {
     EXPECT_EQ(PageLayout::HeadingGap(RUN_H1), 10);
@@ -263,7 +287,7 @@ TEST_F(LayoutTest, NarrowerWindowGivesMoreLinesWithTheSameWidths) {
     EXPECT_EQ(LineTexts(), (std::vector<std::string>{"one two ", "three four ", "five six"}));
     EXPECT_EQ(measurer.Calls(), calls);
     for (const TextRun& run : layout.Runs())
-        EXPECT_EQ(run.charWidths, std::vector<int>(static_cast<std::size_t>(run.length), 10));
+        EXPECT_EQ(Widths(run), std::vector<int>(static_cast<std::size_t>(run.length), 10));
 }
 
 TEST_F(LayoutTest, ParagraphGapsComeFromBothParagraphs) {
@@ -290,6 +314,115 @@ TEST_F(LayoutTest, LineTakesTheTallestRunItHolds) {
     EXPECT_EQ(lines[1].height, 30);
     // The line broken out of a run starts with that run's height.
     EXPECT_EQ(lines[3].height, 20);
+}
+
+// The line rule walked character by character, as written: the oracle for
+// the layout's shortcuts (whole runs placed by their width, eight widths
+// added at a time, the blank searched backwards from the overflow).
+int FitOneByOne(const TextRun& run, int from, int count, int available, int& usedWidth) {
+    int used = 0;
+    int lastBlank = -1;
+    for (int i = 0; i < count; ++i) {
+        const auto index = static_cast<std::size_t>(from + i);
+        if (run.text[index] == ' ')
+            lastBlank = i;
+        const int width = run.charWidths[index];
+        if (used + width > available) {
+            if (lastBlank < 0)
+                return i;
+            if (lastBlank + 1 == count)
+                usedWidth = used + width;
+            return lastBlank + 1;
+        }
+        used += width;
+    }
+    usedWidth = used;
+    return count;
+}
+
+std::vector<TextLine> LinesOneByOne(const std::vector<TextRun>& runs, int left, int right) {
+    std::vector<TextLine> lines;
+    if (runs.empty())
+        return lines;
+    TextLine current;
+    current.start = {&runs.front(), 0};
+    int x = left;
+    const TextRun* previous = nullptr;
+    for (const TextRun& run : runs) {
+        if ((run.flags & RUN_PARAGRAPH) && previous) {
+            current.end = {previous, previous->length - 1};
+            current.headingGap = PageLayout::HeadingGap(run.flags);
+            current.paragraphGap = PageLayout::ParagraphGap(previous->flags);
+            lines.push_back(current);
+            current = TextLine{};
+            current.start = {&run, 0};
+            x = left;
+        }
+        current.height = std::max(current.height, run.height);
+        int consumed = 0;
+        int remaining = run.length;
+        while (remaining > 0) {
+            int used = 0;
+            const int fitted = FitOneByOne(run, consumed, remaining, right - x, used);
+            if (fitted == remaining) {
+                x += used;
+                break;
+            }
+            if (fitted == 0 && x == left)
+                return lines;
+            if (fitted == 0 && remaining == run.length) {
+                current.end = {previous, previous->length - 1};
+                lines.push_back(current);
+                current = TextLine{};
+                current.start = {&run, 0};
+            } else {
+                current.end = {&run, consumed + fitted - 1};
+                lines.push_back(current);
+                current = TextLine{};
+                current.start = {&run, consumed + fitted};
+            }
+            current.height = run.height;
+            x = left;
+            consumed += fitted;
+            remaining -= fitted;
+        }
+        previous = &run;
+    }
+    current.end = {previous, previous->length - 1};
+    lines.push_back(current);
+    return lines;
+}
+
+bool SameLines(const std::vector<TextLine>& a, const std::vector<TextLine>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const TextLine& x, const TextLine& y) {
+                          return x.start == y.start && x.end == y.end && x.height == y.height &&
+                                 x.headingGap == y.headingGap && x.paragraphGap == y.paragraphGap;
+                      });
+}
+
+// Widths from 0 to 24 pixels by character, so that zero-width characters,
+// characters wider than the line and runs longer than eight characters all
+// occur.
+class VaryingMeasurer : public TextMeasurer {
+public:
+    QSize CharacterExtent(unsigned int runFlags, unsigned char character) override {
+        return QSize((character * 7) % 25, 10 + static_cast<int>(runFlags % 5));
+    }
+};
+
+TEST(LineBuildingShortcuts, BreakAsTheRuleWalkedOneByOne) {
+    VaryingMeasurer measurer;
+    for (std::uint32_t seed = 1; seed <= 400; ++seed) {
+        const std::string markup = GeneratedMarkup(seed);
+        PageLayout layout;
+        layout.LoadMarkup(markup.data(), static_cast<int>(markup.size()), measurer);
+        for (int width = 0; width <= 300; width += 7) {
+            layout.BuildLines(QRect(20, 20, width, 400));
+            ASSERT_TRUE(SameLines(layout.Lines(), LinesOneByOne(layout.Runs(), 20, 20 + width)))
+                << "seed " << seed << ", width " << width;
+        }
+    }
 }
 
 TEST_F(LayoutTest, NoLineIsWiderThanTheTextAreaButForATrailingBlank) {
