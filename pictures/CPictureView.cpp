@@ -61,9 +61,12 @@ void CPictureView::ClearPictures() {
         CPictureWnd* picture = pictures.back();
         pictures.pop_back();
         picture->DestroyWindow();
-        // Deleted once its own handlers have returned: a picture can be
-        // waiting in a message box of the note pane while the page changes.
-        picture->deleteLater();
+        // A picture can be waiting in a message box of the note pane, or
+        // in its menu, while the page changes: it goes once that returns.
+        if (picture->IsBusy())
+            picture->DeleteWhenIdle();
+        else
+            delete picture;
     }
     SetScrollSize(0);
 }
@@ -183,8 +186,8 @@ bool CPictureView::viewportEvent(QEvent* event) {
 void CPictureView::Layout(int width) {
     if (width < 0 || pictures.empty())
         return;
+    // The first window's place reflects the scroll position.
     PixelRect rect = PixelRect::FromQRect(pictures.front()->geometry());
-    const int firstTop = rect.top;
     rect.left = kLeftMargin;
     rect.right = width - kRightMargin;
     CPictureWnd::SetShadowSize(width - kRightMargin - kLeftMargin);
@@ -194,13 +197,9 @@ void CPictureView::Layout(int width) {
         total += rect.Height() + kPictureGap;
         rect.top = rect.bottom + kPictureGap;
     }
-    const int lastBottom = pictures.back()->geometry().bottom() + 1;
-    const int clientBottom = viewport()->height();
-    if (lastBottom < clientBottom && firstTop < kPictureGap) {
-        // Scrolled, and the column now ends above the bottom: close the gap.
-        for (CPictureWnd* picture : pictures)
-            picture->move(picture->pos() + QPoint(0, clientBottom - lastBottom));
-    }
+    // Scrolled, with the column now ending above the bottom: the scroll bar
+    // takes the new, smaller range back to its end, and moving there shifts
+    // the windows down by the gap (scrollContentsBy).
     SetScrollSize(total);
 }
 

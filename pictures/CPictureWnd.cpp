@@ -81,8 +81,14 @@ bool CPictureWnd::Create(const PictureHeader& header, PixelRect& rect, QWidget* 
 }
 
 void CPictureWnd::DestroyWindow() {
+    destroyed = true;
     ReleaseHandle();
     hide();
+}
+
+CPictureWnd::BusyScope::~BusyScope() {
+    if (--window_.busy == 0 && window_.deleteWhenIdle)
+        window_.deleteLater();
 }
 
 void CPictureWnd::Reposition(PixelRect& rect, bool repaint) {
@@ -168,6 +174,7 @@ void CPictureWnd::paintEvent(QPaintEvent*) {
 }
 
 void CPictureWnd::mousePressEvent(QMouseEvent* event) {
+    const BusyScope running(*this);
     const QPoint point = event->position().toPoint();
     if (event->button() == Qt::RightButton) {
         ShowPopupMenu(point);
@@ -196,6 +203,7 @@ void CPictureWnd::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CPictureWnd::keyPressEvent(QKeyEvent* event) {
+    const BusyScope running(*this);
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -237,6 +245,7 @@ void CPictureWnd::ShowPopupMenu(const QPoint& position) {
 }
 
 void CPictureWnd::OnCommand(int commandId) {
+    const BusyScope running(*this);
     switch (commandId) {
     case ID_PICTURE_NOTE:
         if (hasNote) {
@@ -262,8 +271,11 @@ void CPictureWnd::OnCommand(int commandId) {
 }
 
 LRESULT CPictureWnd::SendToParent(UINT message) {
-    return SendMessage(parentWindow, message, reinterpret_cast<WPARAM>(this), pictureIndex)
-        .value_or(0);
+    const LRESULT result =
+        SendMessage(parentWindow, message, reinterpret_cast<WPARAM>(this), pictureIndex)
+            .value_or(0);
+    // The strip let go of this window meanwhile: nothing more to change.
+    return destroyed ? 0 : result;
 }
 
 LRESULT CPictureWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -34,8 +34,14 @@ public:
     // parentWidget that sends its note messages to parentWindow.
     virtual bool Create(const PictureHeader& header, PixelRect& rect, QWidget* parentWidget,
                         WindowHandle parentWindow, int childId);
-    // Stops messages and closes the window; the owner then deletes it.
+    // Stops messages and closes the window; the owner then deletes it,
+    // or, while IsBusy, asks for DeleteWhenIdle.
     virtual void DestroyWindow();
+    // One of the window's handlers waits in a menu, a dialog, a message box
+    // or the note pane, where other events run (a page change among them).
+    bool IsBusy() const { return busy > 0; }
+    // Deletes the window once its handlers have returned.
+    void DeleteWhenIdle() { deleteWhenIdle = true; }
 
     // Fits the rectangle and moves the window there.
     void Reposition(PixelRect& rect, bool repaint);
@@ -92,6 +98,19 @@ protected:
     float aspectRatio = 0.5f;
 
 private:
+    // Marks a handler running for IsBusy; the last one to return carries
+    // out a DeleteWhenIdle.
+    class BusyScope {
+    public:
+        explicit BusyScope(CPictureWnd& window) : window_(window) { ++window_.busy; }
+        ~BusyScope();
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        CPictureWnd& window_;
+    };
+
     void ShowPopupMenu(const QPoint& position);
     LRESULT SendToParent(UINT message);
 
@@ -106,4 +125,7 @@ private:
     QString caption;
     WindowHandle parentWindow;
     int childId = 0;
+    int busy = 0;
+    bool destroyed = false;
+    bool deleteWhenIdle = false;
 };

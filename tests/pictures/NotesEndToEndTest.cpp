@@ -12,6 +12,7 @@
 #include "tests/support/MessageBoxRecorder.h"
 
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -141,6 +142,27 @@ TEST_F(NotesEndToEnd, ATypedNoteSurvivesAPageTurn) {
     EXPECT_TRUE(boxes.Shown().empty());
     EXPECT_EQ(StoredNote(kPage, 3), "third's note and more");
     EXPECT_EQ(notes.CurrentNote().page, NO_NOTE);
+}
+
+// The user turns the page while the clicked picture waits for the answer
+// to 61207: the strip lets go of the picture, which goes once its click is
+// over, and nothing of the old page is left in the strip.
+TEST_F(NotesEndToEnd, APageChangeWhileAPictureWaitsForTheUserLeavesNothingBehind) {
+    Picture(1).OnCommand(CPictureWnd::ID_PICTURE_NOTE);
+    Type(QStringLiteral("kept"));
+    DisconnectFromServer(); // the store fails and the question comes
+    const QPointer<CPictureWnd> third(&Picture(3));
+    const MessageBoxAnswerer recorder = SetMessageBoxAnswerer([this](const MessageBoxRequest&) {
+        Session().currentPage = kPage + 1;
+        strip.ClearPictures();
+        return IDNO;
+    });
+    ClickMarker(*third);
+    SetMessageBoxAnswerer(recorder);
+    EXPECT_TRUE(strip.Pictures().empty());
+    EXPECT_EQ(strip.CurrentPicture(), nullptr);
+    ASSERT_TRUE(RunUntil([&] { return third.isNull(); }));
+    EXPECT_EQ(notes.CurrentNote(), (NoteKey{kBook, kPage, 1}));
 }
 
 } // namespace
