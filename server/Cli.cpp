@@ -277,10 +277,9 @@ void RaiseDescriptorLimit(std::size_t connections) {
     if (limit.rlim_cur >= wanted)
         return;
     limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
-    if (setrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < connections)
-        std::fprintf(stderr,
-                     "note: the system allows fewer open descriptors than %zu connections need\n",
-                     connections);
+    // When the system allows fewer, the server says so as it starts: it
+    // counts its own descriptors too.
+    setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 int Serve(const std::vector<std::string>& arguments) {

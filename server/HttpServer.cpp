@@ -1,6 +1,7 @@
 #include "HttpServer.h"
 
 #include "AccessLog.h"
+#include "DescriptorBudget.h"
 #include "HttpRequestParser.h"
 #include "Limits.h"
 #include "RequestDecoder.h"
@@ -16,6 +17,7 @@
 #include <boost/beast/http/span_body.hpp>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 
 namespace ulklibrary {
 
@@ -81,15 +83,45 @@ constexpr std::size_t kIdleBufferBytes = 4 * 1024;
 constexpr std::size_t kMaxDrainedBytes = 1024 * 1024;
 constexpr std::chrono::seconds kDrainTime{5};
 
+// What the per-address bound counts: an IPv4 address, or the /64 network of
+// an IPv6 one, since one IPv6 client commonly holds a whole /64.
+std::string AddressGroup(const net::ip::address& address) {
+    if (address.is_v6() && !address.to_v6().is_v4_mapped()) {
+        auto bytes = address.to_v6().to_bytes();
+        std::fill(bytes.begin() + 8, bytes.end(), 0);
+        return net::ip::address_v6(bytes).to_string() + "/64";
+    }
+    return address.is_v6()
+               ? net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6()).to_string()
+               : address.to_string();
+}
+
+// Idle connections closed at once when the cap is met: a few at a time, so
+// that the next clients find room without a search per connection.
+std::size_t EvictionBatch(std::size_t cap) {
+    return std::max<std::size_t>(1, cap / 64);
+}
+
+// Descriptors kept back for what the server opens after start: a library
+// connection per thread (its file and log), the log, a margin.
+std::size_t ReservedDescriptors(std::size_t threads) {
+    return 64 + 4 * threads;
+}
+
 } // namespace
 
 class HttpServer::Session : public std::enable_shared_from_this<Session> {
+    friend class HttpServer; // reads idleSince_ and addressGroup_ under its lock
+
 public:
-    Session(HttpServer& server, tcp::socket socket) : server_(server), stream_(std::move(socket)) {
-        beast::error_code error;
-        const tcp::endpoint peer = stream_.socket().remote_endpoint(error);
-        address_ = error ? "unknown" : peer.address().to_string();
+    static constexpr std::int64_t kNotIdle = std::numeric_limits<std::int64_t>::max();
+    static std::int64_t Now() {
+        return std::chrono::steady_clock::now().time_since_epoch().count();
     }
+
+    Session(HttpServer& server, tcp::socket socket, std::string address, std::string group)
+        : server_(server), stream_(std::move(socket)), address_(std::move(address)),
+          addressGroup_(std::move(group)) {}
 
     ~Session() {
         server_.bufferedBytes_ -= countedBytes_;
@@ -114,6 +146,7 @@ private:
         if (server_.stopping_)
             return Close();
         busy_ = false;
+        idleSince_ = Now();
         GiveBackLargeBuffer();
         parser_.emplace();
         stream_.expires_after(server_.options_.idleTimeout);
@@ -123,6 +156,7 @@ private:
 
     void OnRead(beast::error_code error, std::size_t) {
         busy_ = true;
+        idleSince_ = kNotIdle;
         CountBuffer();
         started_ = std::chrono::steady_clock::now();
         if (error == http::error::end_of_stream || error == beast::error::timeout ||
@@ -289,6 +323,10 @@ private:
     beast::flat_buffer buffer_{kMaxBufferedBytes};
     std::optional<HttpRequestReader> parser_;
     std::string address_;
+    const std::string addressGroup_; // what the per-address bound counts
+    // When it began to wait for a request, or kNotIdle; a new connection is
+    // idle from the start. Read under the server's sessionsMutex_.
+    std::atomic<std::int64_t> idleSince_{Now()};
     bool busy_ = false;            // a request is being handled or answered (own thread only)
     bool keepAlive_ = false;       // of the request being handled (own thread only)
     bool refused_ = false;         // the request was refused before it was all read
@@ -309,6 +347,14 @@ HttpServer::HttpServer(RequestHandler& handler, Options options)
     port_ = acceptor_.local_endpoint().port();
     if (options_.accessLog)
         log_ = std::make_unique<AccessLog>(stderr);
+    const std::size_t threads =
+        contexts_.size() * 2 + static_cast<std::size_t>(options_.passwordThreads);
+    const DescriptorBudget budget =
+        PlanDescriptors(options_.maxConnections, ReservedDescriptors(threads));
+    connectionCap_ = budget.connections;
+    // Straight to stderr, before the server says it listens.
+    if (const std::string warning = budget.Warning(options_.maxConnections); !warning.empty())
+        std::fprintf(stderr, "%s\n", warning.c_str());
 }
 
 HttpServer::~HttpServer() {
@@ -363,29 +409,97 @@ void HttpServer::Accept() {
     acceptor_.async_accept(context, [this](beast::error_code error, tcp::socket socket) {
         if (stopping_ || error == net::error::operation_aborted)
             return;
-        if (error) {
-            // Out of file descriptors, say: wait a little instead of spinning.
-            Log("error: accept: " + error.message());
-            acceptRetry_.expires_after(std::chrono::milliseconds(100));
-            acceptRetry_.async_wait([this](beast::error_code waitError) {
-                if (!waitError && !stopping_)
-                    Accept();
-            });
-            return;
-        }
-        bool full = false;
-        {
-            std::lock_guard lock(sessionsMutex_);
-            full = sessions_.size() >= options_.maxConnections;
-        }
-        if (full) {
-            beast::error_code ignored;
-            socket.close(ignored);
-        } else {
-            std::make_shared<Session>(*this, std::move(socket))->Start();
-        }
+        if (error)
+            return OnAcceptError(error);
+        Admit(std::move(socket));
         Accept();
     });
+}
+
+void HttpServer::OnAcceptError(const boost::system::error_code& error) {
+    LogThrottled(acceptErrorLog_, "error: accept: " + error.message());
+    // Out of descriptors: the oldest idle connections give theirs back.
+    if (error == net::error::no_descriptors ||
+        error == boost::system::errc::too_many_files_open_in_system) {
+        std::vector<std::shared_ptr<Session>> idle;
+        {
+            std::lock_guard lock(sessionsMutex_);
+            idle = TakeOldestIdle(EvictionBatch(connectionCap_));
+        }
+        for (const auto& session : idle)
+            session->Shutdown();
+    }
+    // Then a short wait, instead of spinning on an error that is still there.
+    acceptRetry_.expires_after(std::chrono::milliseconds(50));
+    acceptRetry_.async_wait([this](beast::error_code waitError) {
+        if (!waitError && !stopping_)
+            Accept();
+    });
+}
+
+void HttpServer::Admit(tcp::socket socket) {
+    beast::error_code error;
+    const tcp::endpoint peer = socket.remote_endpoint(error);
+    std::string address = error ? "unknown" : peer.address().to_string();
+    std::string group = error ? address : AddressGroup(peer.address());
+    std::vector<std::shared_ptr<Session>> idle;
+    const char* refusal = nullptr;
+    {
+        std::lock_guard lock(sessionsMutex_);
+        const auto found = connectionsPerAddress_.find(group);
+        if (found != connectionsPerAddress_.end() &&
+            found->second >= options_.maxConnectionsPerAddress) {
+            refusal = "too many connections from one address";
+        } else if (sessions_.size() >= connectionCap_) {
+            idle = TakeOldestIdle(EvictionBatch(connectionCap_));
+            if (idle.empty())
+                refusal = "every connection busy";
+        }
+    }
+    for (const auto& session : idle)
+        session->Shutdown();
+    if (refusal) {
+        LogThrottled(refusalLog_, std::string("refused a connection: ") + refusal);
+        socket.close(error);
+        return;
+    }
+    std::make_shared<Session>(*this, std::move(socket), std::move(address), std::move(group))
+        ->Start();
+}
+
+std::vector<std::shared_ptr<HttpServer::Session>> HttpServer::TakeOldestIdle(std::size_t count) {
+    std::vector<std::pair<std::int64_t, Session*>> idle;
+    for (const auto& [session, weak] : sessions_) {
+        const std::int64_t since = session->idleSince_;
+        if (since != Session::kNotIdle)
+            idle.emplace_back(since, session);
+    }
+    count = std::min(count, idle.size());
+    std::partial_sort(idle.begin(), idle.begin() + static_cast<std::ptrdiff_t>(count), idle.end());
+    std::vector<std::shared_ptr<Session>> oldest;
+    for (std::size_t i = 0; i < count; ++i) {
+        // A session whose last owner is gone is closing anyway; holding it
+        // here would run its destructor under the lock it takes.
+        std::shared_ptr<Session> session = sessions_[idle[i].second].lock();
+        if (!session)
+            continue;
+        session->idleSince_ = Session::kNotIdle;
+        oldest.push_back(std::move(session));
+    }
+    return oldest;
+}
+
+void HttpServer::LogThrottled(LogThrottle& throttle, const std::string& line) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < throttle.next) {
+        ++throttle.unlogged;
+        return;
+    }
+    Log(throttle.unlogged == 0
+            ? line
+            : line + " (and " + std::to_string(throttle.unlogged) + " more like it before)");
+    throttle.unlogged = 0;
+    throttle.next = now + std::chrono::seconds(10);
 }
 
 void HttpServer::Stop() {
@@ -432,11 +546,15 @@ bool HttpServer::TakePasswordQueueSlot() {
 void HttpServer::Register(Session* session, const std::shared_ptr<Session>& shared) {
     std::lock_guard lock(sessionsMutex_);
     sessions_[session] = shared;
+    ++connectionsPerAddress_[session->addressGroup_];
 }
 
 void HttpServer::Unregister(Session* session) {
     std::lock_guard lock(sessionsMutex_);
     sessions_.erase(session);
+    const auto group = connectionsPerAddress_.find(session->addressGroup_);
+    if (group != connectionsPerAddress_.end() && --group->second == 0)
+        connectionsPerAddress_.erase(group);
     if (sessions_.empty())
         sessionsGone_.notify_all();
 }

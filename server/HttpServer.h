@@ -39,7 +39,13 @@ public:
         bool accessLog = true;                  // one line per request on stderr
         std::chrono::seconds idleTimeout{60};   // keep-alive and slow clients
         std::chrono::seconds shutdownGrace{10}; // for requests in flight
+        // Connections open at once; lowered at start to what the limit on
+        // open descriptors allows. At the cap the oldest idle connections
+        // are closed so that a new client is still served.
         std::size_t maxConnections = 20000;
+        // From one IPv4 address or IPv6 /64, so that one client cannot hold
+        // them all; generous, for readers behind one shared address.
+        std::size_t maxConnectionsPerAddress = 1000;
         // As many as may hash at once (Accounts allows 2); more would wait there.
         int passwordThreads = 2;
         // Password checks waiting for a thread; beyond them, 503 at once.
@@ -54,6 +60,10 @@ public:
 
     unsigned short Port() const { return port_; }
     const std::string& Address() const { return options_.address; }
+
+    // Connections taken at once: maxConnections, or fewer when the limit on
+    // open descriptors allows fewer (which was logged at start).
+    std::size_t ConnectionCap() const { return connectionCap_; }
 
     // What the connections' read buffers hold, in bytes, as of each one's
     // last request: memory a client could make the server keep.
@@ -73,6 +83,11 @@ private:
 
     void RunNetworkThread(boost::asio::io_context& context);
     void Accept();
+    void OnAcceptError(const boost::system::error_code& error);
+    void Admit(boost::asio::ip::tcp::socket socket);
+    // The oldest idle sessions, at most count, marked so that they are not
+    // picked twice; sessionsMutex_ held.
+    std::vector<std::shared_ptr<Session>> TakeOldestIdle(std::size_t count);
     void Register(Session* session, const std::shared_ptr<Session>& shared);
     void Unregister(Session* session);
     // Counts a password check in the queue, or refuses when the queue is full.
@@ -91,6 +106,18 @@ private:
     std::mutex sessionsMutex_; // guards sessions_; sessionsGone_ waits on it
     std::condition_variable sessionsGone_;
     std::unordered_map<Session*, std::weak_ptr<Session>> sessions_;
+    std::unordered_map<std::string, std::size_t> connectionsPerAddress_; // by address group
+    std::size_t connectionCap_ = 0;
+
+    // Accept errors and refusals are logged at most once in a while, with a
+    // count, so that a flood of them cannot flood the log (accept handler only).
+    struct LogThrottle {
+        std::chrono::steady_clock::time_point next;
+        std::size_t unlogged = 0;
+    };
+    void LogThrottled(LogThrottle& throttle, const std::string& line);
+    LogThrottle acceptErrorLog_;
+    LogThrottle refusalLog_;
 
     using WorkGuard = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
     std::vector<std::unique_ptr<boost::asio::io_context>> contexts_; // [0] also accepts

@@ -39,9 +39,14 @@ ServerProcess::ServerProcess(const std::filesystem::path& database, DescriptorSo
     Spawn(database, {}, -1, limit.descriptors);
 }
 
+ServerProcess::ServerProcess(const std::filesystem::path& database, DescriptorHardLimit limit,
+                             const std::filesystem::path& errorFile) {
+    Spawn(database, errorFile, -1, 0, limit.descriptors);
+}
+
 void ServerProcess::Spawn(const std::filesystem::path& database,
                           const std::filesystem::path& errorFile, int errorFd,
-                          unsigned long softLimit) {
+                          unsigned long softLimit, unsigned long hardLimit) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
         throw std::runtime_error("pipe failed");
@@ -60,6 +65,14 @@ void ServerProcess::Spawn(const std::filesystem::path& database,
     std::vector<char*> argv{const_cast<char*>(executable.c_str()), const_cast<char*>("serve"),
                             const_cast<char*>(db.c_str()),         const_cast<char*>("--listen"),
                             const_cast<char*>("127.0.0.1:0"),      nullptr};
+    // A limit this process could not raise again is set by a shell that then
+    // becomes the server.
+    const std::string shellScript =
+        "ulimit -n " + std::to_string(hardLimit) + " && exec \"$0\" \"$@\"";
+    std::string shell = "/bin/sh";
+    if (hardLimit != 0)
+        argv.insert(argv.begin(), {shell.data(), const_cast<char*>("-c"),
+                                   const_cast<char*>(shellScript.c_str())});
     // SIGPIPE as a shell leaves it, even if this process ignores it.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -76,8 +89,7 @@ void ServerProcess::Spawn(const std::filesystem::path& database,
         lowered.rlim_cur = std::min<rlim_t>(softLimit, saved.rlim_max);
         setrlimit(RLIMIT_NOFILE, &lowered);
     }
-    const int spawned =
-        posix_spawn(&pid_, executable.c_str(), &actions, &attributes, argv.data(), environ);
+    const int spawned = posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environ);
     if (limited)
         setrlimit(RLIMIT_NOFILE, &saved);
     posix_spawnattr_destroy(&attributes);

@@ -24,6 +24,13 @@ public:
         unsigned long descriptors;
     };
     ServerProcess(const std::filesystem::path& database, DescriptorSoftLimit limit);
+    // Started with this limit, soft and hard, on open descriptors, so that it
+    // cannot raise it; its stderr goes to errorFile.
+    struct DescriptorHardLimit {
+        unsigned long descriptors;
+    };
+    ServerProcess(const std::filesystem::path& database, DescriptorHardLimit limit,
+                  const std::filesystem::path& errorFile);
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
@@ -35,9 +42,10 @@ public:
 
 private:
     // errorFile or, when errorFd >= 0, that descriptor becomes stderr;
-    // softLimit, unless 0, is the child's soft limit on open descriptors.
+    // softLimit, unless 0, is the child's soft limit on open descriptors;
+    // hardLimit, unless 0, its soft and hard limit, set by a shell.
     void Spawn(const std::filesystem::path& database, const std::filesystem::path& errorFile,
-               int errorFd, unsigned long softLimit = 0);
+               int errorFd, unsigned long softLimit = 0, unsigned long hardLimit = 0);
 
     pid_t pid_ = -1;
     std::FILE* output_ = nullptr;
