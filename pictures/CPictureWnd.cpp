@@ -184,8 +184,7 @@ void CPictureWnd::mousePressEvent(QMouseEvent* event) {
         return;
     if (hasNote && GetMarkerRect().Contains(point.x(), point.y())) {
         // A click on the live marker opens the note and never selects.
-        if (SendToParent(WM_SHOW_NOTE) != 0)
-            SetNoteShown(true);
+        OpenNote();
         return;
     }
     if (pictureRect.Contains(point.x(), point.y()))
@@ -209,6 +208,11 @@ void CPictureWnd::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Enter:
     case Qt::Key_Space:
         SetSelected(!selected);
+        return;
+    case Qt::Key_N:
+        // The marker's click for the keyboard.
+        if (hasNote)
+            OpenNote();
         return;
     case Qt::Key_Menu:
         ShowPopupMenu(pictureRect.ToQRect().center());
@@ -268,6 +272,11 @@ void CPictureWnd::OnCommand(int commandId) {
     default:
         break;
     }
+}
+
+void CPictureWnd::OpenNote() {
+    if (SendToParent(WM_SHOW_NOTE) != 0)
+        SetNoteShown(true);
 }
 
 LRESULT CPictureWnd::SendToParent(UINT message) {

@@ -112,6 +112,8 @@ private:
     };
 
     void ShowPopupMenu(const QPoint& position);
+    // What a click on the live marker does: asks the strip for the note.
+    void OpenNote();
     LRESULT SendToParent(UINT message);
 
     bool selected = false;

@@ -298,6 +298,18 @@ TEST_F(PictureWindow, EnterTogglesTheSelectionAndTheCaptionNamesTheWindow) {
     EXPECT_EQ(window.accessibleName(), QStringLiteral("Fig 1"));
 }
 
+TEST_F(PictureWindow, KeyNOpensTheNoteOfAPictureThatHasOne) {
+    BluePicture& window = Make(100, 2.0f, true, 100);
+    QTest::keyClick(&window, Qt::Key_N);
+    ASSERT_EQ(parent.received.size(), 1u);
+    EXPECT_EQ(parent.received[0].message, WM_SHOW_NOTE);
+    EXPECT_TRUE(window.IsNoteShown());
+    EXPECT_FALSE(window.IsSelected());
+    BluePicture& without = Make(100, 2.0f, false, 100);
+    QTest::keyClick(&without, Qt::Key_N);
+    EXPECT_EQ(parent.received.size(), 1u);
+}
+
 TEST_F(PictureWindow, DeselectMessageDeselects) {
     BluePicture& window = Make(100, 2.0f, false, 100);
     window.SetSelected(true);

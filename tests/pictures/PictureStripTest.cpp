@@ -335,6 +335,25 @@ TEST_F(ScriptedStrip, AFailedDownloadSaysDownloadError) {
     EXPECT_EQ(thumbnail->Bitmap(), nullptr);
 }
 
+TEST_F(ScriptedStrip, AScrolledColumnThatShrinksEndsAtTheBottom) {
+    Read("A,DIB,n,0,0,10,10,0,0\nB,DIB,n,0,0,10,10,0,0\nC,DIB,n,0,0,10,10,0,0\n");
+    strip.resize(260, 400);
+    QScrollBar* bar = strip.verticalScrollBar();
+    ASSERT_TRUE(RunUntil([&] { return bar->maximum() > 0; }));
+    bar->setValue(bar->maximum());
+    strip.resize(180, 400); // narrower pictures are lower: the column shrinks
+    ASSERT_TRUE(RunUntil([&] { return strip.viewport()->width() < 180; }));
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(strip.Pictures().back()->geometry().bottom() + 1, strip.viewport()->height());
+    // Every window sits where the scroll position puts it.
+    int top = CPictureView::kPictureGap - bar->value();
+    for (const CPictureWnd* picture : strip.Pictures()) {
+        EXPECT_EQ(picture->geometry().top(), top);
+        top += picture->height() + CPictureView::kPictureGap;
+    }
+}
+
 TEST_F(ScriptedStrip, ArrowsMoveBetweenPicturesAndEnterOpensTheView) {
     Read("A,DIB,n,0,0,10,10,0,0\nB,DIB,n,0,0,10,10,0,0\nC,DIB,n,0,0,10,10,0,0\n");
     ASSERT_EQ(strip.Pictures().size(), 3u);
