@@ -9,6 +9,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRawFont>
+#include <algorithm>
 
 namespace {
 
@@ -34,7 +35,8 @@ int DrawSegment(QPainter& painter, const TextRun& run, int from, int count, int 
         width += run.charWidths[static_cast<std::size_t>(from + i)];
     }
 
-    painter.setPen((run.flags & RUN_LINK) ? QColor(0, 0, 255) : QColor(0, 0, 0));
+    const QColor colour = (run.flags & RUN_LINK) ? QColor(0, 0, 255) : QColor(0, 0, 0);
+    painter.setPen(colour);
     const QList<quint32> glyphs =
         rawFont.isValid() ? rawFont.glyphIndexesForString(text) : QList<quint32>{};
     if (glyphs.size() == count) {
@@ -42,12 +44,22 @@ int DrawSegment(QPainter& painter, const TextRun& run, int from, int count, int 
         glyphRun.setRawFont(rawFont);
         glyphRun.setGlyphIndexes(glyphs);
         glyphRun.setPositions(positions);
-        glyphRun.setUnderline(font.underline());
         painter.drawGlyphRun(QPointF(x, y + ascent), glyphRun);
     } else {
         // No raw access to the font: let the painter place the glyphs.
-        painter.setFont(font);
+        QFont plain = font;
+        plain.setUnderline(false);
+        painter.setFont(plain);
         painter.drawText(QPoint(x, y + ascent), text);
+    }
+    // The underline is drawn here rather than by the glyph run: on a widget
+    // inside a larger window the glyph run's own decoration lands below the
+    // text by the widget's offset in that window. Drawn under the stored
+    // widths, it also spans exactly what hit tests and selections use.
+    if (font.underline() && width > 0) {
+        const QFontMetrics metrics(font);
+        const int thickness = std::max(1, metrics.lineWidth());
+        painter.fillRect(x, y + ascent + metrics.underlinePos(), width, thickness, colour);
     }
     return width;
 }

@@ -1,6 +1,7 @@
 #include "page/CHTMLView.h"
 
 #include "page/FixedTextMeasurer.h"
+#include "page/PageGeometry.h"
 #include "platform/MessageBox.h"
 
 #include <QCursor>
@@ -247,6 +248,38 @@ TEST(ViewLinks, PlainViewShowsTheLinkTextInAMessageBox) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, QStringLiteral(" href=page3"));
     EXPECT_EQ(shown[0].style & MB_BUTTONS_MASK, unsigned(MB_OK));
+}
+
+// A link's underline belongs under its own text, also when the view sits
+// lower down in a bigger window, as the page pane does below the toolbar.
+TEST(ViewLinks, UnderlineLiesUnderTheLinkInsideALargerWindow) {
+    QWidget window;
+    window.resize(400, 300);
+    QWidget pane(&window); // as the splitters hold the page pane
+    pane.setGeometry(0, 60, 400, 240);
+    CHTMLView view(&pane, std::make_unique<FixedTextMeasurer>());
+    view.setGeometry(0, 60, 300, 150);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Load(view, "<A href=page3>next</A> rest<H2>A heading</H2><P><B>more</B> lines<P>below");
+    QCoreApplication::processEvents();
+
+    const QImage shot = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint origin = view.viewport()->mapTo(&window, QPoint(0, 0));
+    // The first line's box: the top margin, then one line of 20 pixels.
+    const int lineTop = origin.y() + PageGeometry::Margin;
+    const int lineBottom = lineTop + 20;
+    int blueInLine = 0;
+    int blueElsewhere = 0;
+    for (int y = origin.y(); y < origin.y() + view.viewport()->height(); ++y) {
+        for (int x = origin.x(); x < origin.x() + view.viewport()->width(); ++x) {
+            const QColor pixel = shot.pixelColor(x, y);
+            if (pixel.blue() > 200 && pixel.red() < 80 && pixel.green() < 80)
+                ++(y >= lineTop && y < lineBottom ? blueInLine : blueElsewhere);
+        }
+    }
+    EXPECT_GT(blueInLine, 0);
+    EXPECT_EQ(blueElsewhere, 0);
 }
 
 TEST(ViewLinks, CursorShowsWhatIsUnderThePointer) {
