@@ -1,6 +1,7 @@
 #include "AnnotationExport.h"
 
 #include "Database.h"
+#include "HighlightAnchoring.h"
 #include "IndexBuilder.h"
 #include "LibraryStore.h"
 #include "RequestDecoder.h"
@@ -17,48 +18,19 @@ namespace {
 using Highlight = AnnotationSet::Highlight;
 using Note = AnnotationSet::Note;
 
-// The highlights of one stored page form ("start,end,text@@" per record).
+// The highlights of one stored page form.
 std::vector<Highlight> ParseRecords(std::string_view records, int book, int page) {
     std::vector<Highlight> highlights;
-    while (!records.empty()) {
-        std::size_t end = records.find("@@");
-        const std::string_view record = records.substr(0, end);
-        records = end == std::string_view::npos ? std::string_view() : records.substr(end + 2);
-        const std::size_t first = record.find(',');
-        const std::size_t second =
-            first == std::string_view::npos ? first : record.find(',', first + 1);
-        if (second == std::string_view::npos)
-            continue;
-        const std::optional<int> start = ParseInteger(record.substr(0, first));
-        const std::optional<int> stop = ParseInteger(record.substr(first + 1, second - first - 1));
-        if (!start || !stop)
-            continue;
+    for (StoredHighlight& record : ParseHighlightRecords(records)) {
         Highlight highlight;
         highlight.book = book;
         highlight.page = page;
-        highlight.start = *start;
-        highlight.end = *stop;
-        highlight.text = std::string(record.substr(second + 1));
+        highlight.start = record.start;
+        highlight.end = record.end;
+        highlight.text = std::move(record.text);
         highlights.push_back(std::move(highlight));
     }
     return highlights;
-}
-
-// The page text between two of the reader's offsets, for a record that
-// came without its text.
-std::string TextBetween(const VisibleTextMap& map, int start, int end) {
-    std::size_t from = map.text.size();
-    std::size_t to = map.text.size();
-    for (std::size_t i = 0; i <= map.text.size(); ++i) {
-        const int offset = map.ReaderOffset(i);
-        if (from == map.text.size() && offset >= start)
-            from = i;
-        if (offset >= end) {
-            to = i;
-            break;
-        }
-    }
-    return from < to ? map.text.substr(from, to - from) : std::string();
 }
 
 void AppendJsonString(std::string& out, std::string_view text) {
@@ -123,6 +95,7 @@ AnnotationSet CollectAnnotations(LibraryStore& store, const std::filesystem::pat
                                  windows1252::ToUtf8(summary.title),
                                  windows1252::ToUtf8(summary.author),
                                  {},
+                                 {},
                                  {}};
     if (book && books.empty())
         throw StoreError("no book " + std::to_string(*book));
@@ -144,7 +117,7 @@ AnnotationSet CollectAnnotations(LibraryStore& store, const std::filesystem::pat
                 if (highlight.text.empty()) {
                     if (!map)
                         map = MapVisibleText(store.PageMarkup(bookId, page).value_or(""));
-                    highlight.text = TextBetween(*map, highlight.start, highlight.end);
+                    highlight.text = HighlightedText(*map, {page, highlight.start, highlight.end});
                 }
                 highlight.text = windows1252::ToUtf8(highlight.text);
             }
@@ -175,10 +148,31 @@ AnnotationSet CollectAnnotations(LibraryStore& store, const std::filesystem::pat
         }
     }
 
+    {
+        auto query = database.Prepare("SELECT book, kind, page, number, start, end, text, caption "
+                                      "FROM unplaced_annotations WHERE user = ? "
+                                      "ORDER BY book, rowid");
+        query->Bind(1, record->id);
+        while (query->Step()) {
+            const auto found = books.find(static_cast<int>(query->Integer(0)));
+            if (found == books.end())
+                continue;
+            AnnotationSet::Unplaced kept;
+            kept.note = query->Bytes(1) == "note";
+            kept.page = static_cast<int>(query->Integer(2));
+            kept.picture = static_cast<int>(query->Integer(3));
+            kept.start = static_cast<int>(query->Integer(4));
+            kept.end = static_cast<int>(query->Integer(5));
+            kept.text = windows1252::ToUtf8(query->Bytes(6));
+            kept.caption = windows1252::ToUtf8(query->Bytes(7));
+            found->second.unplaced.push_back(std::move(kept));
+        }
+    }
+
     AnnotationSet annotations;
     annotations.user = user;
     for (auto& [id, entry] : books) {
-        if (entry.highlights.empty() && entry.notes.empty())
+        if (entry.highlights.empty() && entry.notes.empty() && entry.unplaced.empty())
             continue;
         const std::vector<ContentsEntry> contents =
             store.Contents(id).value_or(std::vector<ContentsEntry>());
@@ -237,6 +231,19 @@ std::string AnnotationsMarkdown(const AnnotationSet& annotations) {
                 out += ":\n" + Quoted(item.note->text);
             }
         }
+        if (!book.unplaced.empty())
+            out += "\n### Not placed in the new edition\n";
+        for (const AnnotationSet::Unplaced& kept : book.unplaced) {
+            out += "\nOld page " + std::to_string(kept.page);
+            if (kept.note) {
+                out += ", note on picture " + std::to_string(kept.picture);
+                if (!kept.caption.empty())
+                    out += " (" + kept.caption + ")";
+            } else {
+                out += ", highlight";
+            }
+            out += ":\n" + Quoted(kept.text);
+        }
     }
     return out;
 }
@@ -271,6 +278,26 @@ std::string AnnotationsJson(const AnnotationSet& annotations) {
                             ",\"type\":\"Image\",\"label\":" + Json(note.caption) + "}}");
         }
     }
+    for (const AnnotationSet::Book& book : annotations.books)
+        for (const AnnotationSet::Unplaced& kept : book.unplaced) {
+            // The old place, which the new edition no longer has.
+            const std::string source = PageSource(book.id, kept.page) + ":old";
+            std::string item = "{\"type\":\"Annotation\",\"ulk:unplaced\":true,\"ulk:book\":" +
+                               std::to_string(book.id) + ",\"ulk:bookTitle\":" + Json(book.title) +
+                               ",\"ulk:page\":" + std::to_string(kept.page);
+            if (kept.note)
+                item += ",\"motivation\":\"commenting\",\"body\":{\"type\":\"TextualBody\","
+                        "\"value\":" +
+                        Json(kept.text) + ",\"format\":\"text/plain\"},\"target\":{\"id\":" +
+                        Json(source + ":picture:" + std::to_string(kept.picture)) +
+                        ",\"type\":\"Image\",\"label\":" + Json(kept.caption) + "}}";
+            else
+                item +=
+                    ",\"motivation\":\"highlighting\",\"target\":{\"source\":" + Json(source) +
+                    ",\"selector\":{\"type\":\"TextQuoteSelector\",\"exact\":" + Json(kept.text) +
+                    "}}}";
+            items.push_back(std::move(item));
+        }
     std::string out = "{\"@context\":[\"http://www.w3.org/ns/anno.jsonld\","
                       "{\"ulk\":\"urn:ulklibrary:terms:\"}],"
                       "\"type\":\"AnnotationCollection\",\"label\":" +

@@ -27,12 +27,23 @@ struct AnnotationSet {
         std::string text;
         std::string chapter;
     };
+    // Kept from an older edition of the book that had no place for it.
+    struct Unplaced {
+        bool note = false; // else a highlight
+        int page = 0;      // of the old edition
+        int picture = 0;
+        int start = 0;
+        int end = 0;
+        std::string text;
+        std::string caption;
+    };
     struct Book {
         int id = 0;
         std::string title;
         std::string author;
         std::vector<Highlight> highlights; // by page, then offset
         std::vector<Note> notes;           // by page, then picture
+        std::vector<Unplaced> unplaced;    // in the order they were set aside
     };
     std::string user;
     std::vector<Book> books; // by number; only books with annotations

@@ -45,6 +45,36 @@ struct BookData {
     std::vector<PictureRecord> pictures;
 };
 
+// Where the users' highlights and notes of a book go when a new edition
+// replaces it.
+struct EditionMoves {
+    struct PageHighlights {
+        std::int64_t user = 0;
+        int page = 0;
+        std::string records; // the stored form, "start,end,text@@" per record
+    };
+    struct Note {
+        std::int64_t user = 0;
+        int page = 0;
+        int number = 0;
+        std::string text;
+    };
+    // What had no place in the new edition, kept as it was.
+    struct Unplaced {
+        std::int64_t user = 0;
+        bool note = false; // else a highlight
+        int page = 0;      // in the old edition
+        int number = 0;    // a note's picture
+        int start = 0;     // a highlight's offsets
+        int end = 0;
+        std::string text;
+        std::string caption;
+    };
+    std::vector<PageHighlights> highlights;
+    std::vector<Note> notes;
+    std::vector<Unplaced> unplaced;
+};
+
 struct BookSummary {
     int id = 0;
     std::string title;

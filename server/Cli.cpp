@@ -5,6 +5,7 @@
 #include "BookFolderReader.h"
 #include "BookImport.h"
 #include "Database.h"
+#include "EditionReplace.h"
 #include "HttpServer.h"
 #include "LibraryService.h"
 #include "LibraryStore.h"
@@ -32,8 +33,9 @@ constexpr const char* kUsage =
     "  user add DB NAME             add a user (asks for the password)\n"
     "  user passwd DB NAME          change a user's password\n"
     "  user remove DB NAME          remove a user with their highlights and notes\n"
-    "  import DB SOURCE             add a book from a book folder, an EPUB file or a\n"
-    "                               folder of HTML files\n"
+    "  import DB SOURCE [--replace N]\n"
+    "                               add a book from a book folder, an EPUB file or a\n"
+    "                               folder of HTML files, or put it in book N's place\n"
     "  books DB                     list the books\n"
     "  export DB USER [--book N] [--format markdown|json] [--output FILE]\n"
     "                               a user's highlights and notes\n"
@@ -58,10 +60,13 @@ const std::map<std::string, Usage, std::less<>> kCommandUsage{
       "echo, or as one line from stdin when stdin is not a terminal. Names and\n"
       "passwords cannot hold \"?\", \"&\", \"+\", \"%\", \"#\" or control characters.\n"}},
     {"import",
-     {"import DB SOURCE",
+     {"import DB SOURCE [--replace N]",
       "Adds a book and prints what it made. SOURCE is a book folder (see\n"
       "docs/book-format.md), an EPUB file, or a folder of HTML files read in name\n"
-      "order. Progress goes to stderr. Nothing is stored unless the whole book reads.\n"}},
+      "order. Progress goes to stderr. Nothing is stored unless the whole book reads.\n"
+      "--replace N puts it in the place of book N, a new edition: every user's\n"
+      "highlights are found again by their text, notes move with their pictures,\n"
+      "and what finds no place is kept and listed by export.\n"}},
     {"books", {"books DB", "Lists the books: number, pages, pictures and title.\n"}},
     {"export",
      {"export DB USER [--book N] [--format markdown|json] [--output FILE]",
@@ -179,21 +184,50 @@ int User(const std::vector<std::string>& arguments) {
 }
 
 int Import(const std::vector<std::string>& arguments) {
-    Expect(arguments, 2, "import");
-    LibraryStore store(arguments[0]);
+    std::vector<std::string> positional;
+    std::optional<int> replace;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--replace" && i + 1 < arguments.size()) {
+            replace = ParseInteger(arguments[++i]);
+            if (!replace || *replace <= 0)
+                throw UsageError("--replace wants a book number");
+        } else {
+            positional.push_back(arguments[i]);
+        }
+    }
+    Expect(positional, 2, "import");
+    LibraryStore store(positional[0]);
+    if (replace && !store.PageCount(*replace))
+        throw CliError("no book " + std::to_string(*replace));
     ImportReport report;
     ConsoleProgress progress(stderr);
-    const BookData book = ReadBook(arguments[1], &progress, report);
+    const BookData book = ReadBook(positional[1], &progress, report);
     progress.Finish();
-    const int id = store.AddBook(book);
+    ReplaceReport moved;
+    int id = 0;
+    if (replace) {
+        id = *replace;
+        if (!store.ReplaceBook(id, book, [&](Database& database) {
+                return PlanEditionMoves(database, id, book, moved);
+            }))
+            throw CliError("no book " + std::to_string(id));
+    } else {
+        id = store.AddBook(book);
+    }
     for (const std::string& warning : report.warnings)
         std::printf("warning: %s\n", warning.c_str());
-    std::printf("imported book %d: %s\n", id, book.title.c_str());
+    std::printf("%s book %d: %s\n", replace ? "replaced" : "imported", id, book.title.c_str());
     std::printf("  %zu pages, %zu contents entries, %zu pictures, %zu index words (%zu rows), "
                 "%zu warnings\n",
                 book.pages.size(), book.contents.size(), book.pictures.size(), report.indexWords,
                 book.index.size(), report.warnings.size());
     std::printf("  title page: href=page0.book%d\n", id);
+    if (replace) {
+        std::printf("  %zu of %zu highlights found again, %zu of %zu notes moved\n",
+                    moved.placedHighlights, moved.highlights, moved.movedNotes, moved.notes);
+        for (const std::string& line : moved.unplaced)
+            std::printf("  not placed (kept for export): %s\n", line.c_str());
+    }
     return 0;
 }
 

@@ -54,6 +54,56 @@ LibraryStore::LibraryStore(const std::filesystem::path& path) : pool_(path) {
     MigrateSchema(*database);
 }
 
+namespace {
+
+// The records of a book beside its row in books: pages, search text,
+// contents, index and pictures.
+void InsertBookRecords(Database& database, int id, const BookData& book) {
+    for (std::size_t page = 0; page < book.pages.size(); ++page) {
+        const std::string visible = VisibleText(book.pages[page]);
+        auto insert = database.Prepare(
+            "INSERT INTO pages(book, page, markup, visible_text) VALUES(?, ?, ?, ?)");
+        insert->Bind(1, id).Bind(2, static_cast<int>(page));
+        insert->BindBlob(3, book.pages[page]).BindBlob(4, visible);
+        insert->Step();
+        auto search = database.Prepare("INSERT INTO page_search(text, book, page) VALUES(?, ?, ?)");
+        search->BindText(1, windows1252::ToUtf8(visible));
+        search->Bind(2, id).Bind(3, static_cast<int>(page));
+        search->Step();
+    }
+    for (std::size_t position = 0; position < book.contents.size(); ++position) {
+        const ContentsEntry& entry = book.contents[position];
+        auto insert = database.Prepare("INSERT INTO contents(book, position, entry_id, "
+                                       "parent_id, page, title) VALUES(?, ?, ?, ?, ?, ?)");
+        insert->Bind(1, id).Bind(2, static_cast<int>(position)).Bind(3, entry.id);
+        insert->Bind(4, entry.parentId).Bind(5, entry.page).BindBlob(6, entry.title);
+        insert->Step();
+    }
+    for (std::size_t position = 0; position < book.index.size(); ++position) {
+        const IndexRow& row = book.index[position];
+        auto insert = database.Prepare("INSERT INTO index_rows(book, word_key, position, word, "
+                                       "page, chapter, context) VALUES(?, ?, ?, ?, ?, ?, ?)");
+        insert->Bind(1, id).BindBlob(2, windows1252::FoldCase(row.word));
+        insert->Bind(3, static_cast<int>(position)).BindBlob(4, row.word).Bind(5, row.page);
+        insert->BindBlob(6, row.chapter).BindBlob(7, row.context);
+        insert->Step();
+    }
+    for (const PictureRecord& picture : book.pictures) {
+        auto insert = database.Prepare(
+            "INSERT INTO pictures(book, page, number, caption, type, small_width, small_height, "
+            "large_width, large_height, small_bitmap, large_bitmap) "
+            "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        insert->Bind(1, id).Bind(2, picture.page).Bind(3, picture.number);
+        insert->BindBlob(4, picture.caption).BindText(5, picture.type);
+        insert->Bind(6, picture.smallWidth).Bind(7, picture.smallHeight);
+        insert->Bind(8, picture.largeWidth).Bind(9, picture.largeHeight);
+        insert->BindBlob(10, picture.smallBitmap).BindBlob(11, picture.largeBitmap);
+        insert->Step();
+    }
+}
+
+} // namespace
+
 int LibraryStore::AddBook(const BookData& book) {
     auto database = pool_.Acquire();
     Transaction transaction(*database);
@@ -65,50 +115,57 @@ int LibraryStore::AddBook(const BookData& book) {
         insert->Step();
     }
     const int id = static_cast<int>(database->LastInsertId());
-    for (std::size_t page = 0; page < book.pages.size(); ++page) {
-        const std::string visible = VisibleText(book.pages[page]);
+    InsertBookRecords(*database, id, book);
+    transaction.Commit();
+    return id;
+}
+
+bool LibraryStore::ReplaceBook(int id, const BookData& book,
+                               const std::function<EditionMoves(Database&)>& plan) {
+    auto database = pool_.Acquire();
+    Transaction transaction(*database);
+    {
+        auto update = database->Prepare("UPDATE books SET title = ?, author = ?, page_count = ?, "
+                                        "has_contents = ? WHERE id = ?");
+        update->BindBlob(1, book.title).BindBlob(2, book.author);
+        update->Bind(3, static_cast<int>(book.pages.size())).Bind(4, book.hasContents ? 1 : 0);
+        update->Bind(5, id);
+        update->Step();
+        if (database->Changes() == 0)
+            return false;
+    }
+    const EditionMoves moves = plan(*database);
+    for (const char* table :
+         {"page_search", "pages", "contents", "index_rows", "pictures", "highlights", "notes"}) {
+        auto remove = database->Prepare(std::string("DELETE FROM ") + table + " WHERE book = ?");
+        remove->Bind(1, id);
+        remove->Step();
+    }
+    InsertBookRecords(*database, id, book);
+    for (const EditionMoves::PageHighlights& page : moves.highlights) {
         auto insert = database->Prepare(
-            "INSERT INTO pages(book, page, markup, visible_text) VALUES(?, ?, ?, ?)");
-        insert->Bind(1, id).Bind(2, static_cast<int>(page));
-        insert->BindBlob(3, book.pages[page]).BindBlob(4, visible);
-        insert->Step();
-        auto search =
-            database->Prepare("INSERT INTO page_search(text, book, page) VALUES(?, ?, ?)");
-        search->BindText(1, windows1252::ToUtf8(visible));
-        search->Bind(2, id).Bind(3, static_cast<int>(page));
-        search->Step();
-    }
-    for (std::size_t position = 0; position < book.contents.size(); ++position) {
-        const ContentsEntry& entry = book.contents[position];
-        auto insert = database->Prepare("INSERT INTO contents(book, position, entry_id, "
-                                        "parent_id, page, title) VALUES(?, ?, ?, ?, ?, ?)");
-        insert->Bind(1, id).Bind(2, static_cast<int>(position)).Bind(3, entry.id);
-        insert->Bind(4, entry.parentId).Bind(5, entry.page).BindBlob(6, entry.title);
+            "INSERT INTO highlights(user, book, page, records) VALUES(?, ?, ?, ?)");
+        insert->Bind(1, page.user).Bind(2, id).Bind(3, page.page).BindBlob(4, page.records);
         insert->Step();
     }
-    for (std::size_t position = 0; position < book.index.size(); ++position) {
-        const IndexRow& row = book.index[position];
-        auto insert = database->Prepare("INSERT INTO index_rows(book, word_key, position, word, "
-                                        "page, chapter, context) VALUES(?, ?, ?, ?, ?, ?, ?)");
-        insert->Bind(1, id).BindBlob(2, windows1252::FoldCase(row.word));
-        insert->Bind(3, static_cast<int>(position)).BindBlob(4, row.word).Bind(5, row.page);
-        insert->BindBlob(6, row.chapter).BindBlob(7, row.context);
-        insert->Step();
-    }
-    for (const PictureRecord& picture : book.pictures) {
+    for (const EditionMoves::Note& note : moves.notes) {
         auto insert = database->Prepare(
-            "INSERT INTO pictures(book, page, number, caption, type, small_width, small_height, "
-            "large_width, large_height, small_bitmap, large_bitmap) "
-            "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        insert->Bind(1, id).Bind(2, picture.page).Bind(3, picture.number);
-        insert->BindBlob(4, picture.caption).BindText(5, picture.type);
-        insert->Bind(6, picture.smallWidth).Bind(7, picture.smallHeight);
-        insert->Bind(8, picture.largeWidth).Bind(9, picture.largeHeight);
-        insert->BindBlob(10, picture.smallBitmap).BindBlob(11, picture.largeBitmap);
+            "INSERT INTO notes(user, book, page, number, text) VALUES(?, ?, ?, ?, ?)");
+        insert->Bind(1, note.user).Bind(2, id).Bind(3, note.page).Bind(4, note.number);
+        insert->BindBlob(5, note.text);
+        insert->Step();
+    }
+    for (const EditionMoves::Unplaced& kept : moves.unplaced) {
+        auto insert = database->Prepare(
+            "INSERT INTO unplaced_annotations(user, book, kind, page, number, start, end, text, "
+            "caption) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        insert->Bind(1, kept.user).Bind(2, id).BindText(3, kept.note ? "note" : "highlight");
+        insert->Bind(4, kept.page).Bind(5, kept.number).Bind(6, kept.start).Bind(7, kept.end);
+        insert->BindBlob(8, kept.text).BindBlob(9, kept.caption);
         insert->Step();
     }
     transaction.Commit();
-    return id;
+    return true;
 }
 
 bool LibraryStore::RemoveBook(int book) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,12 @@ public:
 
     // Books.
     int AddBook(const BookData& book);
+    // Puts a new edition in the place of book id, in one transaction: plan
+    // runs first, under the write lock, reads the old edition from the
+    // connection it is given and says where the users' highlights and notes
+    // go. False when there is no such book.
+    bool ReplaceBook(int id, const BookData& book,
+                     const std::function<EditionMoves(Database&)>& plan);
     bool RemoveBook(int book);
     std::vector<BookSummary> Books();
     std::optional<int> PageCount(int book);

@@ -80,6 +80,21 @@ constexpr std::array<const char*, kSchemaVersion> kSteps{{
     CREATE INDEX notes_by_page ON notes(book, page);
     CREATE INDEX highlights_by_book ON highlights(book);
     )sql",
+    // 1 -> 2: highlights and notes that a new edition of their book had no
+    // place for, kept so that export can list them.
+    R"sql(
+    CREATE TABLE unplaced_annotations(
+        user INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        book INTEGER NOT NULL REFERENCES books(id) ON DELETE CASCADE,
+        kind TEXT NOT NULL,
+        page INTEGER NOT NULL,
+        number INTEGER NOT NULL,
+        start INTEGER NOT NULL,
+        end INTEGER NOT NULL,
+        text BLOB NOT NULL,
+        caption BLOB NOT NULL);
+    CREATE INDEX unplaced_by_user ON unplaced_annotations(user, book);
+    )sql",
 }};
 
 } // namespace

@@ -5,7 +5,7 @@ namespace ulklibrary {
 class Database;
 
 // The schema version this build writes (SQLite's user_version).
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 // Brings a library up to kSchemaVersion, one step per version, each step in
 // its own transaction. Refuses a library written by a newer build.

@@ -1,0 +1,62 @@
+// Re-anchoring 10,000 highlights in a new edition of a real book: the
+// English live manual (Debian's live-manual-epub), each page of the new
+// edition with a sentence added at its start.
+#include "BookImport.h"
+#include "HighlightAnchoring.h"
+
+#include <benchmark/benchmark.h>
+#include <random>
+
+namespace {
+
+using namespace ulklibrary;
+
+constexpr const char* kBook = "/usr/share/doc/live-manual/epub/live-manual.en.epub";
+
+void ReanchorTenThousandHighlights(benchmark::State& state) {
+    ImportReport report;
+    BookData book;
+    try {
+        book = ReadBook(kBook, nullptr, report);
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+        return;
+    }
+    std::vector<VisibleTextMap> oldPages;
+    std::vector<VisibleTextMap> newPages;
+    for (const std::string& page : book.pages) {
+        oldPages.push_back(MapVisibleText(page));
+        newPages.push_back(MapVisibleText("<P>A sentence of the new edition. " + page));
+    }
+    // Highlights of two to six words at random places, as readers make them.
+    std::mt19937 random(12);
+    std::vector<AnchoredHighlight> highlights;
+    while (highlights.size() < 10000) {
+        const std::size_t page = 1 + random() % (oldPages.size() - 1);
+        const std::string& text = oldPages[page].text;
+        if (text.size() < 200)
+            continue;
+        std::size_t from = text.find(' ', random() % (text.size() - 100));
+        std::size_t to = from;
+        for (int words = 2 + static_cast<int>(random() % 5); words > 0 && to != std::string::npos;
+             --words)
+            to = text.find(' ', to + 1);
+        if (from == std::string::npos || to == std::string::npos)
+            continue;
+        highlights.push_back({static_cast<int>(page), oldPages[page].ReaderOffset(from + 1),
+                              oldPages[page].ReaderOffset(to)});
+    }
+    std::size_t placed = 0;
+    for (auto _ : state) {
+        const auto result = ReanchorHighlights(oldPages, newPages, highlights);
+        placed = static_cast<std::size_t>(std::count_if(
+            result.begin(), result.end(), [](const auto& one) { return one.has_value(); }));
+        benchmark::DoNotOptimize(result.data());
+    }
+    state.counters["placed"] = static_cast<double>(placed);
+    state.counters["pages"] = static_cast<double>(book.pages.size());
+}
+
+BENCHMARK(ReanchorTenThousandHighlights)->Unit(benchmark::kMillisecond);
+
+} // namespace
