@@ -85,42 +85,45 @@ private:
     beast::flat_buffer buffer_;
 };
 
-HttpServer::Options SmallServer() {
-    HttpServer::Options options;
-    options.port = 0;
-    options.threads = 2;
-    options.accessLog = false;
-    return options;
+// Count connections from one address, kept open.
+std::vector<std::unique_ptr<Client>> OpenClients(net::io_context& io, unsigned short port,
+                                                 unsigned long count,
+                                                 const char* from = "127.0.0.1") {
+    std::vector<std::unique_ptr<Client>> clients;
+    for (unsigned long i = 0; i < count; ++i)
+        clients.push_back(std::make_unique<Client>(io, port, from));
+    return clients;
 }
 
-TEST(ConnectionLimits, OneAddressHoldsOnlyItsShare) {
+// The name handler behind a started in-process server.
+struct NameServer {
+    explicit NameServer(const HttpServer::Options& options) : server(handler, options) {
+        server.Start();
+    }
     NameHandler handler;
-    HttpServer::Options options = SmallServer();
+    HttpServer server;
+};
+
+TEST(ConnectionLimits, OneAddressHoldsOnlyItsShare) {
+    HttpServer::Options options = test::LoopbackServerOptions();
     options.maxConnectionsPerAddress = 3;
-    HttpServer server(handler, options);
-    server.Start();
+    NameServer served(options);
     net::io_context io;
-    std::vector<std::unique_ptr<Client>> held;
-    for (int i = 0; i < 3; ++i)
-        held.push_back(std::make_unique<Client>(io, server.Port()));
-    Client oneTooMany(io, server.Port());
+    const auto held = OpenClients(io, served.server.Port(), 3);
+    Client oneTooMany(io, served.server.Port());
     EXPECT_EQ(oneTooMany.GetPage(io), 0u);
-    Client elsewhere(io, server.Port(), "127.0.0.2");
+    Client elsewhere(io, served.server.Port(), "127.0.0.2");
     EXPECT_EQ(elsewhere.GetPage(io), 200u);
     EXPECT_EQ(held.front()->GetPage(io), 200u);
 }
 
 TEST(ConnectionLimits, AtTheCapTheOldestIdleConnectionMakesRoom) {
-    NameHandler handler;
-    HttpServer::Options options = SmallServer();
+    HttpServer::Options options = test::LoopbackServerOptions();
     options.maxConnections = 4;
-    HttpServer server(handler, options);
-    server.Start();
+    NameServer served(options);
     net::io_context io;
-    std::vector<std::unique_ptr<Client>> idle;
-    for (int i = 0; i < 4; ++i)
-        idle.push_back(std::make_unique<Client>(io, server.Port()));
-    Client newcomer(io, server.Port());
+    const auto idle = OpenClients(io, served.server.Port(), 4);
+    Client newcomer(io, served.server.Port());
     EXPECT_EQ(newcomer.GetPage(io), 200u);
     EXPECT_TRUE(idle.front()->ClosedByServer(io));
     EXPECT_EQ(idle.back()->GetPage(io), 200u);
@@ -143,10 +146,9 @@ TEST(ConnectionLimits, ANewReaderIsServedWhileIdleClientsHoldEveryDescriptor) {
     const std::filesystem::path errors = folder.Path() / "errors.log";
     test::ServerProcess server(database, test::ServerProcess::DescriptorHardLimit{kLimit}, errors);
     net::io_context io;
-    std::vector<std::unique_ptr<Client>> idle;
-    for (unsigned long i = 0; i < 2 * kLimit; ++i)
-        idle.push_back(
-            std::make_unique<Client>(io, server.Port(), i % 2 ? "127.0.0.3" : "127.0.0.4"));
+    // From two addresses, each within its share.
+    const auto idle = OpenClients(io, server.Port(), kLimit, "127.0.0.3");
+    const auto more = OpenClients(io, server.Port(), kLimit, "127.0.0.4");
     Client newcomer(io, server.Port());
     EXPECT_EQ(newcomer.GetPage(io), 200u);
     EXPECT_TRUE(idle.front()->ClosedByServer(io));

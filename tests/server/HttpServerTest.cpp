@@ -5,6 +5,7 @@
 #include "Limits.h"
 #include "RequestHandler.h"
 #include "TestHttpClient.h"
+#include "TestLibrary.h"
 
 #include <algorithm>
 #include <boost/asio/connect.hpp>
@@ -50,11 +51,7 @@ private:
 };
 
 HttpServer::Options TestOptions() {
-    HttpServer::Options options;
-    options.port = 0;
-    options.threads = 2;
-    options.accessLog = false;
-    return options;
+    return test::LoopbackServerOptions();
 }
 
 TEST(HttpServer, StopFinishesTheRequestInFlight) {

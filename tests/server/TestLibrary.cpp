@@ -18,6 +18,14 @@ TemporaryFolder::TemporaryFolder() {
     std::filesystem::create_directories(path_);
 }
 
+HttpServer::Options LoopbackServerOptions() {
+    HttpServer::Options options;
+    options.port = 0;
+    options.threads = 2;
+    options.accessLog = false;
+    return options;
+}
+
 TemporaryFolder::~TemporaryFolder() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
@@ -32,11 +40,7 @@ TestLibrary::TestLibrary(Accounts::Options accounts) : database_(folder_.Path() 
     store_->AddUser("bob", HashPassword("bob secret"));
     accounts_ = std::make_unique<Accounts>(*store_, accounts);
     service_ = std::make_unique<LibraryService>(*store_, *accounts_);
-    HttpServer::Options options;
-    options.port = 0;
-    options.threads = 2;
-    options.accessLog = false;
-    server_ = std::make_unique<HttpServer>(*service_, options);
+    server_ = std::make_unique<HttpServer>(*service_, LoopbackServerOptions());
     server_->Start();
 }
 

@@ -15,6 +15,9 @@ namespace ulklibrary::test {
 
 std::filesystem::path FixturePath(const std::string& name);
 
+// A server on a free loopback port, two network threads, no access log.
+HttpServer::Options LoopbackServerOptions();
+
 class TemporaryFolder {
 public:
     TemporaryFolder();
