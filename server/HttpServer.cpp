@@ -272,15 +272,18 @@ private:
     void DrainThenClose() {
         beast::error_code ignored;
         stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        busy_ = false; // Shutdown may cut this short
+        busy_ = false;      // Shutdown may cut this short
+        idleSince_ = Now(); // and so may a newcomer at the cap
         buffer_.consume(buffer_.size());
+        // One deadline for the whole drain, so that trickling bytes cannot
+        // keep the connection open.
+        stream_.expires_after(kDrainTime);
         Drain(0);
     }
 
     void Drain(std::size_t drained) {
         if (server_.stopping_ || drained > kMaxDrainedBytes)
             return Close();
-        stream_.expires_after(kDrainTime);
         stream_.async_read_some(
             buffer_.prepare(4096),
             [self = shared_from_this(), drained](beast::error_code error, std::size_t got) {
