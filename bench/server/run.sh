@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Loads ulklibrary and nginx side by side with wrk, on loopback only, with the same
 # bytes: nginx serves a GetPage reply and a GetSmallPicture reply, fetched from
-# ulklibrary first, as static files. Prints requests/s and p99 latency of each and
-# the ratio ulklibrary/nginx.
+# ulklibrary first, as static files. Then the logged-in requests (GetHighlightedText,
+# Find) beside GetPage, and 200 connections of reads with and without a quarter of
+# SetHighlightedText writes. wrk runs on cores of its own, the servers on the others;
+# every figure is the median of BENCH_RUNS runs, taken in turns so that a change of
+# load on the machine falls on all of them alike.
 #
 # usage: bench/server/run.sh [PATH_TO_ULKLIBRARY]   (default: build/server/ulklibrary)
-# environment: BENCH_THREADS (4), BENCH_CONNECTIONS (64), BENCH_SECONDS (10, at most 60),
-#   BENCH_SERVE_ARGS (extra words for ulklibrary serve, e.g. "--threads 8 --no-access-log"),
-#   BENCH_NGINX_WORKERS (auto)
+# environment: BENCH_THREADS (4), BENCH_CONNECTIONS (64), BENCH_MIX_CONNECTIONS (200),
+#   BENCH_SECONDS (5, at most 60), BENCH_RUNS (3, at most 9),
+#   BENCH_LOAD_CPUS (wrk's cores, 0-3), BENCH_SERVER_CPUS (the servers' cores, the rest),
+#   BENCH_SERVE_ARGS (extra words for ulklibrary serve, e.g. "--no-access-log"),
+#   BENCH_NGINX_WORKERS (one per server core)
 set -euo pipefail
 
 repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -15,11 +20,22 @@ ulklibrary="${1:-$repo_root/build/server/ulklibrary}"
 sample_book="$repo_root/server/sample/books/carrow-head"
 threads="${BENCH_THREADS:-4}"
 connections="${BENCH_CONNECTIONS:-64}"
-seconds="${BENCH_SECONDS:-10}"
+mix_connections="${BENCH_MIX_CONNECTIONS:-200}"
+seconds="${BENCH_SECONDS:-5}"
+runs="${BENCH_RUNS:-3}"
+cores="$(nproc)"
+load_cpus="${BENCH_LOAD_CPUS:-0-3}"
+server_cpus="${BENCH_SERVER_CPUS:-4-$((cores - 1))}"
 read -r -a serve_args <<<"${BENCH_SERVE_ARGS:-}"
-nginx_workers="${BENCH_NGINX_WORKERS:-auto}"
 page_query='/ULKLibrary.dll?GetPage?Book=BOOK&Page=1'
 picture_query='/ULKLibrary.dll?GetSmallPicture?Book=BOOK&Page=1&Index=1'
+# The bench user's password travels in every logged-in request, as the reader sends it.
+bench_user=bench
+bench_password=bench-secret
+login="UserName=$bench_user&Password=$bench_password"
+highlight_query="/ULKLibrary.dll?GetHighlightedText?$login&Book=BOOK&Page=1"
+set_highlight_query="/ULKLibrary.dll?SetHighlightedText?$login&Book=BOOK&Page="
+find_query='/ULKLibrary.dll?Find?Book=BOOK&Page=1&Text=kelp-runner&Range=0&Case=0&Word=0'
 
 fail() {
     echo "bench: $*" >&2
@@ -30,10 +46,31 @@ fail() {
 [[ -d "$sample_book" ]] || fail "sample book not found at $sample_book"
 [[ "$seconds" =~ ^[0-9]+$ && "$seconds" -ge 1 && "$seconds" -le 60 ]] ||
     fail "BENCH_SECONDS must be 1 to 60, not $seconds"
-[[ "$nginx_workers" == auto || "$nginx_workers" =~ ^[0-9]+$ ]] || fail "BENCH_NGINX_WORKERS must be auto or a number"
+[[ "$runs" =~ ^[1-9]$ ]] || fail "BENCH_RUNS must be 1 to 9, not $runs"
+# How many cores a taskset list names ("4-14", "0,2,4-6").
+cpu_count() {
+    local total=0 part
+    IFS=, read -r -a parts <<<"$1"
+    for part in "${parts[@]}"; do
+        if [[ "$part" =~ ^([0-9]+)-([0-9]+)$ ]]; then
+            total=$((total + BASH_REMATCH[2] - BASH_REMATCH[1] + 1))
+        elif [[ "$part" =~ ^[0-9]+$ ]]; then
+            total=$((total + 1))
+        else
+            fail "not a list of cores: $1"
+        fi
+    done
+    echo "$total"
+}
+server_cores="$(cpu_count "$server_cpus")"
+[[ "$(cpu_count "$load_cpus")" -ge 1 && "$server_cores" -ge 1 ]] || fail "no cores for wrk or the servers"
+nginx_workers="${BENCH_NGINX_WORKERS:-$server_cores}"
+[[ "$nginx_workers" =~ ^[0-9]+$ ]] || fail "BENCH_NGINX_WORKERS must be a number"
+# One network thread per core it may use, as nginx has one worker per core.
+[[ " ${serve_args[*]} " == *" --threads "* ]] || serve_args+=(--threads "$server_cores")
 [[ "$threads" =~ ^[0-9]+$ && "$connections" =~ ^[0-9]+$ && "$connections" -ge "$threads" ]] ||
     fail "BENCH_CONNECTIONS must be a number no smaller than BENCH_THREADS"
-for tool in nginx wrk curl; do
+for tool in nginx wrk curl taskset; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (see scripts/debian-packages.txt)"
 done
 
@@ -64,9 +101,15 @@ book="$("$ulklibrary" books "$database" 2>/dev/null | grep -m1 'Carrow Head' | g
 book="${book:-1}"
 page_query="${page_query/BOOK/$book}"
 picture_query="${picture_query/BOOK/$book}"
+highlight_query="${highlight_query/BOOK/$book}"
+set_highlight_query="${set_highlight_query/BOOK/$book}"
+find_query="${find_query/BOOK/$book}"
+printf '%s\n' "$bench_password" | "$ulklibrary" user add "$database" "$bench_user" >"$work/user.log" 2>&1 ||
+    fail "ulklibrary user add failed: $(cat "$work/user.log")"
 
 # (b) The server on a loopback port of the system's choosing.
-"$ulklibrary" serve "$database" --listen 127.0.0.1:0 "${serve_args[@]}" >"$work/serve.log" 2>&1 &
+taskset -c "$server_cpus" "$ulklibrary" serve "$database" --listen 127.0.0.1:0 "${serve_args[@]}" \
+    >>"$work/serve.log" 2>&1 &
 server_pid=$!
 server_port=""
 for _ in $(seq 1 100); do
@@ -92,13 +135,18 @@ content_type() { # name
 }
 fetch page "$page_query"
 fetch small-picture "$picture_query"
+# The first logged-in request hashes the password; the ones under load find it remembered.
+fetch highlights "$highlight_query"
+fetch find "$find_query"
 page_type="$(content_type page)"
 picture_type="$(content_type small-picture)"
 # nginx workers may run as another user when this runs as root.
 chmod 755 "$work" "$static"
 chmod 644 "$static"/*
 
-# (d) nginx in the foreground on another free loopback port, keep-alive as the server does.
+# (d) nginx in the foreground on another free loopback port, as one would serve static
+# files in production: sendfile, keep-alive, an open-file cache, no access log. Its
+# connections are kept as long as ulklibrary keeps them, so neither side reconnects.
 start_nginx() { # port
     cat >"$work/nginx.conf" <<CONF
 worker_processes $nginx_workers;
@@ -108,9 +156,9 @@ events { worker_connections 4096; }
 http {
     access_log off;
     sendfile on;
-    tcp_nopush on;
     keepalive_timeout 65;
     keepalive_requests 1000000;
+    open_file_cache max=100 inactive=60s;
     client_body_temp_path $work/nginx-body;
     proxy_temp_path $work/nginx-proxy;
     fastcgi_temp_path $work/nginx-fastcgi;
@@ -124,8 +172,8 @@ http {
     }
 }
 CONF
-    nginx -e "$work/nginx-error.log" -p "$work" -c "$work/nginx.conf" -g 'daemon off;' \
-        >>"$work/nginx.log" 2>&1 &
+    taskset -c "$server_cpus" nginx -e "$work/nginx-error.log" -p "$work" -c "$work/nginx.conf" \
+        -g 'daemon off;' >>"$work/nginx.log" 2>&1 &
     nginx_pid=$!
     for _ in $(seq 1 50); do
         if curl --silent --fail --max-time 2 --output /dev/null "http://127.0.0.1:$1/page"; then
@@ -155,43 +203,122 @@ done
 cmp -s "$static/page" <(curl --silent --max-time 5 "http://127.0.0.1:$nginx_port/page") ||
     fail "nginx does not serve the same page bytes"
 
-# (e) The same load against each, one after the other, in one run.
-run_wrk() { # label url
-    local output="$work/wrk-$1.txt"
-    timeout $((seconds + 30)) wrk -t"$threads" -c"$connections" -d"${seconds}s" --latency "$2" >"$output" 2>&1 ||
+# (e) The reader's traffic for the 200-connection runs: page turns, each with its
+# highlights, and in the mix every fourth request a highlight upload, spread over
+# the book's pages.
+pages="$("$ulklibrary" books "$database" 2>/dev/null | awk -v b="$book" '$1 == b { print $2; exit }')"
+[[ "$pages" =~ ^[0-9]+$ && "$pages" -ge 2 ]] || pages=2
+write_mix_script() { # file writes(0|1)
+    cat >"$1" <<LUA
+local reads = { "$page_query", "$highlight_query" }
+local writes = $2
+local counter = 0
+request = function()
+    counter = counter + 1
+    if writes == 1 and counter % 4 == 0 then
+        local page = 1 + math.floor(counter / 4) % ($pages - 1)
+        local start = counter % 1000
+        local records = start .. "," .. (start + 40) .. ",@@\r\n"
+        local header = #records .. "," .. records:gsub("\r", "%%0D"):gsub("\n", "%%0A")
+        return wrk.format("POST", "$set_highlight_query" .. page, { ["X-Text"] = header }, "")
+    end
+    return wrk.format("GET", reads[counter % 2 + 1])
+end
+LUA
+}
+write_mix_script "$work/reads.lua" 0
+write_mix_script "$work/mix.lua" 1
+
+# (f) The same load against each, in turns, in one run.
+run_wrk() { # label run url [connections [lua]]
+    local output="$work/wrk-$1-$2.txt" script=()
+    [[ -n "${5:-}" ]] && script=(-s "$5")
+    taskset -c "$load_cpus" timeout $((seconds + 30)) \
+        wrk -t"$threads" -c"${4:-$connections}" -d"${seconds}s" --latency "${script[@]}" "$3" >"$output" 2>&1 ||
         fail "wrk failed for $1: $(cat "$output")"
     if grep -q 'Non-2xx or 3xx responses' "$output"; then
         fail "$1 answered errors under load: $(grep 'Non-2xx' "$output")"
     fi
 }
 # Latency as wrk prints it (us, ms, s) in milliseconds.
-p99_ms() {
+p99_ms() { # file
     awk '$1 == "99%" { v = $2; u = v; sub(/[0-9.]+/, "", u); sub(/[a-z]+$/, "", v);
-         f = (u == "us") ? 0.001 : (u == "s") ? 1000 : (u == "m") ? 60000 : 1; printf "%.2f", v * f }' "$work/wrk-$1.txt"
+         f = (u == "us") ? 0.001 : (u == "s") ? 1000 : (u == "m") ? 60000 : 1; printf "%.3f", v * f }' "$1"
 }
-requests_per_second() {
-    awk '/^Requests\/sec:/ { printf "%.0f", $2 }' "$work/wrk-$1.txt"
+requests_per_second() { # file
+    awk '/^Requests\/sec:/ { printf "%.0f", $2 }' "$1"
+}
+median() { # numbers, one a line
+    sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print 0; else if (NR % 2) print v[(NR + 1) / 2];
+                   else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+median_of() { # label measure(requests_per_second|p99_ms)
+    for file in "$work"/wrk-"$1"-*.txt; do "$2" "$file"; echo; done | median
+}
+# The server's own time for the mix's writes, from its access log: request read to
+# reply ready, the wait for the commit included. Quantile q (0.5, 0.99).
+write_ms() { # quantile
+    awk '$2 == "SetHighlightedText" { t = $NF; sub(/ms$/, "", t); print t }' "$work/mix-serve.log" |
+        sort -g | awk -v q="$1" '{ v[NR] = $1 } END { if (NR == 0) print 0;
+            else { i = int(q * NR + 0.999999); if (i < 1) i = 1; printf "%.2f", v[i] } }'
 }
 
-echo "wrk -t$threads -c$connections -d${seconds}s --latency; ulklibrary serve ${serve_args[*]:-(defaults)} on port $server_port; nginx workers $nginx_workers on port $nginx_port"
-run_wrk ulk-page "http://127.0.0.1:$server_port$page_query"
-run_wrk nginx-page "http://127.0.0.1:$nginx_port/page"
-run_wrk ulk-picture "http://127.0.0.1:$server_port$picture_query"
-run_wrk nginx-picture "http://127.0.0.1:$nginx_port/small-picture"
+base="http://127.0.0.1:$server_port"
+echo "wrk -t$threads -c$connections -d${seconds}s --latency on cores $load_cpus, median of $runs runs;" \
+    "ulklibrary serve ${serve_args[*]} and nginx ($nginx_workers workers) on cores $server_cpus"
+for run in $(seq 1 "$runs"); do
+    run_wrk ulk-page "$run" "$base$page_query"
+    run_wrk nginx-page "$run" "http://127.0.0.1:$nginx_port/page"
+    run_wrk ulk-picture "$run" "$base$picture_query"
+    run_wrk nginx-picture "$run" "http://127.0.0.1:$nginx_port/small-picture"
+    run_wrk ulk-highlights "$run" "$base$highlight_query"
+    run_wrk ulk-find "$run" "$base$find_query"
+    run_wrk ulk-reads "$run" "$base" "$mix_connections" "$work/reads.lua"
+    log_start=$(($(stat -c %s "$work/serve.log") + 1))
+    run_wrk ulk-mix "$run" "$base" "$mix_connections" "$work/mix.lua"
+    sleep 0.5 # the access log is written every 200 ms
+    tail -c +"$log_start" "$work/serve.log" >>"$work/mix-serve.log"
+done
 
-# (f) The table.
+# (g) The tables.
 row() { # label ulk-name nginx-name bytes
     local ulk_rps nginx_rps ulk_p99 nginx_p99
-    ulk_rps="$(requests_per_second "$2")"
-    nginx_rps="$(requests_per_second "$3")"
-    ulk_p99="$(p99_ms "$2")"
-    nginx_p99="$(p99_ms "$3")"
+    ulk_rps="$(median_of "$2" requests_per_second)"
+    nginx_rps="$(median_of "$3" requests_per_second)"
+    ulk_p99="$(median_of "$2" p99_ms)"
+    nginx_p99="$(median_of "$3" p99_ms)"
     awk -v label="$1" -v bytes="$4" -v ur="$ulk_rps" -v nr="$nginx_rps" -v up="$ulk_p99" -v np="$nginx_p99" 'BEGIN {
-        printf "%-16s %7d %11d %11d %9.0f%% %12.2f %12.2f %9.2fx\n", label, bytes, ur, nr,
+        printf "%-19s %7d %11d %11d %9.0f%% %12.2f %12.2f %9.2fx\n", label, bytes, ur, nr,
                (nr > 0 ? 100 * ur / nr : 0), up, np, (np > 0 ? up / np : 0) }'
 }
 echo
-printf "%-16s %7s %11s %11s %10s %12s %12s %10s\n" "request" "bytes" "ulk req/s" "nginx req/s" \
+printf "%-19s %7s %11s %11s %10s %12s %12s %10s\n" "request" "bytes" "ulk req/s" "nginx req/s" \
     "req/s u/n" "ulk p99 ms" "nginx p99 ms" "p99 u/n"
 row GetPage ulk-page nginx-page "$(stat -c %s "$static/page")"
 row GetSmallPicture ulk-picture nginx-picture "$(stat -c %s "$static/small-picture")"
+row GetHighlightedText ulk-highlights nginx-page "$(stat -c %s "$static/highlights")"
+row Find ulk-find nginx-page "$(stat -c %s "$static/find")"
+
+page_rps="$(median_of ulk-page requests_per_second)"
+ratio_row() { # label name
+    local rps p99
+    rps="$(median_of "$2" requests_per_second)"
+    p99="$(median_of "$2" p99_ms)"
+    awk -v label="$1" -v r="$rps" -v p="$p99" -v base="$page_rps" 'BEGIN {
+        printf "%-19s %11d %14.2f %12.2f\n", label, r, (base > 0 ? r / base : 0), p }'
+}
+echo
+printf "%-19s %11s %14s %12s\n" "request" "ulk req/s" "of GetPage" "ulk p99 ms"
+ratio_row GetHighlightedText ulk-highlights
+ratio_row Find ulk-find
+
+reads_rps="$(median_of ulk-reads requests_per_second)"
+mix_rps="$(median_of ulk-mix requests_per_second)"
+echo
+echo "$mix_connections connections, GetPage and GetHighlightedText in turns; the mix sends every fourth request as SetHighlightedText"
+printf "%-19s %11s %14s %12s %15s %15s\n" "load" "ulk req/s" "of reads only" "all p99 ms" "write p50 ms" "write p99 ms"
+awk -v r="$reads_rps" -v p="$(median_of ulk-reads p99_ms)" 'BEGIN {
+    printf "%-19s %11d %14.2f %12.2f %15s %15s\n", "reads only", r, 1, p, "-", "-" }'
+awk -v r="$mix_rps" -v base="$reads_rps" -v p="$(median_of ulk-mix p99_ms)" -v w50="$(write_ms 0.5)" \
+    -v w99="$(write_ms 0.99)" 'BEGIN {
+    printf "%-19s %11d %14.2f %12.2f %15.2f %15.2f\n", "quarter writes", r, (base > 0 ? r / base : 0), p, w50, w99 }'
