@@ -19,7 +19,9 @@ public:
         Lease(ConnectionPool& pool, std::unique_ptr<Database> database)
             : pool_(pool), database_(std::move(database)) {}
         ~Lease() { pool_.GiveBack(std::move(database_)); }
+        Lease(Lease&& other) noexcept : pool_(other.pool_), database_(std::move(other.database_)) {}
         Lease(const Lease&) = delete;
+        Lease& operator=(Lease&&) = delete;
         Lease& operator=(const Lease&) = delete;
         Database& operator*() const { return *database_; }
         Database* operator->() const { return database_.get(); }

@@ -189,6 +189,8 @@ private:
             return Respond(nullptr, parts.method, ErrorReply(400), keepAlive_);
         }
         const Work work = server_.handler_.WorkOf(decoded->request);
+        if (work == Work::Deferred)
+            return HandleLater(decoded, parts.method);
         if (work == Work::Quick) {
             Reply reply = SafeHandle(decoded->request);
             return Respond(&decoded->request, parts.method, std::move(reply), keepAlive_, decoded);
@@ -210,6 +212,28 @@ private:
                                                   self->keepAlive_, decoded);
                                 });
                   });
+    }
+
+    // The answer comes from another thread; Stop waits for it, and the work
+    // guard keeps this session's io_context running until it is back here.
+    void HandleLater(const std::shared_ptr<DecodeResult>& decoded, std::string method) {
+        ++server_.answersAwaited_;
+        server_.handler_.HandleLater(
+            decoded->request, address_,
+            [self = shared_from_this(), decoded, method = std::move(method),
+             guard = net::make_work_guard(stream_.get_executor())](Reply reply) mutable {
+                HttpServer& server = self->server_;
+                const auto executor = self->stream_.get_executor();
+                net::post(executor,
+                          [self = std::move(self), decoded = std::move(decoded),
+                           method = std::move(method), reply = std::move(reply)]() mutable {
+                              self->Respond(&decoded->request, method, std::move(reply),
+                                            self->keepAlive_, decoded);
+                          });
+                // Nothing of the session is held here any more once Stop may go on.
+                guard.reset();
+                server.AnswerArrived();
+            });
     }
 
     // A handler that throws answers 500 instead of ending a network thread.
@@ -537,6 +561,15 @@ void HttpServer::Stop() {
     threads_.clear();
     workers_.join();
     passwordWorkers_.join();
+    // Answers still to come would post to io_contexts about to go.
+    std::unique_lock lock(answersMutex_);
+    answersDone_.wait(lock, [this] { return answersAwaited_ == 0; });
+}
+
+void HttpServer::AnswerArrived() {
+    std::lock_guard lock(answersMutex_);
+    if (--answersAwaited_ == 0)
+        answersDone_.notify_all();
 }
 
 bool HttpServer::TakePasswordQueueSlot() {

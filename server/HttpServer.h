@@ -128,6 +128,11 @@ private:
     boost::asio::thread_pool workers_;
     boost::asio::thread_pool passwordWorkers_;
     std::atomic<std::size_t> queuedPasswordChecks_{0};
+    // Deferred requests whose answer has not come back yet.
+    void AnswerArrived();
+    std::mutex answersMutex_; // answersDone_ waits on it
+    std::condition_variable answersDone_;
+    std::atomic<std::size_t> answersAwaited_{0};
     unsigned short port_ = 0;
     std::vector<std::thread> threads_;
 };

@@ -6,6 +6,7 @@
 #include "LibraryStore.h"
 #include "Limits.h"
 #include "ReplyFormats.h"
+#include "TextSearch.h"
 #include "Windows1252.h"
 
 #include <algorithm>
@@ -38,6 +39,13 @@ Reply NotFound() {
 Reply Stored() {
     return Status(200, "OK");
 }
+// Stands for the reply of a write that is answered once it is committed.
+Reply AnsweredLater() {
+    return Status(0, "");
+}
+bool IsAnsweredLater(const Reply& reply) {
+    return reply.status == 0;
+}
 
 std::optional<int> IntegerArgument(const Request& request, std::string_view name) {
     const std::string* value = request.Argument(name);
@@ -61,6 +69,22 @@ bool HasCredentials(const Request& request) {
     return request.Argument("UserName") || request.Argument("Password");
 }
 
+// A search the trigram index answers almost by itself: either case, any part
+// of a word, three characters or more. Its candidate pages are the pages that
+// match, so it reads the one it finds, or none. Any other search may read
+// every page of the book, which is no work for a network thread.
+bool IsNarrowSearch(const Request& request) {
+    const std::string* text = request.Argument("Text");
+    const std::optional<int> matchCase = IntegerArgument(request, "Case");
+    const std::optional<int> wholeWord = IntegerArgument(request, "Word");
+    return text && matchCase == 0 && wholeWord == 0 && NormalizeSearchText(*text).size() >= 3;
+}
+
+bool IsStoreWrite(Command command) {
+    return command == Command::SetHighlightedText || command == Command::AddNote ||
+           command == Command::ReplaceNote || command == Command::DeleteNote;
+}
+
 } // namespace
 
 LibraryService::LibraryService(LibraryStore& store, Accounts& accounts)
@@ -69,25 +93,61 @@ LibraryService::LibraryService(LibraryStore& store, Accounts& accounts)
 Work LibraryService::WorkOf(const Request& request) const {
     if (HasCredentials(request)) {
         // A password the cache knows costs no hash: such requests (every
-        // request of a logged-in reader) do not wait behind other logins.
+        // request of a logged-in reader) are checked and read right where
+        // they arrived, as a page read is; a write still waits for its
+        // commit off the network thread. (Should the entry go stale in the
+        // moment between here and the check, that one request is checked in
+        // full where it runs, still within the accounts' bound on hashes.)
         const std::string* name = request.Argument("UserName");
         const std::string* password = request.Argument("Password");
-        return name && password && accounts_.Remembers(*name, *password) ? Work::Blocking
-                                                                         : Work::PasswordCheck;
+        if (!name || !password || !accounts_.Remembers(*name, *password))
+            return Work::PasswordCheck;
+        return IsStoreWrite(request.command) ? Work::Deferred : Work::Quick;
     }
-    return request.command == Command::Find ? Work::Blocking : Work::Quick;
+    if (request.command == Command::Find)
+        return IsNarrowSearch(request) ? Work::Quick : Work::Blocking;
+    return Work::Quick;
 }
 
 Reply LibraryService::Handle(const Request& request, std::string_view clientAddress) {
+    return Guarded(request, clientAddress, nullptr);
+}
+
+void LibraryService::HandleLater(const Request& request, std::string_view clientAddress,
+                                 Answer answer) {
+    Reply reply = Guarded(request, clientAddress, &answer);
+    if (!IsAnsweredLater(reply))
+        answer(std::move(reply));
+}
+
+Reply LibraryService::Guarded(const Request& request, std::string_view clientAddress,
+                              const Answer* later) {
     // Nothing that goes wrong here may take the server down; it is logged
     // (SQLite's messages name no bound value, so no password) and answered 500.
     try {
-        return Dispatch(request, clientAddress);
+        return Dispatch(request, clientAddress, later);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "error: %s: %s\n", std::string(CommandName(request.command)).c_str(),
                      error.what());
         return Status(500, "Internal Server Error");
     }
+}
+
+WriteBatcher::Done LibraryService::WriteOutcome(Command command, const Answer& answer) const {
+    return [command, answer](std::exception_ptr error, std::uint64_t) {
+        if (!error)
+            return answer(Stored());
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "error: %s: %s\n", std::string(CommandName(command)).c_str(),
+                         failure.what());
+        } catch (...) {
+            std::fprintf(stderr, "error: %s: unknown failure\n",
+                         std::string(CommandName(command)).c_str());
+        }
+        answer(Status(500, "Internal Server Error"));
+    };
 }
 
 std::optional<Reply> LibraryService::Authenticate(const Request& request,
@@ -119,7 +179,8 @@ bool LibraryService::PageExists(int book, int page) {
     return count && page >= 0 && page < *count;
 }
 
-Reply LibraryService::Dispatch(const Request& request, std::string_view clientAddress) {
+Reply LibraryService::Dispatch(const Request& request, std::string_view clientAddress,
+                               const Answer* later) {
     switch (request.command) {
     case Command::Connect:
         return Connect(request, clientAddress);
@@ -147,6 +208,8 @@ Reply LibraryService::Dispatch(const Request& request, std::string_view clientAd
     if (!arguments)
         return BadRequest();
     const Place place{std::get<0>(*arguments), std::get<1>(*arguments), std::get<2>(*arguments)};
+    // The user, the page and what the user keeps there, in one snapshot.
+    const LibraryStore::ReadTransaction reads(store_);
     std::int64_t user = 0;
     if (std::optional<Reply> refusal = Authenticate(request, clientAddress, user))
         return *refusal;
@@ -155,11 +218,11 @@ Reply LibraryService::Dispatch(const Request& request, std::string_view clientAd
     case Command::GetHighlightedText:
         return GetHighlightedText(user, place);
     case Command::SetHighlightedText:
-        return SetHighlightedText(user, place, request);
+        return SetHighlightedText(user, place, request, later);
     case Command::GetPictureHeaders:
         return GetPictureHeaders(user, place);
     default:
-        return NoteCommand(user, place, request);
+        return NoteCommand(user, place, request, later);
     }
 }
 
@@ -206,13 +269,18 @@ Reply LibraryService::GetHighlightedText(std::int64_t user, const Place& place) 
 }
 
 Reply LibraryService::SetHighlightedText(std::int64_t user, const Place& place,
-                                         const Request& request) {
+                                         const Request& request, const Answer* later) {
     const std::optional<std::string> records = NormalizeHighlightUpload(*request.text);
     if (!records)
         return BadRequest();
     // The home page is made on the fly and keeps no highlights.
     if ((place.book == 0 && place.page == 0) || !PageExists(place.book, place.page))
         return NotFound();
+    if (later) {
+        store_.SetHighlights(user, place.book, place.page, *records,
+                             WriteOutcome(request.command, *later));
+        return AnsweredLater();
+    }
     store_.SetHighlights(user, place.book, place.page, *records);
     return Stored();
 }
@@ -233,6 +301,7 @@ Reply LibraryService::Find(const Request& request) {
     query.range = *range <= 0 ? FindRange::EntireBook : static_cast<FindRange>(*range);
     query.matchCase = *matchCase != 0;
     query.wholeWord = *wholeWord != 0;
+    const LibraryStore::ReadTransaction reads(store_);
     const std::optional<int> page = FindNextPage(store_, query);
     if (!page)
         return NotFound();
@@ -257,7 +326,8 @@ Reply LibraryService::GetIndexWord(const Request& request) {
     return Text(IndexReply(rows));
 }
 
-Reply LibraryService::NoteCommand(std::int64_t user, const Place& place, const Request& request) {
+Reply LibraryService::NoteCommand(std::int64_t user, const Place& place, const Request& request,
+                                  const Answer* later) {
     const bool writes =
         request.command == Command::AddNote || request.command == Command::ReplaceNote;
     if (writes && (request.text->empty() || request.text->find('\0') != std::string::npos))
@@ -274,9 +344,19 @@ Reply LibraryService::NoteCommand(std::int64_t user, const Place& place, const R
         // Both store the text the user wrote: an add over a note made in
         // another session, or a replace of a note deleted meanwhile, would
         // otherwise fail every save and the text could never be kept.
+        if (later) {
+            store_.StoreNote(user, place.book, place.page, place.index, *request.text,
+                             WriteOutcome(request.command, *later));
+            return AnsweredLater();
+        }
         store_.StoreNote(user, place.book, place.page, place.index, *request.text);
         return Stored();
     default: // DeleteNote: done once no note is left, whether or not there was one
+        if (later) {
+            store_.DeleteNote(user, place.book, place.page, place.index,
+                              WriteOutcome(request.command, *later));
+            return AnsweredLater();
+        }
         store_.DeleteNote(user, place.book, place.page, place.index);
         return Stored();
     }

@@ -2,6 +2,7 @@
 
 #include "BitmapCache.h"
 #include "RequestHandler.h"
+#include "WriteBatcher.h"
 
 #include <cstdint>
 #include <optional>
@@ -23,6 +24,10 @@ public:
 
     Reply Handle(const Request& request, std::string_view clientAddress) override;
     Work WorkOf(const Request& request) const override;
+    // The writes of a logged-in reader: checked at once, answered once the
+    // commit that holds them is durable.
+    void HandleLater(const Request& request, std::string_view clientAddress,
+                     Answer answer) override;
 
 private:
     struct Place {
@@ -31,7 +36,12 @@ private:
         int index = 0;
     };
 
-    Reply Dispatch(const Request& request, std::string_view clientAddress);
+    // With later, a write is queued for its commit and later answers it;
+    // its reply here is then AnsweredLater(). Without, it waits for it.
+    Reply Dispatch(const Request& request, std::string_view clientAddress, const Answer* later);
+    Reply Guarded(const Request& request, std::string_view clientAddress, const Answer* later);
+    // What a queued write tells its caller once its commit is done.
+    WriteBatcher::Done WriteOutcome(Command command, const Answer& answer) const;
     // The user's id, or the reply that refuses the request.
     std::optional<Reply> Authenticate(const Request& request, std::string_view clientAddress,
                                       std::int64_t& userId);
@@ -41,10 +51,12 @@ private:
     Reply GetContents(const Request& request);
     Reply GetPage(const Request& request);
     Reply GetHighlightedText(std::int64_t user, const Place& place);
-    Reply SetHighlightedText(std::int64_t user, const Place& place, const Request& request);
+    Reply SetHighlightedText(std::int64_t user, const Place& place, const Request& request,
+                             const Answer* later);
     Reply Find(const Request& request);
     Reply GetIndexWord(const Request& request);
-    Reply NoteCommand(std::int64_t user, const Place& place, const Request& request);
+    Reply NoteCommand(std::int64_t user, const Place& place, const Request& request,
+                      const Answer* later);
     Reply GetPictureHeaders(std::int64_t user, const Place& place);
     Reply GetPicture(const Request& request, bool large);
 

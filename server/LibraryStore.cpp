@@ -38,7 +38,99 @@ std::optional<std::string> StoredNameIgnoringCase(Database& database, std::strin
     return std::nullopt;
 }
 
+// The writes of highlights and notes, with their own copies of the values:
+// they may run after the caller has gone on.
+WriteBatcher::Write HighlightsWrite(std::int64_t user, int book, int page,
+                                    std::string_view records) {
+    return [user, book, page, records = std::string(records)](Database& database) {
+        if (records.empty()) {
+            auto remove =
+                database.Prepare("DELETE FROM highlights WHERE user = ? AND book = ? AND page = ?");
+            remove->Bind(1, user).Bind(2, book).Bind(3, page);
+            remove->Step();
+            return;
+        }
+        auto upsert = database.Prepare(
+            "INSERT INTO highlights(user, book, page, records) VALUES(?, ?, ?, ?) "
+            "ON CONFLICT(user, book, page) DO UPDATE SET records = excluded.records");
+        upsert->Bind(1, user).Bind(2, book).Bind(3, page).BindBlob(4, records);
+        upsert->Step();
+    };
+}
+
+WriteBatcher::Write NoteWrite(std::int64_t user, int book, int page, int number,
+                              std::string_view text) {
+    return [user, book, page, number, text = std::string(text)](Database& database) {
+        auto store = database.Prepare(
+            "INSERT INTO notes(user, book, page, number, text) VALUES(?, ?, ?, ?, ?) "
+            "ON CONFLICT(user, book, page, number) DO UPDATE SET text = excluded.text");
+        store->Bind(1, user).Bind(2, book).Bind(3, page).Bind(4, number).BindBlob(5, text);
+        store->Step();
+    };
+}
+
+WriteBatcher::Write NoteRemoval(std::int64_t user, int book, int page, int number) {
+    return [user, book, page, number](Database& database) {
+        auto remove = database.Prepare(
+            "DELETE FROM notes WHERE user = ? AND book = ? AND page = ? AND number = ?");
+        remove->Bind(1, user).Bind(2, book).Bind(3, page).Bind(4, number);
+        remove->Step();
+    };
+}
+
+// The read transaction this thread has open, if any, and whose store it is.
+struct OpenReads {
+    const LibraryStore* store = nullptr;
+    Database* database = nullptr;
+};
+thread_local OpenReads openReads;
+
 } // namespace
+
+// The connection a read uses: the thread's open read transaction's, or one
+// leased for this read alone.
+class LibraryStore::Reader {
+public:
+    explicit Reader(LibraryStore& store) {
+        if (openReads.store == &store) {
+            database_ = openReads.database;
+        } else {
+            lease_.emplace(store.pool_.Acquire());
+            database_ = &**lease_;
+        }
+    }
+    Database* operator->() const { return database_; }
+    Database& operator*() const { return *database_; }
+
+private:
+    std::optional<ConnectionPool::Lease> lease_;
+    Database* database_ = nullptr;
+};
+
+LibraryStore::ReadTransaction::ReadTransaction(LibraryStore& store) {
+    if (openReads.store)
+        return; // joins the one open on this thread
+    lease_.emplace(store.pool_.Acquire());
+    auto begin = (*lease_)->Prepare("BEGIN");
+    begin->Step();
+    openReads = {&store, &**lease_};
+}
+
+LibraryStore::ReadTransaction::~ReadTransaction() {
+    if (!lease_)
+        return;
+    openReads = {};
+    try {
+        auto end = (*lease_)->Prepare("COMMIT");
+        end->Step();
+    } catch (const StoreError&) {
+        // A read transaction has nothing to keep.
+        try {
+            (*lease_)->Execute("ROLLBACK");
+        } catch (const StoreError&) {
+        }
+    }
+}
 
 void LibraryStore::Create(const std::filesystem::path& path) {
     Database database(path, Database::OpenMode::MustNotExist);
@@ -49,7 +141,7 @@ void LibraryStore::Create(const std::filesystem::path& path) {
     MigrateSchema(database);
 }
 
-LibraryStore::LibraryStore(const std::filesystem::path& path) : pool_(path) {
+LibraryStore::LibraryStore(const std::filesystem::path& path) : pool_(path), writes_(path) {
     auto database = pool_.Acquire();
     MigrateSchema(*database);
 }
@@ -185,7 +277,7 @@ bool LibraryStore::RemoveBook(int book) {
 }
 
 std::vector<BookSummary> LibraryStore::Books() {
-    auto database = pool_.Acquire();
+    Reader database(*this);
     auto query = database->Prepare(
         "SELECT id, title, author, page_count, "
         "(SELECT count(*) FROM pictures WHERE pictures.book = books.id) FROM books ORDER BY id");
@@ -197,7 +289,7 @@ std::vector<BookSummary> LibraryStore::Books() {
 }
 
 std::optional<int> LibraryStore::PageCount(int book) {
-    auto database = pool_.Acquire();
+    Reader database(*this);
     auto query = database->Prepare("SELECT page_count FROM books WHERE id = ?");
     query->Bind(1, book);
     if (!query->Step())
@@ -206,7 +298,7 @@ std::optional<int> LibraryStore::PageCount(int book) {
 }
 
 std::optional<std::string> LibraryStore::PageMarkup(int book, int page) {
-    auto database = pool_.Acquire();
+    Reader database(*this);
     auto query = database->Prepare("SELECT markup FROM pages WHERE book = ? AND page = ?");
     query->Bind(1, book).Bind(2, page);
     if (!query->Step())
@@ -215,7 +307,7 @@ std::optional<std::string> LibraryStore::PageMarkup(int book, int page) {
 }
 
 std::optional<std::string> LibraryStore::PageVisibleText(int book, int page) {
-    auto database = pool_.Acquire();
+    Reader database(*this);
     auto query = database->Prepare("SELECT visible_text FROM pages WHERE book = ? AND page = ?");
     query->Bind(1, book).Bind(2, page);
     if (!query->Step())
@@ -232,7 +324,7 @@ std::vector<int> LibraryStore::CandidatePages(int book, std::string_view needle)
             phrase.push_back('"');
     }
     phrase.push_back('"');
-    auto database = pool_.Acquire();
+    Reader database(*this);
     auto query = database->Prepare(
         "SELECT page FROM page_search WHERE page_search MATCH ? AND book = ? ORDER BY page");
     query->BindText(1, phrase).Bind(2, book);
@@ -243,7 +335,7 @@ std::vector<int> LibraryStore::CandidatePages(int book, std::string_view needle)
 }
 
 std::optional<std::vector<ContentsEntry>> LibraryStore::Contents(int book) {
-    auto database = pool_.Acquire();
+    Reader database(*this);
     {
         auto query = database->Prepare("SELECT has_contents FROM books WHERE id = ?");
         query->Bind(1, book);
@@ -263,7 +355,7 @@ std::optional<std::vector<ContentsEntry>> LibraryStore::Contents(int book) {
 
 std::vector<IndexRow> LibraryStore::IndexRows(int book, std::string_view wordKey,
                                               std::size_t limit) {
-    auto database = pool_.Acquire();
+    Reader database(*this);
     auto query = database->Prepare("SELECT word, page, chapter, context FROM index_rows "
                                    "WHERE book = ? AND word_key = ? ORDER BY position LIMIT ?");
     query->Bind(1, book).BindBlob(2, wordKey).Bind(3, static_cast<std::int64_t>(limit));
@@ -275,7 +367,7 @@ std::vector<IndexRow> LibraryStore::IndexRows(int book, std::string_view wordKey
 }
 
 std::vector<LibraryStore::PictureHeader> LibraryStore::PictureHeaders(int book, int page) {
-    auto database = pool_.Acquire();
+    Reader database(*this);
     auto query = database->Prepare(
         "SELECT number, caption, type, small_width, small_height, large_width, large_height, "
         "length(large_bitmap) FROM pictures WHERE book = ? AND page = ? ORDER BY number");
@@ -298,7 +390,7 @@ std::vector<LibraryStore::PictureHeader> LibraryStore::PictureHeaders(int book, 
 }
 
 bool LibraryStore::PictureExists(int book, int page, int number) {
-    auto database = pool_.Acquire();
+    Reader database(*this);
     auto query =
         database->Prepare("SELECT 1 FROM pictures WHERE book = ? AND page = ? AND number = ?");
     query->Bind(1, book).Bind(2, page).Bind(3, number);
@@ -306,7 +398,7 @@ bool LibraryStore::PictureExists(int book, int page, int number) {
 }
 
 std::optional<std::string> LibraryStore::PictureBitmap(int book, int page, int number, bool large) {
-    auto database = pool_.Acquire();
+    Reader database(*this);
     auto query = database->Prepare(
         large ? "SELECT large_bitmap FROM pictures WHERE book = ? AND page = ? AND number = ?"
               : "SELECT small_bitmap FROM pictures WHERE book = ? AND page = ? AND number = ?");
@@ -317,7 +409,7 @@ std::optional<std::string> LibraryStore::PictureBitmap(int book, int page, int n
 }
 
 std::optional<LibraryStore::UserRecord> LibraryStore::FindUser(std::string_view name) {
-    auto database = pool_.Acquire();
+    Reader database(*this);
     auto query = database->Prepare("SELECT id, password_hash FROM users WHERE name = ?");
     query->BindBlob(1, name);
     if (!query->Step())
@@ -326,7 +418,7 @@ std::optional<LibraryStore::UserRecord> LibraryStore::FindUser(std::string_view 
 }
 
 std::optional<std::string> LibraryStore::UserNameIgnoringCase(std::string_view name) {
-    auto database = pool_.Acquire();
+    Reader database(*this);
     return StoredNameIgnoringCase(*database, name);
 }
 
@@ -367,7 +459,7 @@ bool LibraryStore::RemoveUser(std::string_view name) {
 }
 
 std::vector<std::string> LibraryStore::UserNames() {
-    auto database = pool_.Acquire();
+    Reader database(*this);
     auto query = database->Prepare("SELECT name FROM users ORDER BY name");
     std::vector<std::string> names;
     while (query->Step())
@@ -376,7 +468,7 @@ std::vector<std::string> LibraryStore::UserNames() {
 }
 
 std::string LibraryStore::Highlights(std::int64_t user, int book, int page) {
-    auto database = pool_.Acquire();
+    Reader database(*this);
     auto query = database->Prepare(
         "SELECT records FROM highlights WHERE user = ? AND book = ? AND page = ?");
     query->Bind(1, user).Bind(2, book).Bind(3, page);
@@ -384,25 +476,16 @@ std::string LibraryStore::Highlights(std::int64_t user, int book, int page) {
 }
 
 void LibraryStore::SetHighlights(std::int64_t user, int book, int page, std::string_view records) {
-    auto database = pool_.Acquire();
-    Transaction transaction(*database);
-    if (records.empty()) {
-        auto remove =
-            database->Prepare("DELETE FROM highlights WHERE user = ? AND book = ? AND page = ?");
-        remove->Bind(1, user).Bind(2, book).Bind(3, page);
-        remove->Step();
-    } else {
-        auto upsert = database->Prepare(
-            "INSERT INTO highlights(user, book, page, records) VALUES(?, ?, ?, ?) "
-            "ON CONFLICT(user, book, page) DO UPDATE SET records = excluded.records");
-        upsert->Bind(1, user).Bind(2, book).Bind(3, page).BindBlob(4, records);
-        upsert->Step();
-    }
-    transaction.Commit();
+    writes_.Run(HighlightsWrite(user, book, page, records));
+}
+
+void LibraryStore::SetHighlights(std::int64_t user, int book, int page, std::string_view records,
+                                 WriteBatcher::Done done) {
+    writes_.Submit(HighlightsWrite(user, book, page, records), std::move(done));
 }
 
 std::optional<std::string> LibraryStore::Note(std::int64_t user, int book, int page, int number) {
-    auto database = pool_.Acquire();
+    Reader database(*this);
     auto query = database->Prepare(
         "SELECT text FROM notes WHERE user = ? AND book = ? AND page = ? AND number = ?");
     query->Bind(1, user).Bind(2, book).Bind(3, page).Bind(4, number);
@@ -413,28 +496,25 @@ std::optional<std::string> LibraryStore::Note(std::int64_t user, int book, int p
 
 void LibraryStore::StoreNote(std::int64_t user, int book, int page, int number,
                              std::string_view text) {
-    auto database = pool_.Acquire();
-    Transaction transaction(*database);
-    auto store = database->Prepare(
-        "INSERT INTO notes(user, book, page, number, text) VALUES(?, ?, ?, ?, ?) "
-        "ON CONFLICT(user, book, page, number) DO UPDATE SET text = excluded.text");
-    store->Bind(1, user).Bind(2, book).Bind(3, page).Bind(4, number).BindBlob(5, text);
-    store->Step();
-    transaction.Commit();
+    writes_.Run(NoteWrite(user, book, page, number, text));
+}
+
+void LibraryStore::StoreNote(std::int64_t user, int book, int page, int number,
+                             std::string_view text, WriteBatcher::Done done) {
+    writes_.Submit(NoteWrite(user, book, page, number, text), std::move(done));
 }
 
 void LibraryStore::DeleteNote(std::int64_t user, int book, int page, int number) {
-    auto database = pool_.Acquire();
-    Transaction transaction(*database);
-    auto remove = database->Prepare(
-        "DELETE FROM notes WHERE user = ? AND book = ? AND page = ? AND number = ?");
-    remove->Bind(1, user).Bind(2, book).Bind(3, page).Bind(4, number);
-    remove->Step();
-    transaction.Commit();
+    writes_.Run(NoteRemoval(user, book, page, number));
+}
+
+void LibraryStore::DeleteNote(std::int64_t user, int book, int page, int number,
+                              WriteBatcher::Done done) {
+    writes_.Submit(NoteRemoval(user, book, page, number), std::move(done));
 }
 
 std::vector<int> LibraryStore::NotedPictures(std::int64_t user, int book, int page) {
-    auto database = pool_.Acquire();
+    Reader database(*this);
     auto query = database->Prepare(
         "SELECT number FROM notes WHERE user = ? AND book = ? AND page = ? ORDER BY number");
     query->Bind(1, user).Bind(2, book).Bind(3, page);

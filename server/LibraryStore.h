@@ -2,6 +2,7 @@
 
 #include "BookModel.h"
 #include "ConnectionPool.h"
+#include "WriteBatcher.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -14,10 +15,26 @@
 namespace ulklibrary {
 
 // Everything the library keeps, in one SQLite file. Safe to call from many
-// threads: each call leases its own connection. Every write is one
-// transaction, committed (and synced) before the call returns.
+// threads: each call leases its own connection. Every write is committed
+// (and synced) before the call returns; the readers' writes (highlights and
+// notes) share their commits with the writes that arrive beside them.
 class LibraryStore {
 public:
+    // While one lives, this thread's reads of the store run on one connection
+    // in one read transaction: the reads of one request see one state of the
+    // library and take its read lock once. Nested ones join the outer one.
+    // Writes are not part of it.
+    class ReadTransaction {
+    public:
+        explicit ReadTransaction(LibraryStore& store);
+        ~ReadTransaction();
+        ReadTransaction(const ReadTransaction&) = delete;
+        ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+    private:
+        std::optional<ConnectionPool::Lease> lease_; // empty when nested
+    };
+
     // Makes a new, empty library; fails when the file exists.
     static void Create(const std::filesystem::path& path);
 
@@ -74,16 +91,27 @@ public:
     // empty when there are none. Storing an empty form removes them.
     std::string Highlights(std::int64_t user, int book, int page);
     void SetHighlights(std::int64_t user, int book, int page, std::string_view records);
+    // The writes of highlights and notes return once they are committed; or,
+    // given done, return at once and tell done when the commit is (see
+    // WriteBatcher).
+    void SetHighlights(std::int64_t user, int book, int page, std::string_view records,
+                       WriteBatcher::Done done);
 
     // A user's notes, one per picture. Storing replaces the picture's note
     // or makes it.
     std::optional<std::string> Note(std::int64_t user, int book, int page, int number);
     void StoreNote(std::int64_t user, int book, int page, int number, std::string_view text);
+    void StoreNote(std::int64_t user, int book, int page, int number, std::string_view text,
+                   WriteBatcher::Done done);
     void DeleteNote(std::int64_t user, int book, int page, int number);
+    void DeleteNote(std::int64_t user, int book, int page, int number, WriteBatcher::Done done);
     std::vector<int> NotedPictures(std::int64_t user, int book, int page);
 
 private:
+    class Reader;
+
     ConnectionPool pool_;
+    WriteBatcher writes_;
 };
 
 } // namespace ulklibrary

@@ -2,6 +2,7 @@
 
 #include "RequestDecoder.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@ enum class Work {
     Quick,         // on the network thread: nothing slower than a page read
     Blocking,      // may take long (a search, a store write): the worker pool
     PasswordCheck, // may hash a password: the password pool, with a bounded queue
+    // Starts on the network thread and is answered later, from another
+    // thread (a store write waiting for its commit): see HandleLater.
+    Deferred,
 };
 
 // What the HTTP layer hands decoded requests to; it knows nothing of HTTP.
@@ -38,6 +42,15 @@ public:
 
     // Where the request runs; asked on a network thread, so it must be quick.
     virtual Work WorkOf(const Request& request) const = 0;
+
+    // For Work::Deferred: starts the request, as quick as a Quick one, and
+    // calls answer exactly once, from any thread, with its reply. It throws
+    // nothing: a failure is answered.
+    using Answer = std::function<void(Reply)>;
+    virtual void HandleLater(const Request& request, std::string_view clientAddress,
+                             Answer answer) {
+        answer(Handle(request, clientAddress));
+    }
 };
 
 } // namespace ulklibrary

@@ -8,15 +8,19 @@
 #include "TestHttpClient.h"
 #include "TestLibrary.h"
 
+#include <algorithm>
 #include <array>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <condition_variable>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace ulklibrary {
@@ -84,6 +88,63 @@ TEST(Durability, NoAcknowledgedWriteIsLostWhenTheServerIsKilled) {
             EXPECT_TRUE(stored == expected || stored == Records(inFlight)) << stored;
         else
             EXPECT_EQ(stored, expected);
+    }
+}
+
+// Writers that send at once have their writes committed together; a kill
+// in the middle of such a commit may lose only the writes not yet answered.
+TEST(Durability, NoAcknowledgedWriteOfConcurrentWritersIsLost) {
+    test::TemporaryFolder folder;
+    const fs::path database = MakeLibrary(folder.Path());
+    constexpr int kWriters = 5; // one page each
+    constexpr int kAcknowledgedEach = 15;
+    std::array<int, kWriters> lastAcknowledged{};
+    lastAcknowledged.fill(-1);
+    std::mutex mutex; // guards lastAcknowledged
+    std::condition_variable acknowledged;
+    {
+        test::ServerProcess server(database);
+        std::vector<std::thread> writers;
+        for (int page = 0; page < kWriters; ++page) {
+            writers.emplace_back([&, page] {
+                // Writes until the server is gone; each carries its number.
+                for (int write = page; write < 1000000; write += kWriters) {
+                    test::HttpAnswer answer;
+                    try {
+                        answer = test::Send(server.Port(), "POST", HighlightTarget(page),
+                                            test::XTextHeader(Records(write)));
+                    } catch (const std::exception&) {
+                        return;
+                    }
+                    if (answer.status != 200)
+                        return;
+                    std::lock_guard lock(mutex);
+                    lastAcknowledged[page] = write;
+                    acknowledged.notify_all();
+                }
+            });
+        }
+        {
+            std::unique_lock lock(mutex);
+            const bool enough = acknowledged.wait_for(lock, std::chrono::seconds(120), [&] {
+                return std::all_of(lastAcknowledged.begin(), lastAcknowledged.end(),
+                                   [](int write) { return write >= kWriters * kAcknowledgedEach; });
+            });
+            EXPECT_TRUE(enough);
+        }
+        EXPECT_EQ(server.Signal(SIGKILL), 128 + SIGKILL);
+        for (std::thread& writer : writers)
+            writer.join();
+    }
+
+    LibraryStore reopened(database);
+    const std::int64_t alice = reopened.FindUser("alice")->id;
+    for (int page = 0; page < kWriters; ++page) {
+        const std::string stored = reopened.Highlights(alice, 1, page) + "\r\n";
+        // The last answered write, or the one that was on its way.
+        const int last = lastAcknowledged[page];
+        EXPECT_TRUE(stored == Records(last) || stored == Records(last + kWriters))
+            << "page " << page << ": " << stored << " after " << last;
     }
 }
 

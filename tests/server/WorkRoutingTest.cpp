@@ -1,7 +1,8 @@
 // Where the library's requests run: a request that may hash a password goes
 // to the password pool, so that a flood of logins with unknown names never
 // delays a search, and a logged-in reader's requests (whose password the
-// cache knows) never wait behind those logins either.
+// cache knows) never wait behind those logins either: they read where they
+// arrived, and their writes are answered once their commit is done.
 #include "Accounts.h"
 #include "LibraryService.h"
 #include "LibraryStore.h"
@@ -59,14 +60,28 @@ INSTANTIATE_TEST_SUITE_P(
     Table, WorkRoutingTest,
     testing::Values(
         RoutingCase{"PageTurn", "GetPage?Book=1&Page=0", false, Work::Quick},
-        RoutingCase{"Find", "Find?Book=1&Page=0&Text=x&Range=0&Case=0&Word=0", false,
+        RoutingCase{"FindOfAShortText", "Find?Book=1&Page=0&Text=ab&Range=0&Case=0&Word=0", false,
                     Work::Blocking},
+        RoutingCase{"FindOfAPartOfAWord", "Find?Book=1&Page=0&Text=kelp&Range=0&Case=0&Word=0",
+                    false, Work::Quick},
+        RoutingCase{"FindOfAWholeWord", "Find?Book=1&Page=0&Text=kelp&Range=0&Case=0&Word=1", false,
+                    Work::Blocking},
+        RoutingCase{"FindInOneCase", "Find?Book=1&Page=0&Text=kelp&Range=0&Case=1&Word=0", false,
+                    Work::Blocking},
+        RoutingCase{"FindOfBlanksAroundTwoLetters",
+                    "Find?Book=1&Page=0&Text=++ab++&Range=0&Case=0&Word=0", false, Work::Blocking},
         RoutingCase{"LoginOfAnUnknownName", "Connect?UserName=mallory&Password=guess", false,
                     Work::PasswordCheck},
         RoutingCase{"FirstLogin", "Connect?" + kAlice, false, Work::PasswordCheck},
-        RoutingCase{"LoginAgain", "Connect?" + kAlice, true, Work::Blocking},
+        RoutingCase{"LoginAgain", "Connect?" + kAlice, true, Work::Quick},
         RoutingCase{"NoteOfALoggedInReader", "GetNote?" + kAlice + "&Book=1&Page=0&Index=1", true,
-                    Work::Blocking},
+                    Work::Quick},
+        RoutingCase{"HighlightsOfALoggedInReader",
+                    "GetHighlightedText?" + kAlice + "&Book=1&Page=0", true, Work::Quick},
+        RoutingCase{"NoteDeletedByALoggedInReader",
+                    "DeleteNote?" + kAlice + "&Book=1&Page=0&Index=1", true, Work::Deferred},
+        RoutingCase{"NoteDeletedAtFirstLogin", "DeleteNote?" + kAlice + "&Book=1&Page=0&Index=1",
+                    false, Work::PasswordCheck},
         RoutingCase{"WrongPasswordOfALoggedInName",
                     "GetNote?UserName=alice&Password=alice+secreT&Book=1&Page=0&Index=1", true,
                     Work::PasswordCheck},
