@@ -4,7 +4,9 @@
 # and resident memory with that page shown. Medians over RUNS launches
 # against a loopback ulklibrary with the sample book.
 #
-#   bench/startup/run.sh [BUILD_DIR] [RUNS]       (default build/ and 10)
+#   bench/startup/run.sh [BUILD_DIR] [RUNS] [PAGE]   (default build/, 10, the home page)
+#
+# PAGE opens that page of the sample book instead (7 has three pictures).
 #
 # Under Xvfb when it is installed (a real X display, fonts and all), else
 # with the offscreen platform. Aims: shown under 300 ms, under 60 MiB.
@@ -17,7 +19,7 @@ if [ "${1:-}" = --launches ]; then
         launched=${EPOCHREALTIME/[.,]/}
         XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config "$probe" \
             --launched-at "$launched" -- --library "127.0.0.1:$port" --user demo \
-            --password-file "$work/password" 2>/dev/null |
+            --password-file "$work/password" ${page:+--page "$page" --book 1} 2>/dev/null |
             awk '{value[$1] = $2} END {print value["shown_ms"], value["page_ms"], value["rss_kib"]}'
     done
     exit 0
@@ -26,6 +28,7 @@ fi
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(realpath "${1:-$root/build}")
 runs=${2:-10}
+page=${3:-}
 script=$(realpath "$0")
 server=$build/server/ulklibrary
 probe=$build/app/ulk_reader_probe
@@ -43,7 +46,7 @@ source "$root/scripts/library-server.sh"
 ulk_serve_library "$server" "$work/library.db" "$work/server.log"
 port=$ULK_SERVER_PORT
 
-export work port probe runs
+export work port probe runs page
 
 if command -v xvfb-run >/dev/null; then
     platform="xcb under Xvfb"
@@ -57,6 +60,8 @@ median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (
 echo "ulkreader start-up, $runs launches, $platform, sample library on 127.0.0.1:$port"
 printf '  launch to main window shown:  median %6.1f ms  (max %.1f)\n' \
     "$(cut -d' ' -f1 <<<"$results" | median)" "$(cut -d' ' -f1 <<<"$results" | sort -n | tail -1)"
-printf '  launch to home page laid out: median %6.1f ms\n' "$(cut -d' ' -f2 <<<"$results" | median)"
+label="home page"
+[ -n "$page" ] && label="page $page"
+printf '  launch to %s laid out: median %6.1f ms\n' "$label" "$(cut -d' ' -f2 <<<"$results" | median)"
 printf '  resident memory, page shown:  median %6.1f MiB\n' \
     "$(cut -d' ' -f3 <<<"$results" | median | awk '{print $1 / 1024}')"
