@@ -112,9 +112,13 @@ Database::Database(const std::filesystem::path& path, OpenMode mode) {
     Execute("PRAGMA journal_mode=WAL");
     Execute("PRAGMA synchronous=FULL");
     Execute("PRAGMA foreign_keys=ON");
-    // Book pages and bitmaps are read far more often than anything is
-    // written: map the file so that reads need no system call per page.
-    Execute("PRAGMA mmap_size=1073741824");
+    // No memory map: after every commit each connection's next read drops
+    // and remaps the whole file, and each unmap stops every core of the
+    // process to flush its address translations. With writes committing
+    // hundreds of times a second that cost far more than the reads saved;
+    // pages come from SQLite's own cache instead, and bitmaps from
+    // BitmapCache.
+    Execute("PRAGMA mmap_size=0");
     Execute("PRAGMA cache_size=-16384");
 }
 
