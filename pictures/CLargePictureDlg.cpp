@@ -113,15 +113,7 @@ LRESULT CLargePictureDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 void CLargePictureDlg::OnRequestDone(WPARAM wParam, LPARAM lParam) {
-    auto* request = reinterpret_cast<ServerRequest*>(lParam);
-    if (wParam == 1 && request != nullptr) {
-        bitmap = request->TakeBitmapReply();
-        image = bitmap && bitmap->bitmap ? bitmap->bitmap->ToImage() : QImage();
-        downloadFailed = !bitmap;
-    } else {
-        downloadFailed = true;
-    }
-    ReleaseServerRequest(request);
+    downloadFailed = !TakeDownloadedPicture(wParam, lParam, bitmap, image);
     downloading = false;
     pictureControl->update();
 }

@@ -72,15 +72,7 @@ void CThumbnailWnd::DestroyWindow() {
 }
 
 void CThumbnailWnd::OnRequestDone(WPARAM wParam, LPARAM lParam) {
-    auto* request = reinterpret_cast<ServerRequest*>(lParam);
-    if (wParam == 1 && request != nullptr) {
-        bitmap = request->TakeBitmapReply();
-        image = bitmap && bitmap->bitmap ? bitmap->bitmap->ToImage() : QImage();
-        downloadFailed = !bitmap;
-    } else {
-        downloadFailed = true;
-    }
-    ReleaseServerRequest(request);
+    downloadFailed = !TakeDownloadedPicture(wParam, lParam, bitmap, image);
     downloading = false;
     update();
 }

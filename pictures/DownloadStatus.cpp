@@ -1,8 +1,11 @@
 #include "DownloadStatus.h"
 
+#include "net/BitmapReply.h"
+#include "net/ServerRequest.h"
 #include "platform/DialogUnits.h"
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QPainter>
 
 void DrawDownloadStatus(QPainter& painter, const PixelRect& rect, bool downloading) {
@@ -30,4 +33,17 @@ void DrawDownloadStatus(QPainter& painter, const PixelRect& rect, bool downloadi
                          text);
     }
     painter.restore();
+}
+
+bool TakeDownloadedPicture(WPARAM wParam, LPARAM lParam, std::unique_ptr<BitmapReply>& bitmap,
+                           QImage& image) {
+    auto* request = reinterpret_cast<ServerRequest*>(lParam);
+    bool received = false;
+    if (wParam == 1 && request != nullptr) {
+        bitmap = request->TakeBitmapReply();
+        image = bitmap && bitmap->bitmap ? bitmap->bitmap->ToImage() : QImage();
+        received = bitmap != nullptr;
+    }
+    ReleaseServerRequest(request);
+    return received;
 }
