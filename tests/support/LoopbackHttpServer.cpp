@@ -221,8 +221,11 @@ void LoopbackHttpServer::Serve(std::size_t connectionNumber) {
         head += "\r\n";
         const std::size_t bodyBytes =
             std::min(reply.cutAfter.value_or(reply.body.size()), reply.body.size());
-        const std::size_t beforeGate =
-            reply.gate ? std::min(reply.gateAfterBodyBytes.value_or(0), bodyBytes) : bodyBytes;
+        // A gate held before anything was sent is open by now: the whole
+        // body goes at once.
+        const std::size_t beforeGate = reply.gate && reply.gateAfterBodyBytes
+                                           ? std::min(*reply.gateAfterBodyBytes, bodyBytes)
+                                           : bodyBytes;
         auto encode = [&](std::string_view part) {
             return reply.chunked ? EncodeChunks(part, reply.chunkSize) : std::string(part);
         };
