@@ -12,13 +12,13 @@
 #include "platform/Messaging.h"
 #include "res/StringTable.h"
 #include "tests/server/ServerProcess.h"
+#include "tests/support/LibraryTool.h"
 #include "tests/support/MessageBoxRecorder.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,26 +38,12 @@ const QString kUser = QStringLiteral("demo");
 const QString kPassword = QStringLiteral("open sesame");
 constexpr int kPatience = 30000; // milliseconds: a bound, not a wait
 
-bool RunTool(const QStringList& arguments, const QByteArray& input = {}) {
-    QProcess tool;
-    tool.start(kServer, arguments);
-    tool.write(input);
-    tool.closeWriteChannel();
-    const bool done = tool.waitForFinished(60000) && tool.exitCode() == 0;
-    EXPECT_TRUE(done) << arguments.join(QLatin1Char(' ')).toStdString() << ": "
-                      << tool.readAllStandardError().toStdString();
-    return done;
-}
-
 class ReaderFrame : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder_ = new QTemporaryDir();
         database_ = folder_->filePath(QStringLiteral("library.db"));
-        ASSERT_TRUE(RunTool({QStringLiteral("init"), database_}));
-        ASSERT_TRUE(RunTool({QStringLiteral("import"), database_, kSampleBook}));
-        ASSERT_TRUE(RunTool({QStringLiteral("user"), QStringLiteral("add"), database_, kUser},
-                            kPassword.toUtf8() + '\n'));
+        ASSERT_EQ(MakeLibrary(kServer, database_, {kSampleBook}, kUser, kPassword.toUtf8()), "");
         server_ = new ServerProcess(database_.toStdString());
     }
 

@@ -7,6 +7,7 @@
 #include "net/LibraryUrls.h"
 #include "net/ServerRequest.h"
 #include "net/ServerRequestLayer.h"
+#include "tests/support/LibraryTool.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -33,11 +34,9 @@ protected:
     static void SetUpTestSuite() {
         folder_ = new QTemporaryDir();
         const QString database = folder_->filePath(QStringLiteral("library.db"));
-        ASSERT_TRUE(RunTool({QStringLiteral("init"), database}));
-        ASSERT_TRUE(RunTool({QStringLiteral("import"), database, kSampleBook}));
-        ASSERT_TRUE(RunTool({QStringLiteral("user"), QStringLiteral("add"), database,
-                             QString::fromStdString(kUser)},
-                            QByteArray(kTypedPassword) + '\n'));
+        ASSERT_EQ(MakeLibrary(kServer, database, {kSampleBook}, QString::fromStdString(kUser),
+                              kTypedPassword),
+                  "");
 
         server_ = new QProcess();
         server_->setProcessChannelMode(QProcess::SeparateChannels);
@@ -72,18 +71,6 @@ protected:
     }
 
     void TearDown() override { DisconnectFromServer(); }
-
-    static bool RunTool(const QStringList& arguments, const QByteArray& input = {}) {
-        QProcess tool;
-        tool.start(kServer, arguments);
-        tool.write(input);
-        tool.closeWriteChannel();
-        const bool finished = tool.waitForFinished(60000);
-        EXPECT_TRUE(finished && tool.exitCode() == 0)
-            << arguments.join(QLatin1Char(' ')).toStdString() << ": "
-            << tool.readAllStandardError().toStdString();
-        return finished && tool.exitCode() == 0;
-    }
 
     // Runs a GET reading text; the reply, or empty with the result set.
     static std::string GetText(const std::string& url, int* result = nullptr) {

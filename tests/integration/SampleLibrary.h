@@ -27,8 +27,6 @@ public:
     std::string HostAndPort() const;
 
 private:
-    bool RunTool(const QStringList& arguments, const QByteArray& input = {});
-
     QTemporaryDir folder_;
     std::unique_ptr<ulklibrary::test::ServerProcess> server_;
     std::string error_;

@@ -252,7 +252,7 @@ TEST_P(Links, SendTheirMessageToTheMainWindow) {
     const std::vector<RecordingMainWindow::Message> expected =
         c.sent ? std::vector<RecordingMainWindow::Message>{*c.sent}
                : std::vector<RecordingMainWindow::Message>{};
-    EXPECT_EQ(frame_.messages, expected);
+    EXPECT_EQ(frame_.Received(), expected);
     EXPECT_TRUE(boxes_.Shown().empty());
 }
 

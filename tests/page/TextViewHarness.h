@@ -10,6 +10,7 @@
 #include "platform/MainWindow.h"
 #include "platform/MessageWindow.h"
 #include "platform/Messaging.h"
+#include "tests/support/RecordingMainWindow.h"
 
 #include <QImage>
 #include <QSignalSpy>
@@ -42,30 +43,6 @@ inline void GoToPage(Document& document, std::int32_t page, std::int32_t book = 
     }
     document.UpdateAllViews(nullptr, session.currentPage, session.currentBook);
 }
-
-// Stands in for the main frame: keeps every message and answers result.
-class RecordingMainWindow : public MessageWindow {
-public:
-    struct Message {
-        UINT message;
-        WPARAM wParam;
-        LPARAM lParam;
-        friend bool operator==(const Message&, const Message&) = default;
-    };
-
-    RecordingMainWindow() { SetMainWindow(Handle()); }
-    ~RecordingMainWindow() override {
-        SetMainWindow({});
-        ReleaseHandle();
-    }
-
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        messages.push_back({message, wParam, lParam});
-        return 1;
-    }
-
-    std::vector<Message> messages;
-};
 
 // Counts the view's handled replies from its creation on.
 class ReplyCounter {
