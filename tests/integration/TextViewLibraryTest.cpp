@@ -21,7 +21,7 @@ using namespace textview_test;
 
 namespace {
 
-class TextViewAgainstLibrary : public testing::Test {
+class TextViewAgainstLibrary : public TextViewTest {
 protected:
     static void SetUpTestSuite() { library_ = new SampleLibrary(); }
     static void TearDownTestSuite() {
@@ -31,26 +31,8 @@ protected:
 
     void SetUp() override {
         ASSERT_EQ(library_->Error(), "");
-        SessionState& session = Session();
-        session.serverHost = library_->HostAndPort();
-        session.userName = SampleLibrary::kUser;
-        session.password = SampleLibrary::kSentPassword;
-        session.currentBook = 0;
-        session.currentPage = -1;
-        ASSERT_EQ(ConnectToServer(), 0);
-        // Characters 10 pixels wide, body lines 20 and second-level headings
-        // 30 pixels high, so that drags land on known characters.
-        view_ = std::make_unique<CHTMLTextView>(nullptr, std::make_unique<FixedTextMeasurer>());
-        view_->resize(600, 400);
-        view_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
-        document_.AddView(view_.get());
-        replies_.emplace(*view_);
-    }
-
-    void TearDown() override {
-        document_.RemoveView(view_.get());
-        DisconnectFromServer();
+        ConnectAndShow(library_->HostAndPort(), SampleLibrary::kUser, SampleLibrary::kSentPassword,
+                       0, {600, 400});
     }
 
     // Goes to the page and waits until both its replies were handled.
@@ -103,11 +85,6 @@ protected:
     }
 
     static inline SampleLibrary* library_ = nullptr;
-    MessageBoxRecorder boxes_;
-    RecordingMainWindow frame_;
-    PageDocument document_;
-    std::unique_ptr<CHTMLTextView> view_;
-    std::optional<ReplyCounter> replies_;
 };
 
 TEST_F(TextViewAgainstLibrary, TheHomePageIsLaidOutWithALinkToTheBook) {

@@ -21,28 +21,9 @@ namespace {
 // line from y = 20 to 40; offsets 0 to 13.
 const std::string kPageText = "aaaa bbbb cccc";
 
-class TextViewAgainstScriptedServer : public testing::Test {
+class TextViewAgainstScriptedServer : public TextViewTest {
 protected:
-    void SetUp() override {
-        SessionState& session = Session();
-        session.serverHost = server_.HostAndPort();
-        session.userName = "anna";
-        session.password = "pw";
-        session.currentBook = 1;
-        session.currentPage = -1;
-        ASSERT_EQ(ConnectToServer(), 0);
-        view_ = std::make_unique<CHTMLTextView>(nullptr, std::make_unique<FixedTextMeasurer>());
-        view_->resize(400, 200);
-        view_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
-        document_.AddView(view_.get());
-        replies_.emplace(*view_);
-    }
-
-    void TearDown() override {
-        document_.RemoveView(view_.get());
-        DisconnectFromServer();
-    }
+    void SetUp() override { ConnectAndShow(server_.HostAndPort(), "anna", "pw", 1, {400, 200}); }
 
     void QueueReply(const std::string& command, int status, const std::string& body,
                     std::shared_ptr<ReplyGate> gate = nullptr) {
@@ -50,10 +31,7 @@ protected:
         reply.forTarget = "?" + command + "?";
         reply.status = status;
         reply.body = body;
-        // Held after the headers: a reply held before them loses its body.
         reply.gate = std::move(gate);
-        if (reply.gate)
-            reply.gateAfterBodyBytes = 0;
         server_.QueueReply(reply);
     }
 
@@ -94,11 +72,6 @@ protected:
     }
 
     LoopbackHttpServer server_;
-    MessageBoxRecorder boxes_;
-    RecordingMainWindow frame_;
-    PageDocument document_;
-    std::unique_ptr<CHTMLTextView> view_;
-    std::optional<ReplyCounter> replies_;
 };
 
 // Highlights that come before their page's text used to be placed into the

@@ -5,17 +5,24 @@
 // sent, and ways to wait for its replies without guessing at timing.
 
 #include "app/SessionState.h"
+#include "net/ServerRequestLayer.h"
 #include "page/CHTMLTextView.h"
+#include "page/FixedTextMeasurer.h"
 #include "platform/Document.h"
 #include "platform/MainWindow.h"
 #include "platform/MessageWindow.h"
 #include "platform/Messaging.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/RecordingMainWindow.h"
 
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 #include <cstdint>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace textview_test {
@@ -56,6 +63,43 @@ public:
 
 private:
     QSignalSpy spy_;
+};
+
+// A page pane on screen, connected to a library, in a document as the frame
+// puts it, with the frame and its message boxes recorded. Characters are 10
+// pixels wide, body lines 20 and second-level headings 30 pixels high, so
+// that drags land on known characters.
+class TextViewTest : public testing::Test {
+protected:
+    // Connects the session as the user, with no page yet, and shows the pane.
+    void ConnectAndShow(const std::string& host, const std::string& user,
+                        const std::string& password, std::int32_t book, QSize size) {
+        SessionState& session = Session();
+        session.serverHost = host;
+        session.userName = user;
+        session.password = password;
+        session.currentBook = book;
+        session.currentPage = -1;
+        ASSERT_EQ(ConnectToServer(), 0);
+        view_ = std::make_unique<CHTMLTextView>(nullptr, std::make_unique<FixedTextMeasurer>());
+        view_->resize(size);
+        view_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view_.get()));
+        document_.AddView(view_.get());
+        replies_.emplace(*view_);
+    }
+
+    void TearDown() override {
+        if (view_)
+            document_.RemoveView(view_.get());
+        DisconnectFromServer();
+    }
+
+    MessageBoxRecorder boxes_;
+    RecordingMainWindow frame_;
+    PageDocument document_;
+    std::unique_ptr<CHTMLTextView> view_;
+    std::optional<ReplyCounter> replies_;
 };
 
 inline QImage Grab(CHTMLTextView& view) {
