@@ -2,17 +2,14 @@
 // its own process on a loopback port with the sample book: proves that both
 // sides speak the same wire formats (escaping, X-Text, replies, bitmaps).
 
+#include "SampleLibrary.h"
 #include "app/SessionState.h"
 #include "net/BitmapReply.h"
 #include "net/LibraryUrls.h"
 #include "net/ServerRequest.h"
 #include "net/ServerRequestLayer.h"
-#include "tests/support/LibraryTool.h"
 
 #include <QCoreApplication>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
@@ -20,51 +17,23 @@
 
 namespace {
 
-const QString kServer = QStringLiteral(ULKLIBRARY_PATH);
-const QString kSampleBook = QStringLiteral(SAMPLE_BOOK_PATH);
-
-// The password as typed has a blank; the reader sends it as "+".
-const std::string kUser = "reader";
-const char* kTypedPassword = "open sesame";
-const std::string kSentPassword = "open+sesame";
+const std::string kUser = SampleLibrary::kUser;
+const std::string kSentPassword = SampleLibrary::kSentPassword;
 
 // One library for the whole suite: made with the command line, then served.
 class ReaderLibrary : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        folder_ = new QTemporaryDir();
-        const QString database = folder_->filePath(QStringLiteral("library.db"));
-        ASSERT_EQ(MakeLibrary(kServer, database, {kSampleBook}, QString::fromStdString(kUser),
-                              kTypedPassword),
-                  "");
-
-        server_ = new QProcess();
-        server_->setProcessChannelMode(QProcess::SeparateChannels);
-        server_->start(kServer, {QStringLiteral("serve"), database, QStringLiteral("--listen"),
-                                 QStringLiteral("127.0.0.1:0")});
-        ASSERT_TRUE(server_->waitForStarted(30000));
-        const QRegularExpression listening(QStringLiteral("^listening on 127\\.0\\.0\\.1:(\\d+)"));
-        while (port_ == 0 && server_->waitForReadyRead(30000)) {
-            while (server_->canReadLine()) {
-                const auto match = listening.match(QString::fromUtf8(server_->readLine()));
-                if (match.hasMatch()) {
-                    port_ = match.captured(1).toInt();
-                }
-            }
-        }
-        ASSERT_NE(port_, 0) << "the server did not say where it listens";
-    }
+    static void SetUpTestSuite() { library_ = new SampleLibrary(); }
 
     static void TearDownTestSuite() {
-        server_->terminate();
-        server_->waitForFinished(30000);
-        delete server_;
-        delete folder_;
+        delete library_;
+        library_ = nullptr;
     }
 
     void SetUp() override {
+        ASSERT_EQ(library_->Error(), "");
         SessionState& session = Session();
-        session.serverHost = "127.0.0.1:" + std::to_string(port_);
+        session.serverHost = library_->HostAndPort();
         session.userName = kUser;
         session.password = kSentPassword;
         ASSERT_EQ(ConnectToServer(), 0);
@@ -98,9 +67,7 @@ protected:
         return SendServerRequest(&request);
     }
 
-    static inline QTemporaryDir* folder_ = nullptr;
-    static inline QProcess* server_ = nullptr;
-    static inline int port_ = 0;
+    static inline SampleLibrary* library_ = nullptr;
 };
 
 } // namespace
