@@ -1,5 +1,6 @@
 #include "RequestDecoder.h"
 
+#include "HexDigit.h"
 #include "Limits.h"
 
 #include <array>
@@ -35,16 +36,6 @@ constexpr std::array<CommandInfo, 14> kCommands{{
     {"GetLargePicture", Command::GetLargePicture, false},
 }};
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Percent-decoding shared by query values and X-Text; plusIsBlank selects
 // the form-style reading of "+".
 std::optional<std::string> PercentDecode(std::string_view encoded, bool plusIsBlank) {
@@ -55,8 +46,8 @@ std::optional<std::string> PercentDecode(std::string_view encoded, bool plusIsBl
         if (c == '%') {
             if (i + 2 >= encoded.size())
                 return std::nullopt;
-            const int high = HexValue(encoded[i + 1]);
-            const int low = HexValue(encoded[i + 2]);
+            const int high = HexDigitValue(encoded[i + 1]);
+            const int low = HexDigitValue(encoded[i + 2]);
             if (high < 0 || low < 0)
                 return std::nullopt;
             decoded.push_back(static_cast<char>(high * 16 + low));

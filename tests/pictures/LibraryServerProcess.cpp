@@ -1,21 +1,19 @@
 #include "LibraryServerProcess.h"
 
+#include "tests/support/LibraryTool.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 
 LibraryServerProcess::LibraryServerProcess(const QString& program, const QStringList& bookFolders)
     : program_(program) {
     const QString database = folder_.filePath(QStringLiteral("library.db"));
-    if (!RunTool({QStringLiteral("init"), database}))
+    const std::string failure = MakeLibrary(program_, database, bookFolders,
+                                            QString::fromLatin1(kUser), QByteArray(kTypedPassword));
+    if (!failure.empty()) {
+        error_ = QString::fromStdString(failure);
         return;
-    for (const QString& book : bookFolders) {
-        if (!RunTool({QStringLiteral("import"), database, book}))
-            return;
     }
-    if (!RunTool(
-            {QStringLiteral("user"), QStringLiteral("add"), database, QString::fromLatin1(kUser)},
-            QByteArray(kTypedPassword) + '\n'))
-        return;
 
     server_ = std::make_unique<QProcess>();
     server_->setProcessChannelMode(QProcess::SeparateChannels);
@@ -47,17 +45,4 @@ LibraryServerProcess::~LibraryServerProcess() {
 
 std::string LibraryServerProcess::HostAndPort() const {
     return "127.0.0.1:" + std::to_string(port_);
-}
-
-bool LibraryServerProcess::RunTool(const QStringList& arguments, const QByteArray& input) {
-    QProcess tool;
-    tool.start(program_, arguments);
-    tool.write(input);
-    tool.closeWriteChannel();
-    if (tool.waitForFinished(60000) && tool.exitStatus() == QProcess::NormalExit &&
-        tool.exitCode() == 0)
-        return true;
-    error_ = arguments.join(QLatin1Char(' ')) + QStringLiteral(": ") +
-             QString::fromLocal8Bit(tool.readAllStandardError());
-    return false;
 }

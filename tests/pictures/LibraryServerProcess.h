@@ -29,8 +29,6 @@ public:
     std::string HostAndPort() const;
 
 private:
-    bool RunTool(const QStringList& arguments, const QByteArray& input = {});
-
     QString program_;
     QTemporaryDir folder_;
     std::unique_ptr<QProcess> server_;
