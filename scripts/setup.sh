@@ -28,7 +28,9 @@ ulk_install_packages() {
 }
 
 ulk_build() {
-    cmake -S "$ULK_ROOT" -B "$ULK_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${ULK_BUILD_TYPE:-RelWithDebInfo}" \
+    # Release: what a reader runs, and a fifth less compiling than with debug
+    # information (the dev preset keeps it for debugging).
+    cmake -S "$ULK_ROOT" -B "$ULK_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${ULK_BUILD_TYPE:-Release}" \
         ${ULK_CMAKE_ARGS:-}
     # Optional arguments name the targets to build; none builds everything.
     local targets=()
