@@ -208,9 +208,7 @@ LRESULT CHTMLTextView::OnSaveChanges() {
 }
 
 void CHTMLTextView::OnLink(const std::string& linkText) {
-    // A copy: the frame may change the page while it handles the message.
-    const std::string text = linkText;
-    const std::optional<PageLink> link = ParsePageLink(text);
+    const std::optional<PageLink> link = ParsePageLink(linkText);
     if (!link)
         return;
     if (link->kind == PageLink::Picture) {

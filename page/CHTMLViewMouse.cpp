@@ -75,8 +75,12 @@ void CHTMLView::OnLButtonUp(QPoint point) {
     TextPosition position;
     if (!PositionFromPoint(point, position, nullptr))
         return;
-    if (const TextRun* run = LinkRunAt(position))
-        OnLink(run->link ? *run->link : std::string());
+    if (const TextRun* run = LinkRunAt(position)) {
+        // A copy: whatever OnLink does (a message box, a page change) may
+        // replace the runs the link text lives in.
+        const std::string linkText = run->link ? *run->link : std::string();
+        OnLink(linkText);
+    }
 }
 
 const TextRun* CHTMLView::LinkRunAt(const TextPosition& position) const {
