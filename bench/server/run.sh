@@ -16,6 +16,7 @@
 set -euo pipefail
 
 repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+source "$repo_root/bench/server/wrk-common.sh"
 ulklibrary="${1:-$repo_root/build/server/ulklibrary}"
 sample_book="$repo_root/server/sample/books/carrow-head"
 threads="${BENCH_THREADS:-4}"
@@ -47,22 +48,7 @@ fail() {
 [[ "$seconds" =~ ^[0-9]+$ && "$seconds" -ge 1 && "$seconds" -le 60 ]] ||
     fail "BENCH_SECONDS must be 1 to 60, not $seconds"
 [[ "$runs" =~ ^[1-9]$ ]] || fail "BENCH_RUNS must be 1 to 9, not $runs"
-# How many cores a taskset list names ("4-14", "0,2,4-6").
-cpu_count() {
-    local total=0 part
-    IFS=, read -r -a parts <<<"$1"
-    for part in "${parts[@]}"; do
-        if [[ "$part" =~ ^([0-9]+)-([0-9]+)$ ]]; then
-            total=$((total + BASH_REMATCH[2] - BASH_REMATCH[1] + 1))
-        elif [[ "$part" =~ ^[0-9]+$ ]]; then
-            total=$((total + 1))
-        else
-            fail "not a list of cores: $1"
-        fi
-    done
-    echo "$total"
-}
-server_cores="$(cpu_count "$server_cpus")"
+server_cores="$(cpu_count "$server_cpus")" || fail "not a list of cores: $server_cpus"
 [[ "$(cpu_count "$load_cpus")" -ge 1 && "$server_cores" -ge 1 ]] || fail "no cores for wrk or the servers"
 nginx_workers="${BENCH_NGINX_WORKERS:-$server_cores}"
 [[ "$nginx_workers" =~ ^[0-9]+$ ]] || fail "BENCH_NGINX_WORKERS must be a number"
@@ -209,22 +195,7 @@ cmp -s "$static/page" <(curl --silent --max-time 5 "http://127.0.0.1:$nginx_port
 pages="$("$ulklibrary" books "$database" 2>/dev/null | awk -v b="$book" '$1 == b { print $2; exit }')"
 [[ "$pages" =~ ^[0-9]+$ && "$pages" -ge 2 ]] || pages=2
 write_mix_script() { # file writes(0|1)
-    cat >"$1" <<LUA
-local reads = { "$page_query", "$highlight_query" }
-local writes = $2
-local counter = 0
-request = function()
-    counter = counter + 1
-    if writes == 1 and counter % 4 == 0 then
-        local page = 1 + math.floor(counter / 4) % ($pages - 1)
-        local start = counter % 1000
-        local records = start .. "," .. (start + 40) .. ",@@\r\n"
-        local header = #records .. "," .. records:gsub("\r", "%%0D"):gsub("\n", "%%0A")
-        return wrk.format("POST", "$set_highlight_query" .. page, { ["X-Text"] = header }, "")
-    end
-    return wrk.format("GET", reads[counter % 2 + 1])
-end
-LUA
+    write_reader_script "$1" $((4 * $2)) "$pages" 1 0 "$set_highlight_query" "$page_query" "$highlight_query"
 }
 write_mix_script "$work/reads.lua" 0
 write_mix_script "$work/mix.lua" 1
@@ -239,18 +210,6 @@ run_wrk() { # label run url [connections [lua]]
     if grep -q 'Non-2xx or 3xx responses' "$output"; then
         fail "$1 answered errors under load: $(grep 'Non-2xx' "$output")"
     fi
-}
-# Latency as wrk prints it (us, ms, s) in milliseconds.
-p99_ms() { # file
-    awk '$1 == "99%" { v = $2; u = v; sub(/[0-9.]+/, "", u); sub(/[a-z]+$/, "", v);
-         f = (u == "us") ? 0.001 : (u == "s") ? 1000 : (u == "m") ? 60000 : 1; printf "%.3f", v * f }' "$1"
-}
-requests_per_second() { # file
-    awk '/^Requests\/sec:/ { printf "%.0f", $2 }' "$1"
-}
-median() { # numbers, one a line
-    sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print 0; else if (NR % 2) print v[(NR + 1) / 2];
-                   else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 median_of() { # label measure(requests_per_second|p99_ms)
     for file in "$work"/wrk-"$1"-*.txt; do "$2" "$file"; echo; done | median
