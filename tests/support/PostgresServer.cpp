@@ -137,6 +137,32 @@ unsigned short PickPort() {
     throw std::runtime_error("PostgreSQL for the tests: no free loopback port in 20000-32000");
 }
 
+// initdb is most of what a server costs to start, and every test runs in a
+// program of its own: the first one keeps what initdb made in the build
+// folder, and later ones copy it. One template per server version.
+fs::path TemplateFolder(const fs::path& binaries) {
+    const fs::path cache = ULK_POSTGRES_TEMPLATE_CACHE;
+    if (cache.empty())
+        return {};
+    std::string name = "initdb" + binaries.string();
+    std::replace(name.begin(), name.end(), '/', '-');
+    return cache / name;
+}
+
+// Copied aside first and renamed into place whole, so that a program
+// copying it never sees half of one; of two programs racing, one keeps its
+// copy. Failing to keep one only costs the next program an initdb.
+void SaveTemplate(const fs::path& data, const fs::path& cached) {
+    std::error_code error;
+    fs::create_directories(cached.parent_path(), error);
+    const fs::path partial = cached.string() + ".partial-" + std::to_string(getpid());
+    fs::copy(data, partial, fs::copy_options::recursive, error);
+    if (!error)
+        fs::rename(partial, cached, error);
+    if (error)
+        fs::remove_all(partial, error);
+}
+
 } // namespace
 
 PostgresServer* PostgresServer::Shared() {
@@ -212,17 +238,37 @@ void PostgresServer::Initialize() {
                                  base.string());
     folder_ = pattern;
     data_ = folder_ / "data";
-    if (account_.switchUser && chown(folder_.c_str(), account_.uid, account_.gid) != 0)
-        throw std::runtime_error("PostgreSQL for the tests: cannot hand " + folder_.string() +
-                                 " to the postgres user");
+    HandToServerAccount(folder_);
     StartWatchdog();
-    // No need to flush a throwaway cluster's initial files; the running
-    // server keeps fsync on, so that the tests see what a real one keeps.
-    RunTool("initdb", {"-D", data_.string(), "-U", "postgres", "-A", "trust", "-E", "UTF8",
-                       "--locale=C", "--no-sync", "--no-instructions"});
+    const fs::path cached = TemplateFolder(binaries_);
+    std::error_code error;
+    if (!cached.empty() && fs::exists(cached / "global" / "pg_control", error)) {
+        fs::copy(cached, data_, fs::copy_options::recursive);
+        HandToServerAccount(data_);
+    } else {
+        // No need to flush a throwaway cluster's initial files; the running
+        // server keeps fsync on, so that the tests see what a real one keeps.
+        RunTool("initdb", {"-D", data_.string(), "-U", "postgres", "-A", "trust", "-E", "UTF8",
+                           "--locale=C", "--no-sync", "--no-instructions"});
+        if (!cached.empty())
+            SaveTemplate(data_, cached);
+    }
     Configure();
     StartOnPort();
     Administer(std::string("CREATE ROLE ") + kLibraryRole + " LOGIN");
+}
+
+void PostgresServer::HandToServerAccount(const fs::path& folder) const {
+    if (!account_.switchUser)
+        return;
+    const auto hand = [this](const fs::path& path) {
+        if (lchown(path.c_str(), account_.uid, account_.gid) != 0)
+            throw std::runtime_error("PostgreSQL for the tests: cannot hand " + path.string() +
+                                     " to the postgres user");
+    };
+    hand(folder);
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        hand(entry.path());
 }
 
 void PostgresServer::StartWatchdog() {

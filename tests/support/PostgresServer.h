@@ -45,6 +45,7 @@ private:
     PostgresServer(std::filesystem::path binaries, Account account);
 
     void Initialize();
+    void HandToServerAccount(const std::filesystem::path& folder) const;
     void StartWatchdog();
     void Configure();
     void StartOnPort();
