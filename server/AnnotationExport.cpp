@@ -83,7 +83,7 @@ std::string PageSource(int book, int page) {
 
 } // namespace
 
-AnnotationSet CollectAnnotations(LibraryStore& store, const std::filesystem::path& path,
+AnnotationSet CollectAnnotations(LibraryStore& store, const StoreLocation& location,
                                  const std::string& user, std::optional<int> book) {
     const std::optional<LibraryStore::UserRecord> record = store.FindUser(user);
     if (!record)
@@ -100,10 +100,12 @@ AnnotationSet CollectAnnotations(LibraryStore& store, const std::filesystem::pat
     if (book && books.empty())
         throw StoreError("no book " + std::to_string(*book));
 
-    Database database(path, Database::OpenMode::MustExist);
+    const std::unique_ptr<Database> connection =
+        Database::Open(location, Database::OpenMode::MustExist);
+    Database& database = *connection;
     {
         auto query = database.Prepare(
-            "SELECT book, page, records FROM highlights WHERE user = ? ORDER BY book, page");
+            "SELECT book, page, records FROM highlights WHERE \"user\" = ? ORDER BY book, page");
         query->Bind(1, record->id);
         while (query->Step()) {
             const int bookId = static_cast<int>(query->Integer(0));
@@ -131,7 +133,7 @@ AnnotationSet CollectAnnotations(LibraryStore& store, const std::filesystem::pat
         auto query = database.Prepare("SELECT notes.book, notes.page, notes.number, notes.text, "
                                       "pictures.caption FROM notes LEFT JOIN pictures ON "
                                       "pictures.book = notes.book AND pictures.page = notes.page "
-                                      "AND pictures.number = notes.number WHERE notes.user = ? "
+                                      "AND pictures.number = notes.number WHERE notes.\"user\" = ? "
                                       "ORDER BY notes.book, notes.page, notes.number");
         query->Bind(1, record->id);
         while (query->Step()) {
@@ -149,9 +151,13 @@ AnnotationSet CollectAnnotations(LibraryStore& store, const std::filesystem::pat
     }
 
     {
-        auto query = database.Prepare("SELECT book, kind, page, number, start, end, text, caption "
-                                      "FROM unplaced_annotations WHERE user = ? "
-                                      "ORDER BY book, rowid");
+        // In the order they were set aside: SQLite's rowid, PostgreSQL's id.
+        auto query = database.Prepare(
+            database.Dialect() == SqlDialect::Sqlite
+                ? "SELECT book, kind, page, number, start, \"end\", text, caption "
+                  "FROM unplaced_annotations WHERE \"user\" = ? ORDER BY book, rowid"
+                : "SELECT book, kind, page, number, start, \"end\", text, caption "
+                  "FROM unplaced_annotations WHERE \"user\" = ? ORDER BY book, id");
         query->Bind(1, record->id);
         while (query->Step()) {
             const auto found = books.find(static_cast<int>(query->Integer(0)));

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <filesystem>
+#include "StoreLocation.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,9 +50,9 @@ struct AnnotationSet {
     std::vector<Book> books; // by number; only books with annotations
 };
 
-// Every highlight and note of user in the library at path (of one book
+// Every highlight and note of user in the library at location (of one book
 // when book is given). Throws StoreError for a missing user or book.
-AnnotationSet CollectAnnotations(LibraryStore& store, const std::filesystem::path& path,
+AnnotationSet CollectAnnotations(LibraryStore& store, const StoreLocation& location,
                                  const std::string& user, std::optional<int> book);
 
 // For people: a heading per book and chapter, each highlight and note quoted.

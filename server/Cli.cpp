@@ -29,19 +29,24 @@ namespace {
 constexpr const char* kUsage =
     "usage: ulklibrary COMMAND ...\n"
     "\n"
-    "  init DB                      create a new library file\n"
-    "  user add DB NAME             add a user (asks for the password)\n"
-    "  user passwd DB NAME          change a user's password\n"
-    "  user remove DB NAME          remove a user with their highlights and notes\n"
-    "  import DB SOURCE [--replace N]\n"
+    "  init LIBRARY                 create a new library\n"
+    "  user add LIBRARY NAME        add a user (asks for the password)\n"
+    "  user passwd LIBRARY NAME     change a user's password\n"
+    "  user remove LIBRARY NAME     remove a user with their highlights and notes\n"
+    "  import LIBRARY SOURCE [--replace N]\n"
     "                               add a book from a book folder, an EPUB file or a\n"
     "                               folder of HTML files, or put it in book N's place\n"
-    "  books DB                     list the books\n"
-    "  export DB USER [--book N] [--format markdown|json] [--output FILE]\n"
+    "  books LIBRARY                list the books\n"
+    "  export LIBRARY USER [--book N] [--format markdown|json] [--output FILE]\n"
     "                               a user's highlights and notes\n"
-    "  remove-book DB N             remove book N\n"
-    "  serve DB [--listen ADDR:PORT] [--threads N] [--no-access-log]\n"
+    "  remove-book LIBRARY N        remove book N\n"
+    "  serve LIBRARY [--listen ADDR:PORT] [--threads N] [--no-access-log]\n"
     "                               answer the reader's requests\n"
+    "\n"
+    "LIBRARY is a library file, or --store CONNECTION anywhere among the\n"
+    "arguments: a library file or a PostgreSQL database named by a libpq\n"
+    "connection string (postgresql://HOST:PORT/DBNAME). The database's password\n"
+    "comes from PGPASSFILE or PGPASSWORD, never from the command line.\n"
     "\n"
     "Run 'ulklibrary COMMAND --help' for one command. Passwords are read from the\n"
     "terminal, or as one line from stdin when it is not a terminal.\n";
@@ -52,33 +57,36 @@ struct Usage {
 };
 
 const std::map<std::string, Usage, std::less<>> kCommandUsage{
-    {"init", {"init DB", "Creates an empty library file DB; fails if the file exists.\n"}},
+    {"init",
+     {"init LIBRARY", "Creates an empty library: a file, which must not exist yet, or the\n"
+                      "schema in an existing, empty PostgreSQL database (--store\n"
+                      "postgresql://...), which must hold no tables yet.\n"}},
     {"user",
-     {"user add|passwd|remove DB NAME",
+     {"user add|passwd|remove LIBRARY NAME",
       "add: adds user NAME; passwd: sets a new password; remove: removes the user\n"
       "and everything they stored. The password is read from the terminal without\n"
       "echo, or as one line from stdin when stdin is not a terminal. Names and\n"
       "passwords cannot hold \"?\", \"&\", \"+\", \"%\", \"#\" or control characters.\n"}},
     {"import",
-     {"import DB SOURCE [--replace N]",
+     {"import LIBRARY SOURCE [--replace N]",
       "Adds a book and prints what it made. SOURCE is a book folder (see\n"
       "docs/book-format.md), an EPUB file, or a folder of HTML files read in name\n"
       "order. Progress goes to stderr. Nothing is stored unless the whole book reads.\n"
       "--replace N puts it in the place of book N, a new edition: every user's\n"
       "highlights are found again by their text, notes move with their pictures,\n"
       "and what finds no place is kept and listed by export.\n"}},
-    {"books", {"books DB", "Lists the books: number, pages, pictures and title.\n"}},
+    {"books", {"books LIBRARY", "Lists the books: number, pages, pictures and title.\n"}},
     {"export",
-     {"export DB USER [--book N] [--format markdown|json] [--output FILE]",
+     {"export LIBRARY USER [--book N] [--format markdown|json] [--output FILE]",
       "Writes every highlight (its text, page and chapter) and every note (with its\n"
       "picture's caption) of USER, of all books or of book N: as Markdown for people\n"
       "(the default) or as a W3C Web Annotation collection in JSON for other tools.\n"
       "To stdout unless --output names a file. Text is UTF-8.\n"}},
     {"remove-book",
-     {"remove-book DB N", "Removes book N with its pictures and every user's highlights and "
-                          "notes of it.\n"}},
+     {"remove-book LIBRARY N", "Removes book N with its pictures and every user's highlights and "
+                               "notes of it.\n"}},
     {"serve",
-     {"serve DB [--listen ADDR:PORT] [--threads N] [--no-access-log]",
+     {"serve LIBRARY [--listen ADDR:PORT] [--threads N] [--no-access-log]",
       "Serves the library over HTTP under /ULKLibrary.dll. --listen defaults to\n"
       "127.0.0.1:80; port 0 picks a free port. The bound address is printed as\n"
       "\"listening on ADDR:PORT\". --threads defaults to one per core. SIGINT and\n"
@@ -123,10 +131,17 @@ std::string NewPassword() {
     return *password;
 }
 
+// The library a command names: "--store CONNECTION" has been put in the
+// library's place among the arguments by RunCli.
+StoreLocation Library(const std::string& argument) {
+    return StoreLocation::Parse(argument);
+}
+
 int Init(const std::vector<std::string>& arguments) {
     Expect(arguments, 1, "init");
-    LibraryStore::Create(arguments[0]);
-    std::printf("created library %s\n", arguments[0].c_str());
+    const StoreLocation location = Library(arguments[0]);
+    LibraryStore::Create(location);
+    std::printf("created library %s\n", location.Describe().c_str());
     return 0;
 }
 
@@ -154,7 +169,7 @@ int User(const std::vector<std::string>& arguments) {
     const std::string& name = arguments[2];
     if (action != "add" && action != "passwd" && action != "remove")
         throw UsageError("unknown user action \"" + action + "\" (add, passwd or remove)");
-    LibraryStore store(arguments[1]);
+    LibraryStore store(Library(arguments[1]));
     if (action == "remove") {
         if (!store.RemoveUser(name))
             throw CliError(NoSuchUser(store, name));
@@ -196,7 +211,7 @@ int Import(const std::vector<std::string>& arguments) {
         }
     }
     Expect(positional, 2, "import");
-    LibraryStore store(positional[0]);
+    LibraryStore store(Library(positional[0]));
     if (replace && !store.PageCount(*replace))
         throw CliError("no book " + std::to_string(*replace));
     ImportReport report;
@@ -233,7 +248,7 @@ int Import(const std::vector<std::string>& arguments) {
 
 int Books(const std::vector<std::string>& arguments) {
     Expect(arguments, 1, "books");
-    LibraryStore store(arguments[0]);
+    LibraryStore store(Library(arguments[0]));
     const std::vector<BookSummary> books = store.Books();
     if (books.empty())
         std::printf("no books\n");
@@ -270,8 +285,9 @@ int Export(const std::vector<std::string>& arguments) {
     }
     if (positional.size() != 2)
         throw usage;
-    LibraryStore store(positional[0]);
-    const AnnotationSet annotations = CollectAnnotations(store, positional[0], positional[1], book);
+    const StoreLocation location = Library(positional[0]);
+    LibraryStore store(location);
+    const AnnotationSet annotations = CollectAnnotations(store, location, positional[1], book);
     const std::string text =
         format == "json" ? AnnotationsJson(annotations) : AnnotationsMarkdown(annotations);
     if (output.empty()) {
@@ -292,7 +308,7 @@ int RemoveBook(const std::vector<std::string>& arguments) {
     const std::optional<int> id = ParseInteger(arguments[1]);
     if (!id || *id <= 0)
         throw CliError("\"" + arguments[1] + "\" is not a book number");
-    LibraryStore store(arguments[0]);
+    LibraryStore store(Library(arguments[0]));
     if (!store.RemoveBook(*id))
         throw CliError("no book " + arguments[1]);
     std::printf("removed book %d\n", *id);
@@ -355,7 +371,7 @@ int Serve(const std::vector<std::string>& arguments) {
     // it goes away, a write must fail, not end the server.
     std::signal(SIGPIPE, SIG_IGN);
     RaiseDescriptorLimit(options.maxConnections);
-    LibraryStore store(database);
+    LibraryStore store(Library(database));
     Accounts accounts(store, Accounts::Options{});
     LibraryService service(store, accounts);
     std::unique_ptr<HttpServer> server;
@@ -375,7 +391,30 @@ int Serve(const std::vector<std::string>& arguments) {
     return 0;
 }
 
+// Where each command's library stands among its arguments.
+const std::map<std::string, std::size_t, std::less<>> kLibraryPosition{
+    {"init", 0},   {"user", 1},        {"import", 0}, {"books", 0},
+    {"export", 0}, {"remove-book", 0}, {"serve", 0}};
+
 } // namespace
+
+std::optional<std::string> TakeStoreOption(std::vector<std::string>& arguments) {
+    std::optional<std::string> store;
+    for (std::size_t i = 0; i < arguments.size();) {
+        if (arguments[i] != "--store") {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= arguments.size())
+            throw std::invalid_argument("--store wants a library file or a connection string");
+        if (store)
+            throw std::invalid_argument("--store is given twice");
+        store = arguments[i + 1];
+        arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(i),
+                        arguments.begin() + static_cast<std::ptrdiff_t>(i + 2));
+    }
+    return store;
+}
 
 int RunCli(const std::vector<std::string>& all) {
     if (all.empty() || all[0] == "--help" || all[0] == "-h" || all[0] == "help") {
@@ -383,7 +422,7 @@ int RunCli(const std::vector<std::string>& all) {
         return all.empty() ? 2 : 0;
     }
     const std::string& command = all[0];
-    const std::vector<std::string> arguments(all.begin() + 1, all.end());
+    std::vector<std::string> arguments(all.begin() + 1, all.end());
     const std::map<std::string, std::function<int(const std::vector<std::string>&)>, std::less<>>
         commands{{"init", Init},   {"user", User},     {"import", Import},
                  {"books", Books}, {"export", Export}, {"remove-book", RemoveBook},
@@ -399,6 +438,19 @@ int RunCli(const std::vector<std::string>& all) {
         return 0;
     }
     try {
+        if (const auto position = kLibraryPosition.find(command);
+            position != kLibraryPosition.end()) {
+            std::optional<std::string> store;
+            try {
+                store = TakeStoreOption(arguments);
+            } catch (const std::invalid_argument& error) {
+                throw UsageError(error.what());
+            }
+            if (store)
+                arguments.insert(arguments.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                         position->second, arguments.size())),
+                                 *store);
+        }
         return found->second(arguments);
     } catch (const UsageError& error) {
         std::fprintf(stderr, "ulklibrary %s: %s\n", command.c_str(), error.what());

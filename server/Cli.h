@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,5 +11,10 @@ namespace ulklibrary {
 // written to stderr in plain words.
 int RunCli(int argc, char** argv);
 int RunCli(const std::vector<std::string>& arguments);
+
+// Takes "--store VALUE" out of arguments, wherever it stands; null when it
+// is not there. Throws std::invalid_argument when it has no value or comes
+// twice.
+std::optional<std::string> TakeStoreOption(std::vector<std::string>& arguments);
 
 } // namespace ulklibrary

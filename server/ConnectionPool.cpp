@@ -11,7 +11,7 @@ ConnectionPool::Lease ConnectionPool::Acquire() {
             return Lease(*this, std::move(database));
         }
     }
-    return Lease(*this, std::make_unique<Database>(path_, Database::OpenMode::MustExist));
+    return Lease(*this, Database::Open(location_, Database::OpenMode::MustExist));
 }
 
 void ConnectionPool::GiveBack(std::unique_ptr<Database> database) {

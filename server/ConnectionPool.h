@@ -1,15 +1,15 @@
 #pragma once
 
 #include "Database.h"
+#include "StoreLocation.h"
 
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 namespace ulklibrary {
 
-// Connections to one library file, one per thread at a time: a thread leases
+// Connections to one library, one per thread at a time: a thread leases
 // a connection, uses it alone and gives it back. The pool grows to the
 // number of threads that use it at once.
 class ConnectionPool {
@@ -31,14 +31,14 @@ public:
         std::unique_ptr<Database> database_;
     };
 
-    explicit ConnectionPool(std::filesystem::path path) : path_(std::move(path)) {}
+    explicit ConnectionPool(StoreLocation location) : location_(std::move(location)) {}
 
     Lease Acquire();
 
 private:
     void GiveBack(std::unique_ptr<Database> database);
 
-    const std::filesystem::path path_;
+    const StoreLocation location_;
     std::mutex mutex_; // guards idle_
     std::vector<std::unique_ptr<Database>> idle_;
 };

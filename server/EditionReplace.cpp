@@ -38,7 +38,8 @@ EditionMoves PlanEditionMoves(Database& database, int book, const BookData& newB
     };
     std::vector<Old> old;
     {
-        auto query = database.Prepare("SELECT user, page, records FROM highlights WHERE book = ?");
+        auto query =
+            database.Prepare("SELECT \"user\", page, records FROM highlights WHERE book = ?");
         query->Bind(1, book);
         while (query->Step())
             for (StoredHighlight& record : ParseHighlightRecords(query->Bytes(2)))
@@ -102,8 +103,8 @@ EditionMoves PlanEditionMoves(Database& database, int book, const BookData& newB
     }
     const std::vector<std::optional<std::size_t>> matches =
         MatchPictures(oldPictures, newBook.pictures);
-    auto query = database.Prepare("SELECT user, page, number, text FROM notes WHERE book = ? "
-                                  "ORDER BY user, page, number");
+    auto query = database.Prepare("SELECT \"user\", page, number, text FROM notes WHERE book = ? "
+                                  "ORDER BY \"user\", page, number");
     query->Bind(1, book);
     while (query->Step()) {
         ++report.notes;

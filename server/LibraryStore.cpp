@@ -4,6 +4,9 @@
 #include "VisibleText.h"
 #include "Windows1252.h"
 
+#include <algorithm>
+#include <map>
+
 namespace ulklibrary {
 
 namespace {
@@ -44,15 +47,15 @@ WriteBatcher::Write HighlightsWrite(std::int64_t user, int book, int page,
                                     std::string_view records) {
     return [user, book, page, records = std::string(records)](Database& database) {
         if (records.empty()) {
-            auto remove =
-                database.Prepare("DELETE FROM highlights WHERE user = ? AND book = ? AND page = ?");
+            auto remove = database.Prepare(
+                "DELETE FROM highlights WHERE \"user\" = ? AND book = ? AND page = ?");
             remove->Bind(1, user).Bind(2, book).Bind(3, page);
             remove->Step();
             return;
         }
         auto upsert = database.Prepare(
-            "INSERT INTO highlights(user, book, page, records) VALUES(?, ?, ?, ?) "
-            "ON CONFLICT(user, book, page) DO UPDATE SET records = excluded.records");
+            "INSERT INTO highlights(\"user\", book, page, records) VALUES(?, ?, ?, ?) "
+            "ON CONFLICT(\"user\", book, page) DO UPDATE SET records = excluded.records");
         upsert->Bind(1, user).Bind(2, book).Bind(3, page).BindBlob(4, records);
         upsert->Step();
     };
@@ -62,8 +65,8 @@ WriteBatcher::Write NoteWrite(std::int64_t user, int book, int page, int number,
                               std::string_view text) {
     return [user, book, page, number, text = std::string(text)](Database& database) {
         auto store = database.Prepare(
-            "INSERT INTO notes(user, book, page, number, text) VALUES(?, ?, ?, ?, ?) "
-            "ON CONFLICT(user, book, page, number) DO UPDATE SET text = excluded.text");
+            "INSERT INTO notes(\"user\", book, page, number, text) VALUES(?, ?, ?, ?, ?) "
+            "ON CONFLICT(\"user\", book, page, number) DO UPDATE SET text = excluded.text");
         store->Bind(1, user).Bind(2, book).Bind(3, page).Bind(4, number).BindBlob(5, text);
         store->Step();
     };
@@ -72,7 +75,7 @@ WriteBatcher::Write NoteWrite(std::int64_t user, int book, int page, int number,
 WriteBatcher::Write NoteRemoval(std::int64_t user, int book, int page, int number) {
     return [user, book, page, number](Database& database) {
         auto remove = database.Prepare(
-            "DELETE FROM notes WHERE user = ? AND book = ? AND page = ? AND number = ?");
+            "DELETE FROM notes WHERE \"user\" = ? AND book = ? AND page = ? AND number = ?");
         remove->Bind(1, user).Bind(2, book).Bind(3, page).Bind(4, number);
         remove->Step();
     };
@@ -84,6 +87,77 @@ struct OpenReads {
     Database* database = nullptr;
 };
 thread_local OpenReads openReads;
+
+// The search text of a page. SQLite's trigram index folds case itself;
+// PostgreSQL's is given the text folded already (see Schema.cpp), without
+// NULs, which its text cannot hold.
+void InsertSearchText(Database& database, int book, int page, std::string_view visible) {
+    if (database.Dialect() == SqlDialect::Sqlite) {
+        auto search = database.Prepare("INSERT INTO page_search(text, book, page) VALUES(?, ?, ?)");
+        search->BindText(1, windows1252::ToUtf8(visible));
+        search->Bind(2, book).Bind(3, page);
+        search->Step();
+        return;
+    }
+    std::string folded = windows1252::FoldCase(visible);
+    std::replace(folded.begin(), folded.end(), '\0', ' ');
+    auto search =
+        database.Prepare("INSERT INTO page_search(book, page, folded_text) VALUES(?, ?, ?)");
+    search->Bind(1, book).Bind(2, page).BindText(3, windows1252::ToUtf8(folded));
+    search->Step();
+}
+
+// needle, the UTF-8 form of text in the code page, with each character
+// folded as FoldCase folds its byte: exactly ToUtf8(FoldCase(text)), where a
+// conversion back through FromUtf8 would drop the characters it finds
+// invisible. NUL becomes a blank, as in the stored search text.
+std::string FoldUtf8Case(std::string_view needle) {
+    static const std::map<std::string, std::string, std::less<>> folds = [] {
+        std::map<std::string, std::string, std::less<>> table;
+        for (int byte = 1; byte < 256; ++byte) {
+            const std::string character(1, static_cast<char>(byte));
+            table.emplace(windows1252::ToUtf8(character),
+                          windows1252::ToUtf8(windows1252::FoldCase(character)));
+        }
+        table.emplace(std::string(1, '\0'), " ");
+        return table;
+    }();
+    std::string folded;
+    std::size_t i = 0;
+    while (i < needle.size()) {
+        const auto lead = static_cast<unsigned char>(needle[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        const std::string_view character = needle.substr(i, length);
+        const auto found = folds.find(character);
+        folded += found == folds.end() ? std::string(character) : found->second;
+        i += character.size();
+    }
+    return folded;
+}
+
+// What the search text is matched against for needle (UTF-8): a quoted FTS5
+// string, which the trigram tokenizer matches as a substring; or a LIKE
+// pattern of the folded needle, its wildcards escaped.
+std::string SearchPattern(SqlDialect dialect, std::string_view needle) {
+    if (dialect == SqlDialect::Sqlite) {
+        std::string phrase = "\"";
+        for (const char c : needle) {
+            phrase.push_back(c);
+            if (c == '"')
+                phrase.push_back('"');
+        }
+        phrase.push_back('"');
+        return phrase;
+    }
+    std::string pattern = "%";
+    for (const char c : FoldUtf8Case(needle)) {
+        if (c == '%' || c == '_' || c == '\\')
+            pattern.push_back('\\');
+        pattern.push_back(c);
+    }
+    pattern.push_back('%');
+    return pattern;
+}
 
 } // namespace
 
@@ -111,8 +185,7 @@ LibraryStore::ReadTransaction::ReadTransaction(LibraryStore& store) {
     if (openReads.store)
         return; // joins the one open on this thread
     lease_.emplace(store.pool_.Acquire());
-    auto begin = (*lease_)->Prepare("BEGIN");
-    begin->Step();
+    (*lease_)->BeginRead();
     openReads = {&store, &**lease_};
 }
 
@@ -121,27 +194,28 @@ LibraryStore::ReadTransaction::~ReadTransaction() {
         return;
     openReads = {};
     try {
-        auto end = (*lease_)->Prepare("COMMIT");
-        end->Step();
+        (*lease_)->Commit();
     } catch (const StoreError&) {
         // A read transaction has nothing to keep.
         try {
-            (*lease_)->Execute("ROLLBACK");
+            (*lease_)->Rollback();
         } catch (const StoreError&) {
         }
     }
 }
 
-void LibraryStore::Create(const std::filesystem::path& path) {
-    Database database(path, Database::OpenMode::MustNotExist);
+void LibraryStore::Create(const StoreLocation& location) {
+    const std::unique_ptr<Database> database =
+        Database::Open(location, Database::OpenMode::MustNotExist);
     // The file holds the users' password hashes: for its owner only. SQLite
     // gives its -wal and -shm files the same permissions.
-    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
-                                           std::filesystem::perms::owner_write);
-    MigrateSchema(database);
+    if (!location.IsPostgres())
+        std::filesystem::permissions(location.File(), std::filesystem::perms::owner_read |
+                                                          std::filesystem::perms::owner_write);
+    CreateSchema(*database);
 }
 
-LibraryStore::LibraryStore(const std::filesystem::path& path) : pool_(path), writes_(path) {
+LibraryStore::LibraryStore(const StoreLocation& location) : pool_(location), writes_(location) {
     auto database = pool_.Acquire();
     MigrateSchema(*database);
 }
@@ -158,10 +232,7 @@ void InsertBookRecords(Database& database, int id, const BookData& book) {
         insert->Bind(1, id).Bind(2, static_cast<int>(page));
         insert->BindBlob(3, book.pages[page]).BindBlob(4, visible);
         insert->Step();
-        auto search = database.Prepare("INSERT INTO page_search(text, book, page) VALUES(?, ?, ?)");
-        search->BindText(1, windows1252::ToUtf8(visible));
-        search->Bind(2, id).Bind(3, static_cast<int>(page));
-        search->Step();
+        InsertSearchText(database, id, static_cast<int>(page), visible);
     }
     for (std::size_t position = 0; position < book.contents.size(); ++position) {
         const ContentsEntry& entry = book.contents[position];
@@ -199,14 +270,16 @@ void InsertBookRecords(Database& database, int id, const BookData& book) {
 int LibraryStore::AddBook(const BookData& book) {
     auto database = pool_.Acquire();
     Transaction transaction(*database);
+    int id = 0;
     {
         auto insert = database->Prepare("INSERT INTO books(title, author, page_count, "
-                                        "has_contents) VALUES(?, ?, ?, ?)");
+                                        "has_contents) VALUES(?, ?, ?, ?) RETURNING id");
         insert->BindBlob(1, book.title).BindBlob(2, book.author);
         insert->Bind(3, static_cast<int>(book.pages.size())).Bind(4, book.hasContents ? 1 : 0);
-        insert->Step();
+        if (!insert->Step())
+            throw StoreError("a new book got no number");
+        id = static_cast<int>(insert->Integer(0));
     }
-    const int id = static_cast<int>(database->LastInsertId());
     InsertBookRecords(*database, id, book);
     transaction.Commit();
     return id;
@@ -236,21 +309,21 @@ bool LibraryStore::ReplaceBook(int id, const BookData& book,
     InsertBookRecords(*database, id, book);
     for (const EditionMoves::PageHighlights& page : moves.highlights) {
         auto insert = database->Prepare(
-            "INSERT INTO highlights(user, book, page, records) VALUES(?, ?, ?, ?)");
+            "INSERT INTO highlights(\"user\", book, page, records) VALUES(?, ?, ?, ?)");
         insert->Bind(1, page.user).Bind(2, id).Bind(3, page.page).BindBlob(4, page.records);
         insert->Step();
     }
     for (const EditionMoves::Note& note : moves.notes) {
         auto insert = database->Prepare(
-            "INSERT INTO notes(user, book, page, number, text) VALUES(?, ?, ?, ?, ?)");
+            "INSERT INTO notes(\"user\", book, page, number, text) VALUES(?, ?, ?, ?, ?)");
         insert->Bind(1, note.user).Bind(2, id).Bind(3, note.page).Bind(4, note.number);
         insert->BindBlob(5, note.text);
         insert->Step();
     }
     for (const EditionMoves::Unplaced& kept : moves.unplaced) {
-        auto insert = database->Prepare(
-            "INSERT INTO unplaced_annotations(user, book, kind, page, number, start, end, text, "
-            "caption) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        auto insert = database->Prepare("INSERT INTO unplaced_annotations(\"user\", book, kind, "
+                                        "page, number, start, \"end\", text, "
+                                        "caption) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
         insert->Bind(1, kept.user).Bind(2, id).BindText(3, kept.note ? "note" : "highlight");
         insert->Bind(4, kept.page).Bind(5, kept.number).Bind(6, kept.start).Bind(7, kept.end);
         insert->BindBlob(8, kept.text).BindBlob(9, kept.caption);
@@ -316,18 +389,13 @@ std::optional<std::string> LibraryStore::PageVisibleText(int book, int page) {
 }
 
 std::vector<int> LibraryStore::CandidatePages(int book, std::string_view needle) {
-    // A quoted FTS5 string; the trigram tokenizer matches it as a substring.
-    std::string phrase = "\"";
-    for (const char c : needle) {
-        phrase.push_back(c);
-        if (c == '"')
-            phrase.push_back('"');
-    }
-    phrase.push_back('"');
     Reader database(*this);
     auto query = database->Prepare(
-        "SELECT page FROM page_search WHERE page_search MATCH ? AND book = ? ORDER BY page");
-    query->BindText(1, phrase).Bind(2, book);
+        database->Dialect() == SqlDialect::Sqlite
+            ? "SELECT page FROM page_search WHERE page_search MATCH ? AND book = ? ORDER BY page"
+            : "SELECT page FROM page_search WHERE folded_text LIKE ? ESCAPE '\\' AND book = ? "
+              "ORDER BY page");
+    query->BindText(1, SearchPattern(database->Dialect(), needle)).Bind(2, book);
     std::vector<int> pages;
     while (query->Step())
         pages.push_back(static_cast<int>(query->Integer(0)));
@@ -470,7 +538,7 @@ std::vector<std::string> LibraryStore::UserNames() {
 std::string LibraryStore::Highlights(std::int64_t user, int book, int page) {
     Reader database(*this);
     auto query = database->Prepare(
-        "SELECT records FROM highlights WHERE user = ? AND book = ? AND page = ?");
+        "SELECT records FROM highlights WHERE \"user\" = ? AND book = ? AND page = ?");
     query->Bind(1, user).Bind(2, book).Bind(3, page);
     return query->Step() ? query->Bytes(0) : std::string();
 }
@@ -487,7 +555,7 @@ void LibraryStore::SetHighlights(std::int64_t user, int book, int page, std::str
 std::optional<std::string> LibraryStore::Note(std::int64_t user, int book, int page, int number) {
     Reader database(*this);
     auto query = database->Prepare(
-        "SELECT text FROM notes WHERE user = ? AND book = ? AND page = ? AND number = ?");
+        "SELECT text FROM notes WHERE \"user\" = ? AND book = ? AND page = ? AND number = ?");
     query->Bind(1, user).Bind(2, book).Bind(3, page).Bind(4, number);
     if (!query->Step())
         return std::nullopt;
@@ -516,7 +584,7 @@ void LibraryStore::DeleteNote(std::int64_t user, int book, int page, int number,
 std::vector<int> LibraryStore::NotedPictures(std::int64_t user, int book, int page) {
     Reader database(*this);
     auto query = database->Prepare(
-        "SELECT number FROM notes WHERE user = ? AND book = ? AND page = ? ORDER BY number");
+        "SELECT number FROM notes WHERE \"user\" = ? AND book = ? AND page = ? ORDER BY number");
     query->Bind(1, user).Bind(2, book).Bind(3, page);
     std::vector<int> numbers;
     while (query->Step())

@@ -2,6 +2,7 @@
 
 #include "BookModel.h"
 #include "ConnectionPool.h"
+#include "StoreLocation.h"
 #include "WriteBatcher.h"
 
 #include <cstdint>
@@ -14,7 +15,8 @@
 
 namespace ulklibrary {
 
-// Everything the library keeps, in one SQLite file. Safe to call from many
+// Everything the library keeps, in one SQLite file or one PostgreSQL
+// database. Safe to call from many
 // threads: each call leases its own connection. Every write is committed
 // (and synced) before the call returns; the readers' writes (highlights and
 // notes) share their commits with the writes that arrive beside them.
@@ -35,11 +37,12 @@ public:
         std::optional<ConnectionPool::Lease> lease_; // empty when nested
     };
 
-    // Makes a new, empty library; fails when the file exists.
-    static void Create(const std::filesystem::path& path);
+    // Makes a new, empty library; fails when the file exists, or when the
+    // PostgreSQL database holds tables already.
+    static void Create(const StoreLocation& location);
 
     // Opens an existing library and brings its schema up to date.
-    explicit LibraryStore(const std::filesystem::path& path);
+    explicit LibraryStore(const StoreLocation& location);
 
     // Books.
     int AddBook(const BookData& book);

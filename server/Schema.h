@@ -4,7 +4,8 @@ namespace ulklibrary {
 
 class Database;
 
-// The schema version this build writes (SQLite's user_version).
+// The schema version this build writes (SQLite's user_version, a table of
+// its own in PostgreSQL).
 inline constexpr int kSchemaVersion = 2;
 
 // Brings a library up to kSchemaVersion, one step per version, each step in
@@ -12,5 +13,9 @@ inline constexpr int kSchemaVersion = 2;
 void MigrateSchema(Database& database);
 
 int SchemaVersion(Database& database);
+
+// Makes the schema of a new library on a connection opened to make one.
+// Refuses a PostgreSQL database that holds tables already.
+void CreateSchema(Database& database);
 
 } // namespace ulklibrary

@@ -17,8 +17,8 @@ void Step(Database& database, std::string_view sql) {
 
 } // namespace
 
-WriteBatcher::WriteBatcher(std::filesystem::path path)
-    : path_(std::move(path)), thread_([this] { CommitLoop(); }) {}
+WriteBatcher::WriteBatcher(StoreLocation location)
+    : location_(std::move(location)), thread_([this] { CommitLoop(); }) {}
 
 WriteBatcher::~WriteBatcher() {
     {
@@ -77,7 +77,7 @@ void WriteBatcher::CommitLoop() {
 void WriteBatcher::Commit(std::deque<Pending>& batch) {
     try {
         if (!database_)
-            database_ = std::make_unique<Database>(path_, Database::OpenMode::MustExist);
+            database_ = Database::Open(location_, Database::OpenMode::MustExist);
         Database& database = *database_;
         Transaction transaction(database);
         for (Pending& item : batch) {

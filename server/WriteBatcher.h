@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Database.h"
+#include "StoreLocation.h"
 
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <exception>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -32,7 +32,7 @@ public:
     // write (1, 2, ... for this batcher), or the error and 0.
     using Done = std::function<void(std::exception_ptr error, std::uint64_t commit)>;
 
-    explicit WriteBatcher(std::filesystem::path path);
+    explicit WriteBatcher(StoreLocation location);
     // Commits what is still queued, then ends the thread.
     ~WriteBatcher();
     WriteBatcher(const WriteBatcher&) = delete;
@@ -60,7 +60,7 @@ private:
     // Commits batch on the writing connection; records each failure in it.
     void Commit(std::deque<Pending>& batch);
 
-    const std::filesystem::path path_;
+    const StoreLocation location_;
     std::unique_ptr<Database> database_; // the batcher's thread only
 
     std::mutex mutex_; // guards the members below

@@ -174,5 +174,39 @@ TEST_F(Cli, ExplainsItselfAndRefusesNonsense) {
               std::string::npos);
 }
 
+TEST_F(Cli, TakesTheLibraryAsStoreAnywhereAmongItsArguments) {
+    struct Row {
+        const char* name;
+        std::string arguments;
+        std::string input;
+        int status;
+        const char* output; // in stdout, or stderr when status is not 0
+    };
+    const std::string store = "--store " + Db();
+    const std::string book = test::FixturePath("small-book").string();
+    const std::vector<Row> rows{
+        {"init", "init " + store, "", 0, "created library"},
+        {"user add, store last", "user add alice " + store, "secret\n", 0, "added user alice"},
+        {"user passwd, store first", "user " + store + " passwd alice", "other\n", 0,
+         "changed the password"},
+        {"import", "import " + book + " " + store, "", 0, "imported book 1"},
+        {"books", "books " + store, "", 0, "The Small Book"},
+        {"export", "export alice " + store + " --format json", "", 0, "AnnotationCollection"},
+        {"remove-book", "remove-book " + store + " 1", "", 0, "removed book 1"},
+        {"store without a value", "books --store", "", 2, "--store wants"},
+        {"store twice", "books " + store + " " + store, "", 2, "given twice"},
+        {"store beside a file", "books " + Db() + " " + store, "", 2, "usage"},
+        {"a database without a password file", "books --store postgresql://127.0.0.1:1/none", "", 1,
+         "127.0.0.1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CommandResult run = Ulklibrary(row.arguments, row.input);
+        EXPECT_EQ(run.status, row.status) << run.err;
+        EXPECT_NE((row.status == 0 ? run.out : run.err).find(row.output), std::string::npos)
+            << run.out << run.err;
+    }
+}
+
 } // namespace
 } // namespace ulklibrary

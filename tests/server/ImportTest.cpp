@@ -289,8 +289,8 @@ TEST(LibraryStore, RefusesALibraryOfANewerSchema) {
     const fs::path database = folder.Path() / "library.db";
     LibraryStore::Create(database);
     {
-        Database raw(database, Database::OpenMode::MustExist);
-        raw.Execute("PRAGMA user_version = 99");
+        const auto raw = Database::Open(database, Database::OpenMode::MustExist);
+        raw->Execute("PRAGMA user_version = 99");
     }
     EXPECT_THROW(LibraryStore{database}, StoreError);
 }

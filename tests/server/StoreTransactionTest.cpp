@@ -44,8 +44,8 @@ private:
 class WriteBatcherTest : public testing::Test {
 protected:
     WriteBatcherTest() : path_(folder_.Path() / "batch.db") {
-        Database database(path_, Database::OpenMode::MustNotExist);
-        database.Execute("CREATE TABLE items(value INTEGER NOT NULL UNIQUE)");
+        const auto database = Database::Open(path_, Database::OpenMode::MustNotExist);
+        database->Execute("CREATE TABLE items(value INTEGER NOT NULL UNIQUE)");
     }
 
     static WriteBatcher::Write Insert(int value) {
@@ -57,8 +57,8 @@ protected:
     }
 
     std::vector<int> Stored() {
-        Database database(path_, Database::OpenMode::MustExist);
-        auto query = database.Prepare("SELECT value FROM items ORDER BY value");
+        const auto database = Database::Open(path_, Database::OpenMode::MustExist);
+        auto query = database->Prepare("SELECT value FROM items ORDER BY value");
         std::vector<int> values;
         while (query->Step())
             values.push_back(static_cast<int>(query->Integer(0)));
