@@ -352,8 +352,39 @@ balanced_counts() {
         '$NF == a { na++ } $NF == b { nb++ } END { printf "%d %d", na, nb }' "$balancer_log"
 }
 
+# Busy and all clock ticks of the cores of a taskset list, from a copy of /proc/stat: what
+# every process on them used, ours and the rest of the machine's.
+cores_ticks() { # stat-file list
+    local cpus=() parts part cpu
+    IFS=, read -r -a parts <<<"$2"
+    for part in "${parts[@]}"; do
+        if [[ "$part" =~ ^([0-9]+)-([0-9]+)$ ]]; then
+            for ((cpu = BASH_REMATCH[1]; cpu <= BASH_REMATCH[2]; cpu++)); do cpus+=("$cpu"); done
+        else
+            cpus+=("$part")
+        fi
+    done
+    awk -v wanted=" ${cpus[*]} " '$1 ~ /^cpu[0-9]+$/ && index(wanted, " " substr($1, 4) " ") {
+        busy += $2 + $3 + $4 + $7 + $8 + $9; all += $2 + $3 + $4 + $5 + $6 + $7 + $8 + $9 }
+        END { printf "%d %d", busy, all }' "$1"
+}
+busy_cores() { # list: how many of its cores were busy between the two copies of /proc/stat
+    local before after
+    before="$(cores_ticks "$work/stat-before" "$1")"
+    after="$(cores_ticks "$work/stat-after" "$1")"
+    awk -v b="$before" -v a="$after" -v n="$(cpu_count "$1")" 'BEGIN { split(b, x); split(a, y);
+        all = y[2] - x[2]; printf "%.2f", (all > 0) ? n * (y[1] - x[1]) / all : 0 }'
+}
+group_cpus() { # group: its taskset list
+    local list_name="$1_cpus"
+    echo "${!list_name}"
+}
+
 # (g) The runs: each configuration and load in turns; a record per run in results.txt:
-# config load run req/s p99 and the cores each group used, then node A's share of requests.
+# config, load, run, req/s, p99 ms, the cores each group's processes used (wrk, nginx,
+# node A, node B, PostgreSQL), how busy those cores were with anything at all, in the
+# same order, and node A's share of the balancer's requests.
+groups=(load balancer node_a node_b database)
 run_wrk() { # config load run
     local config="$1" load="$2" run="$3" output="$work/wrk-$1-$2-$3.txt" group
     local -A before after
@@ -362,6 +393,7 @@ run_wrk() { # config load run
     local counts_before counts_after
     counts_before="$(balanced_counts)"
     for group in $(groups_of "$config"); do before[$group]="$(group_ticks "$group")"; done
+    cat /proc/stat >"$work/stat-before"
     ended_children_ticks
     before[load]="$children_ticks"
     local started="$EPOCHREALTIME"
@@ -371,16 +403,24 @@ run_wrk() { # config load run
     local ended="$EPOCHREALTIME"
     ended_children_ticks
     after[load]="$children_ticks"
+    cat /proc/stat >"$work/stat-after"
     for group in $(groups_of "$config"); do after[$group]="$(group_ticks "$group")"; done
     if grep -q 'Non-2xx or 3xx responses' "$output"; then
         fail "$config answered errors under $load: $(grep 'Non-2xx' "$output")"
     fi
     local record
     record="$config $load $run $(requests_per_second "$output") $(p99_ms "$output")"
-    for group in load balancer node_a node_b database; do
+    for group in "${groups[@]}"; do
         if [[ -n "${before[$group]:-}" ]]; then
-            record+=" $(awk -v t=$((${after[$group]} - ${before[$group]})) -v hz="$clock_ticks" -v s="$started" -v e="$ended" \
-                'BEGIN { printf "%.2f", t / hz / (e - s) }')"
+            record+=" $(awk -v t=$((${after[$group]} - ${before[$group]})) -v hz="$clock_ticks" -v s="$started" \
+                -v e="$ended" 'BEGIN { printf "%.2f", t / hz / (e - s) }')"
+        else
+            record+=" -"
+        fi
+    done
+    for group in "${groups[@]}"; do
+        if [[ -n "${before[$group]:-}" ]]; then
+            record+=" $(busy_cores "$(group_cpus "$group")")"
         else
             record+=" -"
         fi
@@ -400,7 +440,9 @@ loads=(page highlights writes)
 echo "wrk -t$threads -c$connections -d${seconds}s --latency on cores $load_cpus, $readers readers, median of $runs runs;"
 echo "nginx (${allotted[balancer]} workers) on $balancer_cpus, node A on $node_a_cpus (the SQLite node too)," \
     "node B on $node_b_cpus, PostgreSQL on $database_cpus; serve --threads = its cores ${serve_args[*]}"
-[[ -n "${postgres_version:-}" ]] && echo "$postgres_version, its default settings (fsync on, synchronous_commit on)"
+if [[ -n "${postgres_version:-}" ]]; then
+    echo "$postgres_version, its default settings (fsync on, synchronous_commit on)"
+fi
 for run in $(seq 1 "$runs"); do
     for config in "${configs[@]}"; do
         for load in "${loads[@]}"; do
@@ -429,41 +471,46 @@ request_name() {
         writes) echo SetHighlightedText ;;
     esac
 }
+group_name() {
+    case "$1" in
+        load) echo wrk ;;
+        balancer) echo nginx ;;
+        node_a) echo "node A" ;;
+        node_b) echo "node B" ;;
+        database) echo PostgreSQL ;;
+    esac
+}
 echo
-printf "%-19s %-19s %8s %8s | %-28s %s\n" "" "" "" "" "CPU cores used during the run" ""
-printf "%-19s %-19s %8s %8s | %5s %5s %6s %6s %5s | %-5s %s\n" "configuration" "request" "req/s" "p99 ms" \
-    "wrk/${allotted[load]}" "lb/${allotted[balancer]}" "A/${allotted[node_a]}" "B/${allotted[node_b]}" \
-    "pg/${allotted[database]}" "A's %" "busiest"
-fields=(load balancer node_a node_b database)
+echo "CPU: the cores each one's processes used during the run / how busy its cores were with anything"
+printf "%-18s %-18s %7s %7s |" "configuration" "request" "req/s" "p99 ms"
+for group in "${groups[@]}"; do
+    label="$(group_name "$group")"
+    printf " %-11s" "${label/PostgreSQL/pg}/${allotted[$group]}"
+done
+printf "| %-5s %s\n" "A's %" "busiest"
 for config in "${configs[@]}"; do
     for load in "${loads[@]}"; do
-        line="$(printf "%-19s %-19s %8.0f %8.2f |" "$(describe "$config")" "$(request_name "$load")" \
-            "$(median_field "$config" "$load" 4)" "$(median_field "$config" "$load" 5)")"
+        printf "%-18s %-18s %7.0f %7.2f |" "$(describe "$config")" "$(request_name "$load")" \
+            "$(median_field "$config" "$load" 4)" "$(median_field "$config" "$load" 5)"
         busiest="" busiest_share=0
-        for index in "${!fields[@]}"; do
-            group="${fields[$index]}"
-            used="$(median_field "$config" "$load" $((6 + index)))"
+        for index in "${!groups[@]}"; do
+            group="${groups[$index]}"
             if [[ " $(groups_of "$config") load " == *" $group "* ]]; then
-                line+="$(printf " %5.2f" "$used")"
+                used="$(median_field "$config" "$load" $((6 + index)))"
+                busy="$(median_field "$config" "$load" $((11 + index)))"
+                printf " %5.2f/%-5.2f" "$used" "$busy"
                 share="$(awk -v u="$used" -v a="${allotted[$group]}" 'BEGIN { printf "%.0f", 100 * u / a }')"
                 if ((share > busiest_share)); then
                     busiest_share="$share"
-                    busiest="$group"
+                    busiest="$(group_name "$group")"
                 fi
             else
-                line+="$(printf " %5s" -)"
+                printf " %-11s" "     -"
             fi
         done
-        split="$(median_field "$config" "$load" 11)"
-        [[ "$config" == two-nodes ]] || split="-"
-        case "$busiest" in
-            load) busiest=wrk ;;
-            balancer) busiest=nginx ;;
-            node_a) busiest="node A" ;;
-            node_b) busiest="node B" ;;
-            database) busiest=PostgreSQL ;;
-        esac
-        printf "%s | %-5s %s %s%%\n" "$line" "$split" "$busiest" "$busiest_share"
+        split="-"
+        if [[ "$config" == two-nodes ]]; then split="$(median_field "$config" "$load" 16)"; fi
+        printf "| %-5s %s %s%%\n" "$split" "$busiest" "$busiest_share"
     done
 done
 echo
