@@ -7,6 +7,7 @@
 #include "Database.h"
 #include "EditionReplace.h"
 #include "HttpServer.h"
+#include "LibraryMigration.h"
 #include "LibraryService.h"
 #include "LibraryStore.h"
 #include "Limits.h"
@@ -42,6 +43,8 @@ constexpr const char* kUsage =
     "  remove-book LIBRARY N        remove book N\n"
     "  serve LIBRARY [--listen ADDR:PORT] [--threads N] [--no-access-log]\n"
     "                               answer the reader's requests\n"
+    "  migrate FILE --store CONNECTION\n"
+    "                               copy library file FILE into a new, empty library\n"
     "\n"
     "LIBRARY is a library file, or --store CONNECTION anywhere among the\n"
     "arguments: a library file or a PostgreSQL database named by a libpq\n"
@@ -91,6 +94,14 @@ const std::map<std::string, Usage, std::less<>> kCommandUsage{
       "127.0.0.1:80; port 0 picks a free port. The bound address is printed as\n"
       "\"listening on ADDR:PORT\". --threads defaults to one per core. SIGINT and\n"
       "SIGTERM stop it after the requests in flight. The access log goes to stderr.\n"}},
+    {"migrate",
+     {"migrate FILE --store CONNECTION",
+      "Copies the library file FILE (books, users with their password hashes,\n"
+      "highlights, notes and annotations kept aside) into the library at CONNECTION,\n"
+      "a PostgreSQL connection string or a file, which must be new and empty (made\n"
+      "with init). Book and user numbers stay as they are. The copy is checked row\n"
+      "by row before it is committed; on any failure the target stays empty. FILE\n"
+      "is only read, as one snapshot. Progress goes to stderr.\n"}},
 };
 
 // A failure in plain words (exit status 1).
@@ -315,6 +326,33 @@ int RemoveBook(const std::vector<std::string>& arguments) {
     return 0;
 }
 
+int Migrate(const std::vector<std::string>& arguments) {
+    std::vector<std::string> positional = arguments;
+    std::optional<std::string> store;
+    try {
+        store = TakeStoreOption(positional);
+    } catch (const std::invalid_argument& error) {
+        throw UsageError(error.what());
+    }
+    if (!store)
+        throw UsageError(std::string("usage: ulklibrary ") + kCommandUsage.at("migrate").synopsis);
+    Expect(positional, 1, "migrate");
+    if (StoreLocation::Parse(positional[0]).IsPostgres())
+        throw UsageError("migrate copies a library file; \"" + positional[0] +
+                         "\" names a PostgreSQL database");
+    const StoreLocation target = StoreLocation::Parse(*store);
+    LibraryMigration migration(
+        positional[0], target,
+        [](std::string_view step, std::string_view table, std::int64_t done, std::int64_t total) {
+            std::fprintf(stderr, "%.*s %.*s: %lld of %lld rows\n", static_cast<int>(step.size()),
+                         step.data(), static_cast<int>(table.size()), table.data(),
+                         static_cast<long long>(done), static_cast<long long>(total));
+        });
+    const std::string summary = LibraryMigration::Summary(migration.Run());
+    std::printf("%s into %s; the copy checks\n", summary.c_str(), target.Describe().c_str());
+    return 0;
+}
+
 // Every open connection is a descriptor. A shell's usual soft limit (1024)
 // would stop accepting far below the connection cap, leaving readers waiting
 // in the listen queue; the hard limit is what the system allows.
@@ -424,9 +462,9 @@ int RunCli(const std::vector<std::string>& all) {
     const std::string& command = all[0];
     std::vector<std::string> arguments(all.begin() + 1, all.end());
     const std::map<std::string, std::function<int(const std::vector<std::string>&)>, std::less<>>
-        commands{{"init", Init},   {"user", User},     {"import", Import},
-                 {"books", Books}, {"export", Export}, {"remove-book", RemoveBook},
-                 {"serve", Serve}};
+        commands{{"init", Init},   {"user", User},      {"import", Import},
+                 {"books", Books}, {"export", Export},  {"remove-book", RemoveBook},
+                 {"serve", Serve}, {"migrate", Migrate}};
     const auto found = commands.find(command);
     if (found == commands.end()) {
         std::fprintf(stderr, "ulklibrary: unknown command \"%s\"\n\n%s", command.c_str(), kUsage);

@@ -1,0 +1,316 @@
+#include "LibraryMigration.h"
+
+#include "Database.h"
+#include "LibraryTable.h"
+#include "ReadOnlySqliteDatabase.h"
+#include "Schema.h"
+#include "SearchText.h"
+#include "TableRows.h"
+
+#include <algorithm>
+
+namespace ulklibrary {
+
+namespace {
+
+// Progress of one table's rows: told for large tables only, some twenty
+// times in all and at the end.
+class TableProgress {
+public:
+    TableProgress(const LibraryMigration::Progress& progress, std::string_view step,
+                  std::string_view table, std::int64_t total)
+        : progress_(progress && total >= kLargeTable ? &progress : nullptr), step_(step),
+          table_(table), total_(total), every_(std::max(kLargeTable, total / 20)) {}
+
+    void Done(std::int64_t done) const {
+        if (progress_ && (done % every_ == 0 || done == total_))
+            (*progress_)(step_, table_, done, total_);
+    }
+
+private:
+    static constexpr std::int64_t kLargeTable = 5000;
+
+    const LibraryMigration::Progress* progress_;
+    std::string_view step_;
+    std::string_view table_;
+    std::int64_t total_;
+    std::int64_t every_;
+};
+
+std::string Rows(std::int64_t count) {
+    return std::to_string(count) + (count == 1 ? " row" : " rows");
+}
+
+// The number the table's next row would get: past the highest the library
+// ever gave, which SQLite keeps beside the table, so that a book removed
+// before the migration never has its number given again.
+std::int64_t NextNumberAfter(Database& source, const char* table) {
+    std::int64_t highest = 0;
+    {
+        auto given = source.Prepare("SELECT seq FROM sqlite_sequence WHERE name = ?");
+        given->BindText(1, table);
+        if (given->Step() && !given->IsNull(0))
+            highest = given->Integer(0);
+    }
+    auto largest = source.Prepare(std::string("SELECT max(id) FROM ") + table);
+    if (largest->Step() && !largest->IsNull(0))
+        highest = std::max(highest, largest->Integer(0));
+    return highest;
+}
+
+void ContinueNumbering(Database& source, Database& target) {
+    for (const char* table : {"books", "users"}) {
+        const std::int64_t highest = NextNumberAfter(source, table);
+        if (highest == 0)
+            continue;
+        if (target.Dialect() == SqlDialect::Postgres) {
+            auto set = target.Prepare("SELECT setval(pg_get_serial_sequence(?, 'id'), ?)");
+            set->BindText(1, table).Bind(2, highest);
+            set->Step();
+            continue;
+        }
+        {
+            auto update = target.Prepare("UPDATE sqlite_sequence SET seq = ? WHERE name = ?");
+            update->Bind(1, highest).BindText(2, table);
+            update->Step();
+        }
+        if (target.Changes() == 0) {
+            auto insert = target.Prepare("INSERT INTO sqlite_sequence(name, seq) VALUES(?, ?)");
+            insert->BindText(1, table).Bind(2, highest);
+            insert->Step();
+        }
+    }
+}
+
+// The search row the target should hold for a page row of the library.
+std::vector<ColumnValue> SearchRow(SqlDialect dialect, const std::vector<ColumnValue>& page) {
+    return {page[0], page[1], {0, SearchText(dialect, page[3].bytes)}};
+}
+
+std::optional<std::string> FirstTableDifference(Database& source, Database& target,
+                                                const LibraryTable& table,
+                                                const LibraryMigration::Progress& progress) {
+    const std::int64_t rows = TableRows::Count(source, table);
+    const std::int64_t copied = TableRows::Count(target, table);
+    if (rows != copied)
+        return std::string(table.name) + ": " + Rows(rows) + " in the library, " +
+               std::to_string(copied) + " in the copy";
+    TableRows original(source, table);
+    TableRows copy(target, table);
+    const TableProgress told(progress, "checking", table.name, rows);
+    for (std::int64_t done = 0;; ++done) {
+        told.Done(done);
+        const bool more = original.Next();
+        if (more != copy.Next())
+            return std::string(table.name) + ": the rows changed while they were checked";
+        if (!more)
+            return std::nullopt;
+        if (original.Digest() == copy.Digest())
+            continue;
+        const std::string key = original.Describe();
+        if (key != copy.Describe())
+            return std::string(table.name) + ": the copy has " + copy.Describe() +
+                   " where the library has " + key;
+        return std::string(table.name) + ": the row of " + key + " differs";
+    }
+}
+
+// The search text is not copied but made again from each page in the
+// target's form, so it is checked against the library's pages.
+std::optional<std::string> FirstSearchDifference(Database& source, Database& target,
+                                                 const LibraryMigration::Progress& progress) {
+    const LibraryTable& pages = LibraryTable::Pages();
+    const LibraryTable& search = LibraryTable::PageSearch();
+    const std::int64_t rows = TableRows::Count(source, pages);
+    const std::int64_t copied = TableRows::Count(target, search);
+    if (rows != copied)
+        return std::string(search.name) + ": " + Rows(copied) + " for " + std::to_string(rows) +
+               " pages";
+    TableRows page(source, pages);
+    TableRows searchRow(target, search);
+    const TableProgress told(progress, "checking", search.name, rows);
+    for (std::int64_t done = 0;; ++done) {
+        told.Done(done);
+        const bool more = page.Next();
+        if (more != searchRow.Next())
+            return std::string(search.name) + ": the rows changed while they were checked";
+        if (!more)
+            return std::nullopt;
+        const RowDigest expected =
+            TableRows::DigestOf(search.columns, SearchRow(target.Dialect(), page.Values()));
+        if (expected != searchRow.Digest())
+            return std::string(search.name) + ": the search text of " + page.Describe() +
+                   " differs";
+    }
+}
+
+} // namespace
+
+LibraryMigration::LibraryMigration(std::filesystem::path source, StoreLocation target,
+                                   Progress progress)
+    : source_(std::move(source)), target_(std::move(target)), progress_(std::move(progress)) {}
+
+std::vector<LibraryMigration::TableFigure> LibraryMigration::Run() {
+    std::error_code error;
+    if (!target_.IsPostgres() && std::filesystem::equivalent(source_, target_.File(), error))
+        throw StoreError("the library and its copy are the same file");
+    ReadOnlySqliteDatabase source(source_);
+    // One snapshot for the copy and the check, whatever a server writes
+    // meanwhile.
+    source.BeginRead();
+    CheckSourceSchema(source);
+    const std::unique_ptr<Database> target = Database::Open(target_, Database::OpenMode::MustExist);
+    CheckTargetSchema(*target);
+    Transaction transaction(*target);
+    RefuseUnlessEmpty(*target);
+    std::vector<TableFigure> figures = CopyTables(source, *target);
+    ContinueNumbering(source, *target);
+    if (const auto difference = FirstDifference(source, *target, progress_))
+        throw StoreError("the copy does not match the library (" + *difference +
+                         "); nothing was stored");
+    transaction.Commit();
+    return figures;
+}
+
+void LibraryMigration::CheckSourceSchema(Database& source) const {
+    int version = 0;
+    try {
+        auto query = source.Prepare("PRAGMA user_version");
+        query->Step();
+        version = static_cast<int>(query->Integer(0));
+    } catch (const StoreError& error) {
+        throw StoreError(source_.string() + " is not a library (" + error.what() + ")");
+    }
+    const std::string file = source_.string();
+    if (version == 0)
+        throw StoreError(file + " is not a library");
+    if (version > kSchemaVersion)
+        throw StoreError(file + " was written by a newer ulklibrary (schema " +
+                         std::to_string(version) + ", this build knows " +
+                         std::to_string(kSchemaVersion) + ")");
+    // Opening it for use would bring it up to date, but migrate promises to
+    // leave its source as it is: the user decides.
+    if (version < kSchemaVersion)
+        throw StoreError(file + " was written by an older ulklibrary (schema " +
+                         std::to_string(version) + ", this build writes " +
+                         std::to_string(kSchemaVersion) +
+                         "); migrate leaves it unchanged, so bring it up to date first by "
+                         "running any command of this build on it, such as \"ulklibrary books " +
+                         file + "\"");
+}
+
+void LibraryMigration::CheckTargetSchema(Database& target) const {
+    const std::string where = target_.Describe();
+    int version = 0;
+    try {
+        version = SchemaVersion(target);
+    } catch (const StoreUnavailable&) {
+        throw;
+    } catch (const StoreError&) {
+        version = 0;
+    }
+    if (version == 0)
+        throw StoreError(where +
+                         " is not a library; make an empty one with \"ulklibrary init "
+                         "--store " +
+                         where + "\"");
+    if (version != kSchemaVersion)
+        throw StoreError(where + " is a library of schema " + std::to_string(version) +
+                         " where this build writes " + std::to_string(kSchemaVersion) +
+                         "; migrate copies into a new library made by this build's init");
+}
+
+void LibraryMigration::RefuseUnlessEmpty(Database& target) const {
+    std::string held;
+    auto count = [&](const LibraryTable& table) {
+        if (const std::int64_t rows = TableRows::Count(target, table))
+            held += (held.empty() ? "" : ", ") + Rows(rows) + " of " + table.name;
+    };
+    for (const LibraryTable& table : LibraryTable::Copied())
+        count(table);
+    count(LibraryTable::PageSearch());
+    if (!held.empty())
+        throw StoreError(target_.Describe() + " is not empty (it holds " + held +
+                         "); migrate copies only into a new, empty library");
+}
+
+std::vector<LibraryMigration::TableFigure> LibraryMigration::CopyTables(Database& source,
+                                                                        Database& target) const {
+    const SqlDialect dialect = target.Dialect();
+    const LibraryTable& search = LibraryTable::PageSearch();
+    std::vector<TableFigure> figures;
+    for (const LibraryTable& table : LibraryTable::Copied()) {
+        const std::int64_t rows = TableRows::Count(source, table);
+        auto insert = target.Prepare(TableRows::InsertSql(dialect, table));
+        // Each page's search row goes in beside it.
+        std::optional<Database::Scoped> searchInsert;
+        if (&table == &LibraryTable::Pages())
+            searchInsert.emplace(*target.Prepare(TableRows::InsertSql(dialect, search)));
+        TableRows read(source, table);
+        const TableProgress told(progress_, "copying", table.name, rows);
+        std::int64_t done = 0;
+        told.Done(done);
+        while (read.Next()) {
+            TableRows::BindValues(*insert, table.columns, read.Values());
+            insert->Step();
+            insert->Reset();
+            if (searchInsert) {
+                Statement& statement = **searchInsert;
+                TableRows::BindValues(statement, search.columns, SearchRow(dialect, read.Values()));
+                statement.Step();
+                statement.Reset();
+            }
+            told.Done(++done);
+        }
+        figures.push_back({table.name, done});
+    }
+    return figures;
+}
+
+std::optional<std::string> LibraryMigration::FirstDifference(Database& source, Database& target,
+                                                             const Progress& progress) {
+    for (const LibraryTable& table : LibraryTable::Copied())
+        if (auto difference = FirstTableDifference(source, target, table, progress))
+            return difference;
+    return FirstSearchDifference(source, target, progress);
+}
+
+std::string LibraryMigration::Summary(const std::vector<TableFigure>& figures) {
+    // What the user knows them as, one and many.
+    struct Words {
+        const char* table;
+        const char* one;
+        const char* many;
+    };
+    static constexpr Words kWords[] = {
+        {"books", "book", "books"},
+        {"users", "user", "users"},
+        {"highlights", "page of highlights", "pages of highlights"},
+        {"notes", "note", "notes"},
+        {"unplaced_annotations", "annotation kept aside by a new edition",
+         "annotations kept aside by a new edition"},
+        {"pages", "page", "pages"},
+        {"pictures", "picture", "pictures"},
+        {"contents", "contents entry", "contents entries"},
+        {"index_rows", "index row", "index rows"},
+    };
+    std::vector<std::string> parts;
+    for (const Words& words : kWords) {
+        const auto figure = std::find_if(figures.begin(), figures.end(), [&](const auto& figure) {
+            return figure.table == words.table;
+        });
+        if (figure != figures.end())
+            parts.push_back(std::to_string(figure->rows) + " " +
+                            (figure->rows == 1 ? words.one : words.many));
+    }
+    // The readers' records first; the books' own records in brackets.
+    constexpr std::size_t kReaders = 5;
+    std::string text = "copied";
+    for (std::size_t i = 0; i < parts.size() && i < kReaders; ++i)
+        text += (i == 0 ? " " : ", ") + parts[i];
+    for (std::size_t i = kReaders; i < parts.size(); ++i)
+        text += (i == kReaders ? " (the books' " : ", ") + parts[i];
+    return text + (parts.size() > kReaders ? ")" : "");
+}
+
+} // namespace ulklibrary
