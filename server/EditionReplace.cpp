@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "HighlightAnchoring.h"
+#include "Limits.h"
 #include "VisibleText.h"
 
 #include <algorithm>
@@ -52,18 +53,9 @@ EditionMoves PlanEditionMoves(Database& database, int book, const BookData& newB
         anchors.push_back({highlight.page, highlight.record.start, highlight.record.end});
     const std::vector<std::optional<AnchoredHighlight>> placed =
         ReanchorHighlights(oldPages, newPages, anchors);
-    std::map<std::pair<std::int64_t, int>, std::vector<std::pair<int, std::string>>> pages;
-    report.highlights = old.size();
-    for (std::size_t i = 0; i < old.size(); ++i) {
-        const Old& highlight = old[i];
-        if (placed[i]) {
-            ++report.placedHighlights;
-            pages[{highlight.user, placed[i]->page}].emplace_back(
-                placed[i]->start, std::to_string(placed[i]->start) + "," +
-                                      std::to_string(placed[i]->end) + "," + highlight.record.text +
-                                      "@@");
-            continue;
-        }
+    // Kept aside, never deleted: the highlight as the old edition had it.
+    const auto keepAside = [&](const Old& highlight, const AnchoredHighlight& anchor,
+                               const char* why) {
         EditionMoves::Unplaced kept;
         kept.user = highlight.user;
         kept.page = highlight.page;
@@ -71,17 +63,41 @@ EditionMoves PlanEditionMoves(Database& database, int book, const BookData& newB
         kept.end = highlight.record.end;
         kept.text = highlight.record.text;
         if (kept.text.empty() && static_cast<std::size_t>(highlight.page) < oldPages.size())
-            kept.text =
-                HighlightedText(oldPages[static_cast<std::size_t>(highlight.page)], anchors[i]);
+            kept.text = HighlightedText(oldPages[static_cast<std::size_t>(highlight.page)], anchor);
         report.unplaced.push_back(userNames[kept.user] + "'s highlight \"" + kept.text +
-                                  "\" (old page " + std::to_string(kept.page) + ")");
+                                  "\" (old page " + std::to_string(kept.page) + ")" + why);
         moves.unplaced.push_back(std::move(kept));
+    };
+    // (user, new page) -> (start, the old highlight placed there)
+    std::map<std::pair<std::int64_t, int>, std::vector<std::pair<int, std::size_t>>> pages;
+    report.highlights = old.size();
+    for (std::size_t i = 0; i < old.size(); ++i) {
+        if (placed[i])
+            pages[{old[i].user, placed[i]->page}].emplace_back(placed[i]->start, i);
+        else
+            keepAside(old[i], anchors[i], "");
     }
-    for (auto& [key, records] : pages) {
-        std::sort(records.begin(), records.end());
+    for (auto& [key, onPage] : pages) {
+        std::sort(onPage.begin(), onPage.end());
         EditionMoves::PageHighlights page{key.first, key.second, {}};
-        for (const auto& [start, record] : records)
+        std::size_t records = 0;
+        for (const auto& [start, i] : onPage) {
+            std::string record = std::to_string(placed[i]->start) + "," +
+                                 std::to_string(placed[i]->end) + "," + old[i].record.text + "@@";
+            // Several old pages may land on one new page. The reader can send
+            // back no more than one upload holds, so what would overflow it
+            // stays aside instead of being dropped by the reader's next save.
+            if (records == limits::kMaxHighlightRecords ||
+                page.records.size() + record.size() - 2 > limits::kMaxTextBytes) {
+                keepAside(old[i], anchors[i], "; its new page holds as many as one upload can");
+                continue;
+            }
+            ++records;
+            ++report.placedHighlights;
             page.records += record;
+        }
+        if (records == 0)
+            continue;
         page.records.erase(page.records.size() - 2); // nothing after the last record
         moves.highlights.push_back(std::move(page));
     }

@@ -7,6 +7,8 @@
 #include "EpubFixture.h"
 #include "HighlightAnchoring.h"
 #include "LibraryStore.h"
+#include "Limits.h"
+#include "ReplyFormats.h"
 #include "TestLibrary.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +204,86 @@ TEST(ReplaceBook, MovesEveryUsersHighlightsAndNotesAndKeepsWhatFindsNoPlace) {
                         "\nOld page 1, highlight:\n> the web\n"),
               std::string::npos);
 }
+
+// Two old pages whose text the new edition puts on one page: what one
+// upload cannot carry back is kept aside, never dropped.
+struct MergeCase {
+    const char* name;
+    int highlightsPerPage;
+    int wordsPerHighlight;
+};
+
+class ReplaceMerge : public testing::TestWithParam<MergeCase> {};
+
+TEST_P(ReplaceMerge, KeepsAPageWithinWhatOneUploadCarries) {
+    const MergeCase& row = GetParam();
+    // Words of one width, so that none is found inside another.
+    const auto word = [](char prefix, int n) {
+        std::string digits = std::to_string(n);
+        return prefix + std::string(5 - digits.size(), '0') + digits;
+    };
+    std::vector<std::string> oldPages;
+    std::vector<std::vector<std::string>> texts(2);
+    for (int page = 0; page < 2; ++page) {
+        std::string markup;
+        for (int h = 0; h < row.highlightsPerPage; ++h) {
+            std::string text;
+            for (int w = 0; w < row.wordsPerHighlight; ++w) {
+                if (w > 0)
+                    text += ' ';
+                text += word(page ? 'b' : 'a', h * row.wordsPerHighlight + w);
+            }
+            markup += "<P>" + text + "</P>"; // no run holds more than the reader keeps
+            texts[static_cast<std::size_t>(page)].push_back(text);
+        }
+        oldPages.push_back(markup);
+    }
+    test::TestLibrary library;
+    LibraryStore& store = library.Store();
+    BookData book;
+    book.title = "Merged";
+    book.pages = oldPages;
+    const int id = store.AddBook(book);
+    const std::int64_t alice = store.FindUser("alice")->id;
+    std::size_t total = 0;
+    for (int page = 0; page < 2; ++page) {
+        std::string records;
+        for (const std::string& text : texts[static_cast<std::size_t>(page)]) {
+            const AnchoredHighlight at = On(oldPages, page, text);
+            if (!records.empty())
+                records += "@@";
+            records += std::to_string(at.start) + "," + std::to_string(at.end) + "," + text;
+            ++total;
+        }
+        store.SetHighlights(alice, id, page, records);
+    }
+    BookData merged = book;
+    merged.pages = {oldPages[0] + oldPages[1]};
+
+    ReplaceReport report;
+    const std::unique_ptr<Database> database =
+        Database::Open(library.DatabasePath(), Database::OpenMode::MustExist);
+    const EditionMoves moves = PlanEditionMoves(*database, id, merged, report);
+
+    ASSERT_EQ(moves.highlights.size(), 1u);
+    const std::string& records = moves.highlights[0].records;
+    const std::vector<StoredHighlight> placed = ParseHighlightRecords(records);
+    EXPECT_LE(placed.size(), limits::kMaxHighlightRecords);
+    EXPECT_LE(records.size(), limits::kMaxTextBytes);
+    EXPECT_GT(moves.unplaced.size(), 0u) << "the case should overflow one upload";
+    EXPECT_EQ(placed.size() + moves.unplaced.size(), total);
+    EXPECT_EQ(report.placedHighlights, placed.size());
+    // The overflow is what comes last on the page, the second old page's.
+    for (const EditionMoves::Unplaced& kept : moves.unplaced)
+        EXPECT_EQ(kept.page, 1) << kept.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Overflow, ReplaceMerge,
+                         testing::Values(MergeCase{"MoreRecordsThanOneUploadHolds", 2100, 1},
+                                         MergeCase{"MoreBytesThanOneUploadHolds", 300, 20}),
+                         [](const testing::TestParamInfo<MergeCase>& info) {
+                             return info.param.name;
+                         });
 
 } // namespace
 } // namespace ulklibrary
