@@ -8,6 +8,7 @@
 #include "TableRows.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace ulklibrary {
 
@@ -87,60 +88,39 @@ std::vector<ColumnValue> SearchRow(SqlDialect dialect, const std::vector<ColumnV
     return {page[0], page[1], {0, SearchText(dialect, page[3].bytes)}};
 }
 
-std::optional<std::string> FirstTableDifference(Database& source, Database& target,
-                                                const LibraryTable& table,
-                                                const LibraryMigration::Progress& progress) {
-    const std::int64_t rows = TableRows::Count(source, table);
+// The copy's rows of table against the library's rows of from, side by
+// side in key order: first their counts, then each row's digest against the
+// digest of the values the copy should hold for the library's row (the
+// same values, unless expected makes them).
+std::optional<std::string> FirstDifferenceIn(
+    Database& source, const LibraryTable& from, Database& target, const LibraryTable& table,
+    const std::function<std::vector<ColumnValue>(const std::vector<ColumnValue>&)>& expected,
+    const LibraryMigration::Progress& progress) {
+    const std::string name = table.name;
+    const std::int64_t rows = TableRows::Count(source, from);
     const std::int64_t copied = TableRows::Count(target, table);
     if (rows != copied)
-        return std::string(table.name) + ": " + Rows(rows) + " in the library, " +
-               std::to_string(copied) + " in the copy";
-    TableRows original(source, table);
+        return name + ": " + Rows(rows) + " in the library, " + std::to_string(copied) +
+               " in the copy";
+    TableRows original(source, from);
     TableRows copy(target, table);
-    const TableProgress told(progress, "checking", table.name, rows);
+    const TableProgress told(progress, "checking", name, rows);
     for (std::int64_t done = 0;; ++done) {
         told.Done(done);
         const bool more = original.Next();
         if (more != copy.Next())
-            return std::string(table.name) + ": the rows changed while they were checked";
+            return name + ": the rows changed while they were checked";
         if (!more)
             return std::nullopt;
-        if (original.Digest() == copy.Digest())
+        const RowDigest wanted =
+            expected ? TableRows::DigestOf(table.columns, expected(original.Values()))
+                     : original.Digest();
+        if (wanted == copy.Digest())
             continue;
         const std::string key = original.Describe();
         if (key != copy.Describe())
-            return std::string(table.name) + ": the copy has " + copy.Describe() +
-                   " where the library has " + key;
-        return std::string(table.name) + ": the row of " + key + " differs";
-    }
-}
-
-// The search text is not copied but made again from each page in the
-// target's form, so it is checked against the library's pages.
-std::optional<std::string> FirstSearchDifference(Database& source, Database& target,
-                                                 const LibraryMigration::Progress& progress) {
-    const LibraryTable& pages = LibraryTable::Pages();
-    const LibraryTable& search = LibraryTable::PageSearch();
-    const std::int64_t rows = TableRows::Count(source, pages);
-    const std::int64_t copied = TableRows::Count(target, search);
-    if (rows != copied)
-        return std::string(search.name) + ": " + Rows(copied) + " for " + std::to_string(rows) +
-               " pages";
-    TableRows page(source, pages);
-    TableRows searchRow(target, search);
-    const TableProgress told(progress, "checking", search.name, rows);
-    for (std::int64_t done = 0;; ++done) {
-        told.Done(done);
-        const bool more = page.Next();
-        if (more != searchRow.Next())
-            return std::string(search.name) + ": the rows changed while they were checked";
-        if (!more)
-            return std::nullopt;
-        const RowDigest expected =
-            TableRows::DigestOf(search.columns, SearchRow(target.Dialect(), page.Values()));
-        if (expected != searchRow.Digest())
-            return std::string(search.name) + ": the search text of " + page.Describe() +
-                   " differs";
+            return name + ": the copy has " + copy.Describe() + " where the library has " + key;
+        return name + ": the row of " + key + " differs";
     }
 }
 
@@ -270,9 +250,15 @@ std::vector<LibraryMigration::TableFigure> LibraryMigration::CopyTables(Database
 std::optional<std::string> LibraryMigration::FirstDifference(Database& source, Database& target,
                                                              const Progress& progress) {
     for (const LibraryTable& table : LibraryTable::Copied())
-        if (auto difference = FirstTableDifference(source, target, table, progress))
+        if (auto difference = FirstDifferenceIn(source, table, target, table, {}, progress))
             return difference;
-    return FirstSearchDifference(source, target, progress);
+    // The search text is not copied but made again from each page in the
+    // target's form, so it is checked against the library's pages.
+    const SqlDialect dialect = target.Dialect();
+    return FirstDifferenceIn(
+        source, LibraryTable::Pages(), target, LibraryTable::PageSearch(),
+        [dialect](const std::vector<ColumnValue>& page) { return SearchRow(dialect, page); },
+        progress);
 }
 
 std::string LibraryMigration::Summary(const std::vector<TableFigure>& figures) {

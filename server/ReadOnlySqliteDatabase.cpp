@@ -10,13 +10,14 @@ ReadOnlySqliteDatabase::ReadOnlySqliteDatabase(const std::filesystem::path& path
     std::error_code error;
     if (!std::filesystem::exists(path, error))
         throw StoreError("no library at " + path.string());
-    if (sqlite3_open_v2(path.c_str(), &connection_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
-        const std::string message = "cannot open " + path.string() + ": " +
-                                    (connection_ ? sqlite3_errmsg(connection_) : "out of memory");
+    const int opened = sqlite3_open_v2(path.c_str(), &connection_,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (opened != SQLITE_OK) {
+        // A failed open may still leave a connection to close.
+        const std::string reason = connection_ ? sqlite3_errmsg(connection_) : "out of memory";
         sqlite3_close(connection_);
         connection_ = nullptr;
-        throw StoreError(message);
+        throw StoreError("cannot read " + path.string() + ": " + reason);
     }
     sqlite3_extended_result_codes(connection_, 1);
     // A server writing to the library holds its lock only for a commit.
@@ -29,13 +30,7 @@ ReadOnlySqliteDatabase::~ReadOnlySqliteDatabase() {
 }
 
 void ReadOnlySqliteDatabase::Execute(std::string_view sql) {
-    const std::string text(sql);
-    char* message = nullptr;
-    if (sqlite3_exec(connection_, text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-        const std::string reason = message ? message : "unknown error";
-        sqlite3_free(message);
-        throw StoreError("database error: " + reason);
-    }
+    Run(sql);
 }
 
 void ReadOnlySqliteDatabase::BeginWrite() {

@@ -17,6 +17,7 @@ public:
     ~ReadOnlySqliteDatabase() override;
 
     SqlDialect Dialect() const override { return SqlDialect::Sqlite; }
+    // One statement at a time: all a reader of the file runs.
     void Execute(std::string_view sql) override;
     int Changes() const override { return 0; }
     void BeginWrite() override;

@@ -3,7 +3,7 @@
 // tests' own): the wall time of the whole command, and the most memory its
 // process held, which should not grow with the library.
 //
-//   build/bench/server/bench_migrate --benchmark_filter=Migrate
+//   build/bench/server/bench_migrate [--benchmark_filter=Migrate/File]
 #include "Accounts.h"
 #include "LibraryStore.h"
 #include "StoreLocation.h"
@@ -169,24 +169,18 @@ void Migrate(benchmark::State& state, Target kind) {
     state.counters["library_MiB"] = static_cast<double>(fs::file_size(library)) / (1 << 20);
 }
 
-BENCHMARK_CAPTURE(Migrate, File, Target::File)
-    ->Arg(1)
-    ->Arg(20)
-    ->Arg(200)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(Migrate, Postgres, Target::Postgres)
-    ->Arg(1)
-    ->Arg(20)
-    ->Arg(200)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
-
 } // namespace
 
 int main(int argc, char** argv) {
+    for (const auto& [name, kind] :
+         {std::pair{"Migrate/File", Target::File}, std::pair{"Migrate/Postgres", Target::Postgres}})
+        benchmark::RegisterBenchmark(name, Migrate, kind)
+            ->Arg(1)
+            ->Arg(20)
+            ->Arg(200)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kSecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -482,7 +482,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "unplaced_annotations: the row of row 1 in stored order differs"},
         DifferenceCase{"SearchText",
                        "UPDATE page_search SET text = 'x' WHERE book = 2 AND page = 0",
-                       "page_search: the search text of book 2, page 0 differs"},
+                       "page_search: the row of book 2, page 0 differs"},
         DifferenceCase{"ABookTitle", "UPDATE books SET title = x'' WHERE id = 1",
                        "books: the row of id 1 differs"}),
     [](const testing::TestParamInfo<DifferenceCase>& info) {
