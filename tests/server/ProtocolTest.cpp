@@ -2,6 +2,9 @@
 #include "TestLibrary.h"
 
 #include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <tuple>
 
 namespace ulklibrary {
 namespace {
@@ -10,6 +13,7 @@ using test::FormEncode;
 using test::HttpAnswer;
 using test::Send;
 using test::SendRaw;
+using test::StoreKind;
 using test::TestLibrary;
 using test::XTextHeader;
 
@@ -25,12 +29,22 @@ Accounts::Options GenerousAccounts() {
     return options;
 }
 
-class Protocol : public testing::Test {
+// One library per store for each suite, made by its first test: the tables
+// run over both stores, and a failure's name says which.
+class ProtocolLibrary : public testing::Test {
 protected:
-    static void SetUpTestSuite() { library_ = new TestLibrary(GenerousAccounts()); }
     static void TearDownTestSuite() {
-        delete library_;
+        libraries_.clear();
         library_ = nullptr;
+    }
+
+    void UseStore(StoreKind store) {
+        if (const std::string reason = test::StoreSkipReason(store); !reason.empty())
+            GTEST_SKIP() << reason;
+        std::unique_ptr<TestLibrary>& library = libraries_[store];
+        if (!library)
+            library = std::make_unique<TestLibrary>(store, GenerousAccounts());
+        library_ = library.get();
     }
 
     static HttpAnswer Get(const std::string& command, const std::string& query = "") {
@@ -44,10 +58,43 @@ protected:
     }
     static std::string Book() { return "Book=" + std::to_string(library_->SmallBook()); }
 
+    static std::map<StoreKind, std::unique_ptr<TestLibrary>> libraries_;
     static TestLibrary* library_;
 };
 
-TestLibrary* Protocol::library_ = nullptr;
+std::map<StoreKind, std::unique_ptr<TestLibrary>> ProtocolLibrary::libraries_;
+TestLibrary* ProtocolLibrary::library_ = nullptr;
+
+const auto kStores = testing::Values(StoreKind::Sqlite);
+
+std::string StoreTestName(const testing::TestParamInfo<StoreKind>& info) {
+    return test::StoreName(info.param);
+}
+
+class Protocol : public ProtocolLibrary, public testing::WithParamInterface<StoreKind> {
+protected:
+    void SetUp() override { UseStore(GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Stores, Protocol, kStores, StoreTestName);
+
+// A table of cases, each row run over both stores ("Postgres_Page").
+template <typename Case>
+class ProtocolTable : public ProtocolLibrary,
+                      public testing::WithParamInterface<std::tuple<StoreKind, Case>> {
+protected:
+    void SetUp() override { UseStore(std::get<0>(this->GetParam())); }
+    static const Case& Row() { return std::get<1>(ProtocolTable::GetParam()); }
+};
+
+template <typename Cases> auto OverBothStores(Cases cases) {
+    return testing::Combine(kStores, cases);
+}
+
+template <typename Case>
+std::string StoreAndCaseName(const testing::TestParamInfo<std::tuple<StoreKind, Case>>& info) {
+    return test::StoreName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+}
 
 struct GetCase {
     const char* name;
@@ -61,10 +108,10 @@ void PrintTo(const GetCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class ProtocolGet : public Protocol, public testing::WithParamInterface<GetCase> {};
+class ProtocolGet : public ProtocolTable<GetCase> {};
 
 TEST_P(ProtocolGet, Answers) {
-    const GetCase& c = GetParam();
+    const GetCase& c = Row();
     std::string query = c.query;
     for (std::size_t at = query.find("BOOK"); at != std::string::npos; at = query.find("BOOK"))
         query.replace(at, 4, Book());
@@ -79,7 +126,7 @@ const std::string kFind = "BOOK&Range=0&Case=0&Word=0&";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ProtocolGet,
-    testing::Values(
+    OverBothStores(testing::Values(
         GetCase{"ConnectAccepted", "Connect", kAlice, 200, {}},
         GetCase{"ConnectWrongPassword", "Connect", kWrong, 404, {}},
         GetCase{"ConnectUnknownUser", "Connect", "UserName=zed&Password=x", 404, {}},
@@ -170,10 +217,10 @@ INSTANTIATE_TEST_SUITE_P(
         GetCase{"LargePictureNone", "GetLargePicture", "BOOK&Page=0&Index=1", 404, {}},
         GetCase{"PictureWithoutIndex", "GetSmallPicture", "BOOK&Page=1", 400, {}},
         GetCase{"UnknownCommand", "Format", "Disk=C", 404, {}},
-        GetCase{"PostCommandAsGet", "AddNote", kAlice + "&BOOK&Page=1&Index=1", 405, {}}),
-    [](const testing::TestParamInfo<GetCase>& info) { return std::string(info.param.name); });
+        GetCase{"PostCommandAsGet", "AddNote", kAlice + "&BOOK&Page=1&Index=1", 405, {}})),
+    StoreAndCaseName<GetCase>);
 
-TEST_F(Protocol, HomePageLinksTheBooks) {
+TEST_P(Protocol, HomePageLinksTheBooks) {
     const HttpAnswer answer = Get("GetPage", "Book=0&Page=0");
     EXPECT_EQ(answer.status, 200u);
     EXPECT_EQ(answer.contentType, "text/plain; charset=windows-1252");
@@ -182,7 +229,7 @@ TEST_F(Protocol, HomePageLinksTheBooks) {
               std::string::npos);
 }
 
-TEST_F(Protocol, PicturesAreWindowsBitmapsOfTheHeaderSizes) {
+TEST_P(Protocol, PicturesAreWindowsBitmapsOfTheHeaderSizes) {
     const HttpAnswer headers = Get("GetPictureHeaders", kAlice + "&" + Book() + "&Page=1");
     ASSERT_EQ(headers.status, 200u);
     EXPECT_EQ(headers.body, "Red box,DIB,n,0,135054,200,100,300,150\r\n"
@@ -198,7 +245,7 @@ TEST_F(Protocol, PicturesAreWindowsBitmapsOfTheHeaderSizes) {
     EXPECT_EQ(large.body.size(), 135054u); // the largeSize of the header line
 }
 
-TEST_F(Protocol, HighlightsBelongToTheirUser) {
+TEST_P(Protocol, HighlightsBelongToTheirUser) {
     const std::string page = "&" + Book() + "&Page=2";
     EXPECT_EQ(Post("SetHighlightedText", kAlice + page, "12,40,@@57,60,@@\r\n").status, 200u);
     EXPECT_EQ(Get("GetHighlightedText", kAlice + page).body, "12,40,@@57,60,@@\r\n");
@@ -214,7 +261,7 @@ TEST_F(Protocol, HighlightsBelongToTheirUser) {
     EXPECT_EQ(Get("GetHighlightedText", kBob + page).body, "3,4,@@\r\n");
 }
 
-TEST_F(Protocol, HighlightUploadsThatCannotBeStored) {
+TEST_P(Protocol, HighlightUploadsThatCannotBeStored) {
     const std::string page = "&" + Book() + "&Page=2";
     EXPECT_EQ(Post("SetHighlightedText", kAlice + page, "12,40\r\n").status, 400u);
     EXPECT_EQ(Post("SetHighlightedText", kAlice + "&" + Book() + "&Page=50", "1,2,@@").status,
@@ -226,7 +273,7 @@ TEST_F(Protocol, HighlightUploadsThatCannotBeStored) {
               400u); // length says 5, text is 6 bytes
 }
 
-TEST_F(Protocol, NotesBelongToTheirUser) {
+TEST_P(Protocol, NotesBelongToTheirUser) {
     const std::string picture = "&" + Book() + "&Page=1&Index=2";
     const std::string text = "First line, 100% mine\r\nSecond line\t+ more";
     EXPECT_EQ(Get("GetNote", kAlice + picture).status, 404u);
@@ -258,7 +305,7 @@ TEST_F(Protocol, NotesBelongToTheirUser) {
     EXPECT_EQ(Get("GetNote", kBob + picture).body, "bob's own");
 }
 
-TEST_F(Protocol, NoteWritesThatCannotBeStored) {
+TEST_P(Protocol, NoteWritesThatCannotBeStored) {
     const std::string picture = "&" + Book() + "&Page=1&Index=3";
     EXPECT_EQ(Post("AddNote", kAlice + picture, "").status, 400u);
     EXPECT_EQ(Post("AddNote", kAlice + picture, std::string("a\0b", 3)).status, 400u);
@@ -268,7 +315,7 @@ TEST_F(Protocol, NoteWritesThatCannotBeStored) {
               400u); // no X-Text at all
 }
 
-TEST_F(Protocol, LongNotesPassTheHeaderLimit) {
+TEST_P(Protocol, LongNotesPassTheHeaderLimit) {
     const std::string picture = "&" + Book() + "&Page=3&Index=1";
     std::string text;
     while (text.size() < 40000)
@@ -277,7 +324,7 @@ TEST_F(Protocol, LongNotesPassTheHeaderLimit) {
     EXPECT_EQ(Get("GetNote", kBob + picture).body, text);
 }
 
-TEST_F(Protocol, KeepsConnectionsAlive) {
+TEST_P(Protocol, KeepsConnectionsAlive) {
     const std::string request = "GET /ULKLibrary.dll?GetPage?Book=0&Page=0 HTTP/1.1\r\n"
                                 "Host: 127.0.0.1\r\n\r\n";
     const std::string last = "GET /ULKLibrary.dll?GetPage?Book=0&Page=0 HTTP/1.1\r\n"
@@ -300,18 +347,17 @@ void PrintTo(const RawCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class ProtocolRaw : public Protocol, public testing::WithParamInterface<RawCase> {};
+class ProtocolRaw : public ProtocolTable<RawCase> {};
 
 TEST_P(ProtocolRaw, AnswersBadInputAndKeepsServing) {
-    const std::string answer = SendRaw(library_->Port(), GetParam().bytes);
-    EXPECT_EQ(answer.substr(0, std::string_view(GetParam().statusLine).size()),
-              GetParam().statusLine);
+    const std::string answer = SendRaw(library_->Port(), Row().bytes);
+    EXPECT_EQ(answer.substr(0, std::string_view(Row().statusLine).size()), Row().statusLine);
     EXPECT_EQ(Get("GetPage", "Book=0&Page=0").status, 200u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ProtocolRaw,
-    testing::Values(
+    OverBothStores(testing::Values(
         RawCase{"Garbage", "\x16\x03\x01 not http at all\r\n\r\n", "HTTP/1.1 400"},
         RawCase{"TruncatedRequestLine", "GET /ULKLibrary.dll?GetPa", "HTTP/1.1 400"},
         RawCase{"TruncatedHeaders", "GET /ULKLibrary.dll?GetPage?Book=0&Page=0 HTTP/1.1\r\nHo",
@@ -332,8 +378,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "HTTP/1.1 400"},
         RawCase{"TargetTooLong",
                 "GET /ULKLibrary.dll?GetPage?Book=" + std::string(9000, '1') + " HTTP/1.1\r\n\r\n",
-                "HTTP/1.1 400"}),
-    [](const testing::TestParamInfo<RawCase>& info) { return std::string(info.param.name); });
+                "HTTP/1.1 400"})),
+    StoreAndCaseName<RawCase>);
 
 struct MethodCase {
     const char* name;
@@ -345,33 +391,44 @@ void PrintTo(const MethodCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class ProtocolMethod : public Protocol, public testing::WithParamInterface<MethodCase> {};
+class ProtocolMethod : public ProtocolTable<MethodCase> {};
 
 // A 405 must say which method the command takes.
 TEST_P(ProtocolMethod, RefusesAWrongMethodNamingTheRightOne) {
     const std::string answer =
-        SendRaw(library_->Port(), GetParam().requestLine + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                                                           "Connection: close\r\n\r\n");
+        SendRaw(library_->Port(), Row().requestLine + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                                      "Connection: close\r\n\r\n");
     const std::size_t headEnd = answer.find("\r\n\r\n");
     ASSERT_NE(headEnd, std::string::npos) << answer;
     const std::string head = answer.substr(0, headEnd + 2);
     EXPECT_EQ(head.substr(0, 12), "HTTP/1.1 405") << head;
-    EXPECT_NE(head.find(std::string("\r\nAllow: ") + GetParam().allow + "\r\n"), std::string::npos)
+    EXPECT_NE(head.find(std::string("\r\nAllow: ") + Row().allow + "\r\n"), std::string::npos)
         << head;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ProtocolMethod,
-    testing::Values(
+    OverBothStores(testing::Values(
         MethodCase{"PostCommandAsGet", "GET /ULKLibrary.dll?AddNote?" + kAlice, "POST"},
         MethodCase{"GetCommandAsPost", "POST /ULKLibrary.dll?GetPage?Book=0&Page=0", "GET"},
         MethodCase{"OtherMethodOnAGetCommand", "PUT /ULKLibrary.dll?GetPage?Book=0&Page=0", "GET"},
         MethodCase{"OtherMethodOnAPostCommand",
-                   "DELETE /ULKLibrary.dll?SetHighlightedText?" + kAlice, "POST"}),
-    [](const testing::TestParamInfo<MethodCase>& info) { return std::string(info.param.name); });
+                   "DELETE /ULKLibrary.dll?SetHighlightedText?" + kAlice, "POST"})),
+    StoreAndCaseName<MethodCase>);
 
-TEST(ProtocolAccounts, ChangedOrRemovedPasswordsStopWorkingAtOnce) {
-    TestLibrary library(GenerousAccounts());
+// Over each store, with a library of its own.
+class ProtocolAccounts : public testing::TestWithParam<StoreKind> {
+protected:
+    void SetUp() override {
+        if (const std::string reason = test::StoreSkipReason(GetParam()); !reason.empty())
+            GTEST_SKIP() << reason;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Stores, ProtocolAccounts, kStores, StoreTestName);
+
+TEST_P(ProtocolAccounts, ChangedOrRemovedPasswordsStopWorkingAtOnce) {
+    TestLibrary library(GetParam(), GenerousAccounts());
     const auto connect = [&](const std::string& password) {
         return Send(library.Port(), "GET",
                     "/ULKLibrary.dll?Connect?UserName=alice&Password=" + FormEncode(password))
@@ -387,8 +444,8 @@ TEST(ProtocolAccounts, ChangedOrRemovedPasswordsStopWorkingAtOnce) {
     EXPECT_EQ(connect("new one"), 404u);
 }
 
-TEST(ProtocolAccounts, RepeatedFailuresAreThrottled) {
-    TestLibrary library; // the real rules
+TEST_P(ProtocolAccounts, RepeatedFailuresAreThrottled) {
+    TestLibrary library(GetParam()); // the real rules
     const auto connect = [&](const std::string& name, const std::string& password) {
         return Send(library.Port(), "GET",
                     "/ULKLibrary.dll?Connect?UserName=" + name + "&Password=" + password)

@@ -16,7 +16,12 @@ namespace ulklibrary::test {
 
 ServerProcess::ServerProcess(const std::filesystem::path& database,
                              const std::filesystem::path& errorFile) {
-    Spawn(database, errorFile, -1);
+    Spawn({database.string()}, errorFile, -1);
+}
+
+ServerProcess::ServerProcess(const Store& store, const std::filesystem::path& errorFile,
+                             const std::vector<std::string>& options) {
+    Spawn({"--store", store.location}, errorFile, -1, 0, 0, options);
 }
 
 ServerProcess::ServerProcess(const std::filesystem::path& database, StderrToClosedPipe) {
@@ -27,7 +32,7 @@ ServerProcess::ServerProcess(const std::filesystem::path& database, StderrToClos
     // its stderr meets a pipe without a reader.
     close(logEnds[0]);
     try {
-        Spawn(database, {}, logEnds[1]);
+        Spawn({database.string()}, {}, logEnds[1]);
     } catch (...) {
         close(logEnds[1]);
         throw;
@@ -36,17 +41,18 @@ ServerProcess::ServerProcess(const std::filesystem::path& database, StderrToClos
 }
 
 ServerProcess::ServerProcess(const std::filesystem::path& database, DescriptorSoftLimit limit) {
-    Spawn(database, {}, -1, limit.descriptors);
+    Spawn({database.string()}, {}, -1, limit.descriptors);
 }
 
 ServerProcess::ServerProcess(const std::filesystem::path& database, DescriptorHardLimit limit,
                              const std::filesystem::path& errorFile) {
-    Spawn(database, errorFile, -1, 0, limit.descriptors);
+    Spawn({database.string()}, errorFile, -1, 0, limit.descriptors);
 }
 
-void ServerProcess::Spawn(const std::filesystem::path& database,
+void ServerProcess::Spawn(const std::vector<std::string>& library,
                           const std::filesystem::path& errorFile, int errorFd,
-                          unsigned long softLimit, unsigned long hardLimit) {
+                          unsigned long softLimit, unsigned long hardLimit,
+                          const std::vector<std::string>& options) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
         throw std::runtime_error("pipe failed");
@@ -61,10 +67,14 @@ void ServerProcess::Spawn(const std::filesystem::path& database,
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const std::string executable = ULKLIBRARY_EXECUTABLE;
-    const std::string db = database.string();
-    std::vector<char*> argv{const_cast<char*>(executable.c_str()), const_cast<char*>("serve"),
-                            const_cast<char*>(db.c_str()),         const_cast<char*>("--listen"),
-                            const_cast<char*>("127.0.0.1:0"),      nullptr};
+    std::vector<std::string> arguments{executable, "serve"};
+    arguments.insert(arguments.end(), library.begin(), library.end());
+    arguments.insert(arguments.end(), {"--listen", "127.0.0.1:0"});
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
     // A limit this process could not raise again is set by a shell that then
     // becomes the server.
     const std::string shellScript =

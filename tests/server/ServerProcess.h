@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace ulklibrary::test {
 
@@ -14,6 +15,14 @@ class ServerProcess {
 public:
     explicit ServerProcess(const std::filesystem::path& database,
                            const std::filesystem::path& errorFile = {});
+    // Serving the library `--store` names: a file, or a PostgreSQL database
+    // by its connection string; options are more of serve's own
+    // ("--threads", "2").
+    struct Store {
+        std::string location;
+    };
+    ServerProcess(const Store& store, const std::filesystem::path& errorFile,
+                  const std::vector<std::string>& options = {});
     // Where stderr goes instead: a pipe whose reading end is closed at once,
     // as when the program reading the log has gone.
     struct StderrToClosedPipe {};
@@ -44,8 +53,10 @@ private:
     // errorFile or, when errorFd >= 0, that descriptor becomes stderr;
     // softLimit, unless 0, is the child's soft limit on open descriptors;
     // hardLimit, unless 0, its soft and hard limit, set by a shell.
-    void Spawn(const std::filesystem::path& database, const std::filesystem::path& errorFile,
-               int errorFd, unsigned long softLimit = 0, unsigned long hardLimit = 0);
+    // library is what serve takes first: a file, or "--store" and a location.
+    void Spawn(const std::vector<std::string>& library, const std::filesystem::path& errorFile,
+               int errorFd, unsigned long softLimit = 0, unsigned long hardLimit = 0,
+               const std::vector<std::string>& options = {});
 
     pid_t pid_ = -1;
     std::FILE* output_ = nullptr;

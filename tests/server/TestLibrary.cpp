@@ -1,7 +1,9 @@
 #include "TestLibrary.h"
 
 #include "BookFolderReader.h"
+#include "tests/support/PostgresServer.h"
 
+#include <ostream>
 #include <random>
 #include <stdexcept>
 
@@ -31,9 +33,36 @@ TemporaryFolder::~TemporaryFolder() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-TestLibrary::TestLibrary(Accounts::Options accounts) : database_(folder_.Path() / "library.db") {
-    LibraryStore::Create(database_);
-    store_ = std::make_unique<LibraryStore>(database_);
+std::string StoreName(StoreKind store) {
+    return store == StoreKind::Postgres ? "Postgres" : "Sqlite";
+}
+
+void PrintTo(StoreKind store, std::ostream* out) {
+    *out << StoreName(store);
+}
+
+std::string StoreSkipReason(StoreKind store) {
+    if (store == StoreKind::Postgres && !PostgresServer::Shared())
+        return PostgresServer::SkipReason();
+    return {};
+}
+
+StoreLocation NewStoreLocation(StoreKind store, const std::filesystem::path& folder) {
+    if (store == StoreKind::Postgres) {
+        PostgresServer* server = PostgresServer::Shared();
+        if (!server)
+            throw std::runtime_error(PostgresServer::SkipReason());
+        return StoreLocation::Parse(server->CreateDatabase());
+    }
+    return folder / "library.db";
+}
+
+TestLibrary::TestLibrary(Accounts::Options accounts) : TestLibrary(StoreKind::Sqlite, accounts) {}
+
+TestLibrary::TestLibrary(StoreKind store, Accounts::Options accounts)
+    : location_(NewStoreLocation(store, folder_.Path())) {
+    LibraryStore::Create(location_);
+    store_ = std::make_unique<LibraryStore>(location_);
     std::vector<std::string> notes;
     smallBook_ = store_->AddBook(ReadBookFolder(FixturePath("small-book"), notes));
     store_->AddUser("alice", HashPassword("alice secret"));
