@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -11,14 +12,17 @@
 namespace ulklibrary {
 
 // Picture bitmap files kept in memory once read, so that a thumbnail sent a
-// thousand times is copied out of the store once. A book's pictures never
-// change under its number (numbers are not reused), so an entry stays right
-// for as long as its book exists; the caller checks that. Bounded in bytes;
+// thousand times is copied out of the store once. A book's pictures change
+// only with a new edition in its place (numbers are not reused), so an entry
+// names the edition it was read from and stays right for as long as that
+// edition is the book's; the caller checks that, as another process or node
+// may put a new edition in place or remove the book. Bounded in bytes;
 // the oldest entries go first. Safe to use from many threads.
 class BitmapCache {
 public:
     struct Key {
         int book = 0;
+        std::int64_t edition = 0;
         int page = 0;
         int number = 0;
         bool large = false;

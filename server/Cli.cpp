@@ -22,6 +22,7 @@
 #include <iostream>
 #include <map>
 #include <sys/resource.h>
+#include <thread>
 
 namespace ulklibrary {
 
@@ -41,7 +42,7 @@ constexpr const char* kUsage =
     "  export LIBRARY USER [--book N] [--format markdown|json] [--output FILE]\n"
     "                               a user's highlights and notes\n"
     "  remove-book LIBRARY N        remove book N\n"
-    "  serve LIBRARY [--listen ADDR:PORT] [--threads N] [--no-access-log]\n"
+    "  serve LIBRARY [--listen ADDR:PORT] [--threads N] [--pool N] [--no-access-log]\n"
     "                               answer the reader's requests\n"
     "  migrate FILE --store CONNECTION\n"
     "                               copy library file FILE into a new, empty library\n"
@@ -89,11 +90,14 @@ const std::map<std::string, Usage, std::less<>> kCommandUsage{
      {"remove-book LIBRARY N", "Removes book N with its pictures and every user's highlights and "
                                "notes of it.\n"}},
     {"serve",
-     {"serve LIBRARY [--listen ADDR:PORT] [--threads N] [--no-access-log]",
+     {"serve LIBRARY [--listen ADDR:PORT] [--threads N] [--pool N] [--no-access-log]",
       "Serves the library over HTTP under /ULKLibrary.dll. --listen defaults to\n"
       "127.0.0.1:80; port 0 picks a free port. The bound address is printed as\n"
       "\"listening on ADDR:PORT\". --threads defaults to one per core. SIGINT and\n"
-      "SIGTERM stop it after the requests in flight. The access log goes to stderr.\n"}},
+      "SIGTERM stop it after the requests in flight. The access log goes to stderr.\n"
+      "--pool N bounds the connections to the library (default: two per thread and\n"
+      "four more, besides one that writes); a request that finds them all busy for\n"
+      "5 seconds, or the database unreachable, is answered 503.\n"}},
     {"migrate",
      {"migrate FILE --store CONNECTION",
       "Copies the library file FILE (books, users with their password hashes,\n"
@@ -373,6 +377,7 @@ void RaiseDescriptorLimit(std::size_t connections) {
 int Serve(const std::vector<std::string>& arguments) {
     HttpServer::Options options;
     std::string database;
+    std::optional<int> pool;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         const bool hasValue = i + 1 < arguments.size();
@@ -393,6 +398,10 @@ int Serve(const std::vector<std::string>& arguments) {
             if (!threads || *threads < 1 || *threads > 1024)
                 throw UsageError("--threads wants a number from 1 to 1024");
             options.threads = *threads;
+        } else if (argument == "--pool" && hasValue) {
+            pool = ParseInteger(arguments[++i]);
+            if (!pool || *pool < 1 || *pool > 10000)
+                throw UsageError("--pool wants a number from 1 to 10000");
         } else if (argument == "--no-access-log") {
             options.accessLog = false;
         } else if (!argument.empty() && argument[0] != '-' && database.empty()) {
@@ -409,7 +418,14 @@ int Serve(const std::vector<std::string>& arguments) {
     // it goes away, a write must fail, not end the server.
     std::signal(SIGPIPE, SIG_IGN);
     RaiseDescriptorLimit(options.maxConnections);
-    LibraryStore store(Library(database));
+    ConnectionPool::Options connections;
+    // Every thread that may read at once (network threads, workers, password
+    // checks), and a little more for a lease held across a nested one.
+    const int threads = options.threads > 0
+                            ? options.threads
+                            : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    connections.maxConnections = static_cast<std::size_t>(pool.value_or(2 * threads + 4));
+    LibraryStore store(Library(database), connections);
     Accounts accounts(store, Accounts::Options{});
     LibraryService service(store, accounts);
     std::unique_ptr<HttpServer> server;

@@ -2,23 +2,62 @@
 
 namespace ulklibrary {
 
+ConnectionPool::ConnectionPool(StoreLocation location, Options options)
+    : location_(std::move(location)), options_(options) {
+    if (options_.maxConnections == 0)
+        throw StoreError("a connection pool needs room for one connection at least");
+}
+
 ConnectionPool::Lease ConnectionPool::Acquire() {
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        const bool free = returned_.wait_for(lock, options_.wait, [this] {
+            return !idle_.empty() || open_ < options_.maxConnections;
+        });
+        if (!free)
+            throw StoreUnavailable("all " + std::to_string(options_.maxConnections) +
+                                   " connections to the library are busy");
         if (!idle_.empty()) {
             std::unique_ptr<Database> database = std::move(idle_.back());
             idle_.pop_back();
             return Lease(*this, std::move(database));
         }
+        ++open_; // its place is taken while it opens, outside the lock
     }
-    return Lease(*this, Database::Open(location_, Database::OpenMode::MustExist));
+    try {
+        return Lease(*this, Database::Open(location_, Database::OpenMode::MustExist));
+    } catch (...) {
+        {
+            std::lock_guard lock(mutex_);
+            --open_;
+        }
+        returned_.notify_one();
+        throw;
+    }
+}
+
+std::size_t ConnectionPool::OpenConnections() {
+    std::lock_guard lock(mutex_);
+    return open_;
 }
 
 void ConnectionPool::GiveBack(std::unique_ptr<Database> database) {
     if (!database)
-        return;
-    std::lock_guard lock(mutex_);
-    idle_.push_back(std::move(database));
+        return; // moved away
+    std::vector<std::unique_ptr<Database>> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        if (database->Usable()) {
+            idle_.push_back(std::move(database));
+        } else {
+            dropped.swap(idle_);
+            open_ -= 1 + dropped.size();
+        }
+    }
+    returned_.notify_all();
+    // Closed outside the lock: closing a connection may wait on the network.
+    database.reset();
+    dropped.clear();
 }
 
 } // namespace ulklibrary

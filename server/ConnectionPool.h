@@ -3,17 +3,28 @@
 #include "Database.h"
 #include "StoreLocation.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 namespace ulklibrary {
 
-// Connections to one library, one per thread at a time: a thread leases
-// a connection, uses it alone and gives it back. The pool grows to the
-// number of threads that use it at once.
+// Connections to one library, one per thread at a time: a thread leases a
+// connection, uses it alone and gives it back. The pool opens connections as
+// threads need them, up to a bound; beyond it a thread waits for one to come
+// back, for a bounded time, and is then refused (StoreUnavailable). A
+// connection that broke is dropped when it comes back, with the idle ones
+// beside it, which the same outage most likely broke too.
 class ConnectionPool {
 public:
+    struct Options {
+        std::size_t maxConnections = 64;
+        std::chrono::milliseconds wait{5000};
+    };
+
     class Lease {
     public:
         Lease(ConnectionPool& pool, std::unique_ptr<Database> database)
@@ -31,16 +42,23 @@ public:
         std::unique_ptr<Database> database_;
     };
 
-    explicit ConnectionPool(StoreLocation location) : location_(std::move(location)) {}
+    ConnectionPool(StoreLocation location, Options options);
+    explicit ConnectionPool(StoreLocation location) : ConnectionPool(std::move(location), {}) {}
 
     Lease Acquire();
+
+    // Connections open now, leased or idle.
+    std::size_t OpenConnections();
 
 private:
     void GiveBack(std::unique_ptr<Database> database);
 
     const StoreLocation location_;
-    std::mutex mutex_; // guards idle_
+    const Options options_;
+    std::mutex mutex_; // guards the members below
+    std::condition_variable returned_;
     std::vector<std::unique_ptr<Database>> idle_;
+    std::size_t open_ = 0; // leased, idle, or being opened
 };
 
 } // namespace ulklibrary

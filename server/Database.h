@@ -96,8 +96,8 @@ public:
     virtual void BeginWrite() = 0;
     // One consistent state of the library for the reads that follow.
     virtual void BeginRead() = 0;
-    void Commit() { Run("COMMIT"); }
-    void Rollback() { Run("ROLLBACK"); }
+    virtual void Commit() { Run("COMMIT"); }
+    virtual void Rollback() { Run("ROLLBACK"); }
 
     // False once the connection has failed in a way that leaves it useless;
     // a pool drops it instead of lending it again.

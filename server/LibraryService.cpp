@@ -39,6 +39,10 @@ Reply NotFound() {
 Reply Stored() {
     return Status(200, "OK");
 }
+// The store cannot be reached now; the reader may try again.
+Reply Unavailable() {
+    return Status(503, "Service Unavailable");
+}
 // Stands for the reply of a write that is answered once it is committed.
 Reply AnsweredLater() {
     return Status(0, "");
@@ -123,9 +127,14 @@ void LibraryService::HandleLater(const Request& request, std::string_view client
 Reply LibraryService::Guarded(const Request& request, std::string_view clientAddress,
                               const Answer* later) {
     // Nothing that goes wrong here may take the server down; it is logged
-    // (SQLite's messages name no bound value, so no password) and answered 500.
+    // (the store's messages name no bound value, so no password) and answered
+    // 500, or 503 while the store cannot be reached.
     try {
         return Dispatch(request, clientAddress, later);
+    } catch (const StoreUnavailable& error) {
+        std::fprintf(stderr, "error: %s: %s\n", std::string(CommandName(request.command)).c_str(),
+                     error.what());
+        return Unavailable();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "error: %s: %s\n", std::string(CommandName(request.command)).c_str(),
                      error.what());
@@ -139,6 +148,10 @@ WriteBatcher::Done LibraryService::WriteOutcome(Command command, const Answer& a
             return answer(Stored());
         try {
             std::rethrow_exception(error);
+        } catch (const StoreUnavailable& failure) {
+            std::fprintf(stderr, "error: %s: %s\n", std::string(CommandName(command)).c_str(),
+                         failure.what());
+            return answer(Unavailable());
         } catch (const std::exception& failure) {
             std::fprintf(stderr, "error: %s: %s\n", std::string(CommandName(command)).c_str(),
                          failure.what());
@@ -380,11 +393,12 @@ Reply LibraryService::GetPicture(const Request& request, bool large) {
     if (!arguments)
         return BadRequest();
     const auto [book, page, index] = *arguments;
-    // Checked on every request: a book removed by another process must stop
-    // answering even where its bitmaps are still cached.
-    if (!store_.PageCount(book))
+    // Checked on every request: a book removed or replaced by another process
+    // or node must stop answering with the bitmaps cached of it.
+    const std::optional<std::int64_t> edition = store_.Edition(book);
+    if (!edition)
         return NotFound();
-    const BitmapCache::Key key{book, page, index, large};
+    const BitmapCache::Key key{book, *edition, page, index, large};
     std::shared_ptr<const std::string> bitmap = bitmaps_.Find(key);
     if (!bitmap) {
         std::optional<std::string> stored = store_.PictureBitmap(book, page, index, large);

@@ -1,6 +1,7 @@
 #include "LibraryStore.h"
 
 #include "Schema.h"
+#include "SearchText.h"
 #include "VisibleText.h"
 #include "Windows1252.h"
 
@@ -88,22 +89,14 @@ struct OpenReads {
 };
 thread_local OpenReads openReads;
 
-// The search text of a page. SQLite's trigram index folds case itself;
-// PostgreSQL's is given the text folded already (see Schema.cpp), without
-// NULs, which its text cannot hold.
+// The search text of a page, in the form of the library's dialect.
 void InsertSearchText(Database& database, int book, int page, std::string_view visible) {
-    if (database.Dialect() == SqlDialect::Sqlite) {
-        auto search = database.Prepare("INSERT INTO page_search(text, book, page) VALUES(?, ?, ?)");
-        search->BindText(1, windows1252::ToUtf8(visible));
-        search->Bind(2, book).Bind(3, page);
-        search->Step();
-        return;
-    }
-    std::string folded = windows1252::FoldCase(visible);
-    std::replace(folded.begin(), folded.end(), '\0', ' ');
     auto search =
-        database.Prepare("INSERT INTO page_search(book, page, folded_text) VALUES(?, ?, ?)");
-    search->Bind(1, book).Bind(2, page).BindText(3, windows1252::ToUtf8(folded));
+        database.Prepare(database.Dialect() == SqlDialect::Sqlite
+                             ? "INSERT INTO page_search(text, book, page) VALUES(?, ?, ?)"
+                             : "INSERT INTO page_search(folded_text, book, page) VALUES(?, ?, ?)");
+    search->BindText(1, SearchText(database.Dialect(), visible));
+    search->Bind(2, book).Bind(3, page);
     search->Step();
 }
 
@@ -215,7 +208,11 @@ void LibraryStore::Create(const StoreLocation& location) {
     CreateSchema(*database);
 }
 
-LibraryStore::LibraryStore(const StoreLocation& location) : pool_(location), writes_(location) {
+LibraryStore::LibraryStore(const StoreLocation& location)
+    : LibraryStore(location, ConnectionPool::Options{}) {}
+
+LibraryStore::LibraryStore(const StoreLocation& location, ConnectionPool::Options pool)
+    : pool_(location, pool), writes_(location) {
     auto database = pool_.Acquire();
     MigrateSchema(*database);
 }
@@ -291,7 +288,7 @@ bool LibraryStore::ReplaceBook(int id, const BookData& book,
     Transaction transaction(*database);
     {
         auto update = database->Prepare("UPDATE books SET title = ?, author = ?, page_count = ?, "
-                                        "has_contents = ? WHERE id = ?");
+                                        "has_contents = ?, edition = edition + 1 WHERE id = ?");
         update->BindBlob(1, book.title).BindBlob(2, book.author);
         update->Bind(3, static_cast<int>(book.pages.size())).Bind(4, book.hasContents ? 1 : 0);
         update->Bind(5, id);
@@ -368,6 +365,15 @@ std::optional<int> LibraryStore::PageCount(int book) {
     if (!query->Step())
         return std::nullopt;
     return static_cast<int>(query->Integer(0));
+}
+
+std::optional<std::int64_t> LibraryStore::Edition(int book) {
+    Reader database(*this);
+    auto query = database->Prepare("SELECT edition FROM books WHERE id = ?");
+    query->Bind(1, book);
+    if (!query->Step())
+        return std::nullopt;
+    return query->Integer(0);
 }
 
 std::optional<std::string> LibraryStore::PageMarkup(int book, int page) {

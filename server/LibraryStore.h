@@ -41,8 +41,11 @@ public:
     // PostgreSQL database holds tables already.
     static void Create(const StoreLocation& location);
 
-    // Opens an existing library and brings its schema up to date.
+    // Opens an existing library and brings its schema up to date. At most
+    // pool.maxConnections connections are open at once, besides the one
+    // that writes highlights and notes.
     explicit LibraryStore(const StoreLocation& location);
+    LibraryStore(const StoreLocation& location, ConnectionPool::Options pool);
 
     // Books.
     int AddBook(const BookData& book);
@@ -55,6 +58,9 @@ public:
     bool RemoveBook(int book);
     std::vector<BookSummary> Books();
     std::optional<int> PageCount(int book);
+    // A number that changes whenever a new edition takes the book's place;
+    // null when there is no such book.
+    std::optional<std::int64_t> Edition(int book);
     std::optional<std::string> PageMarkup(int book, int page);
     std::optional<std::string> PageVisibleText(int book, int page);
     // Pages of book whose visible text holds needle (UTF-8, at least three

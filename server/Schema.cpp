@@ -95,6 +95,12 @@ constexpr std::array<const char*, kSchemaVersion> kSqliteSteps{{
         caption BLOB NOT NULL);
     CREATE INDEX unplaced_by_user ON unplaced_annotations(user, book);
     )sql",
+    // 2 -> 3: a number that grows with each new edition of a book, by which
+    // a server knows that what it keeps of the book (picture bitmaps) went
+    // stale when another process put a new edition in its place.
+    R"sql(
+    ALTER TABLE books ADD COLUMN edition INTEGER NOT NULL DEFAULT 1;
+    )sql",
 }};
 
 // The same tables in PostgreSQL, and the same versions: a library moved from
@@ -200,6 +206,10 @@ constexpr std::array<const char*, kSchemaVersion> kPostgresSteps{{
         text BYTEA NOT NULL,
         caption BYTEA NOT NULL);
     CREATE INDEX unplaced_by_user ON unplaced_annotations("user", book);
+    )sql",
+    // 2 -> 3
+    R"sql(
+    ALTER TABLE books ADD COLUMN edition BIGINT NOT NULL DEFAULT 1;
     )sql",
 }};
 

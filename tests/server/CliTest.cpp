@@ -1,4 +1,5 @@
 // The ulklibrary command line, run as the user runs it.
+#include "StoreKind.h"
 #include "TestLibrary.h"
 
 #include <fstream>
@@ -174,7 +175,14 @@ TEST_F(Cli, ExplainsItselfAndRefusesNonsense) {
               std::string::npos);
 }
 
-TEST_F(Cli, TakesTheLibraryAsStoreAnywhereAmongItsArguments) {
+class CliStore : public Cli, public testing::WithParamInterface<test::StoreKind> {};
+
+TEST_P(CliStore, TakesTheLibraryAsStoreAnywhereAmongItsArguments) {
+    if (const auto missing = test::StoreMissing(GetParam()))
+        GTEST_SKIP() << *missing;
+    const StoreLocation location = test::NewStoreLocation(GetParam(), folder_.Path());
+    const std::string library =
+        location.IsPostgres() ? "'" + location.Connection() + "'" : location.File().string();
     struct Row {
         const char* name;
         std::string arguments;
@@ -182,10 +190,11 @@ TEST_F(Cli, TakesTheLibraryAsStoreAnywhereAmongItsArguments) {
         int status;
         const char* output; // in stdout, or stderr when status is not 0
     };
-    const std::string store = "--store " + Db();
+    const std::string store = "--store " + library;
     const std::string book = test::FixturePath("small-book").string();
     const std::vector<Row> rows{
         {"init", "init " + store, "", 0, "created library"},
+        {"init again", "init " + store, "", 1, location.IsPostgres() ? "holds tables" : "exists"},
         {"user add, store last", "user add alice " + store, "secret\n", 0, "added user alice"},
         {"user passwd, store first", "user " + store + " passwd alice", "other\n", 0,
          "changed the password"},
@@ -195,7 +204,7 @@ TEST_F(Cli, TakesTheLibraryAsStoreAnywhereAmongItsArguments) {
         {"remove-book", "remove-book " + store + " 1", "", 0, "removed book 1"},
         {"store without a value", "books --store", "", 2, "--store wants"},
         {"store twice", "books " + store + " " + store, "", 2, "given twice"},
-        {"store beside a file", "books " + Db() + " " + store, "", 2, "usage"},
+        {"store beside a file", "books " + library + " " + store, "", 2, "usage"},
         {"a database without a password file", "books --store postgresql://127.0.0.1:1/none", "", 1,
          "127.0.0.1"},
     };
@@ -207,6 +216,8 @@ TEST_F(Cli, TakesTheLibraryAsStoreAnywhereAmongItsArguments) {
             << run.out << run.err;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Both, CliStore, testing::ValuesIn(test::kStoreKinds), test::StoreKindName);
 
 } // namespace
 } // namespace ulklibrary

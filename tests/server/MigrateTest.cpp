@@ -388,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return ChangedSource(folder, "DROP TABLE unplaced_annotations; "
                                                      "PRAGMA user_version = 1");
                     },
-                    1, "older ulklibrary (schema 1, this build writes 2)"},
+                    1, "older ulklibrary (schema 1, this build writes"},
         RefusalCase{"SourceOfANewerSchema",
                     [](const fs::path& folder) {
                         return ChangedSource(folder, "PRAGMA user_version = 99");

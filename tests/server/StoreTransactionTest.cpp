@@ -4,6 +4,7 @@
 #include "Accounts.h"
 #include "Database.h"
 #include "LibraryStore.h"
+#include "StoreKind.h"
 #include "TestLibrary.h"
 #include "WriteBatcher.h"
 
@@ -41,10 +42,15 @@ private:
     bool open_ = false;
 };
 
-class WriteBatcherTest : public testing::Test {
+// Over both stores: a library with a table of its own beside.
+class WriteBatcherTest : public testing::TestWithParam<test::StoreKind> {
 protected:
-    WriteBatcherTest() : path_(folder_.Path() / "batch.db") {
-        const auto database = Database::Open(path_, Database::OpenMode::MustNotExist);
+    void SetUp() override {
+        if (const auto missing = test::StoreMissing(GetParam()))
+            GTEST_SKIP() << *missing;
+        path_.emplace(test::NewStoreLocation(GetParam(), folder_.Path()));
+        LibraryStore::Create(*path_);
+        const auto database = Database::Open(*path_, Database::OpenMode::MustExist);
         database->Execute("CREATE TABLE items(value INTEGER NOT NULL UNIQUE)");
     }
 
@@ -57,7 +63,7 @@ protected:
     }
 
     std::vector<int> Stored() {
-        const auto database = Database::Open(path_, Database::OpenMode::MustExist);
+        const auto database = Database::Open(*path_, Database::OpenMode::MustExist);
         auto query = database->Prepare("SELECT value FROM items ORDER BY value");
         std::vector<int> values;
         while (query->Step())
@@ -89,11 +95,11 @@ protected:
     }
 
     test::TemporaryFolder folder_;
-    const fs::path path_;
+    std::optional<StoreLocation> path_;
 };
 
-TEST_F(WriteBatcherTest, WritesThatArriveDuringACommitShareTheNextOne) {
-    WriteBatcher batcher(path_);
+TEST_P(WriteBatcherTest, WritesThatArriveDuringACommitShareTheNextOne) {
+    WriteBatcher batcher(*path_);
     Gate release;
     auto first = HoldFirstCommit(batcher, release);
     constexpr int kWaiting = 6;
@@ -115,8 +121,8 @@ TEST_F(WriteBatcherTest, WritesThatArriveDuringACommitShareTheNextOne) {
     EXPECT_EQ(Stored(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
 }
 
-TEST_F(WriteBatcherTest, AFailingWriteIsUndoneAloneAndItsCallerTold) {
-    WriteBatcher batcher(path_);
+TEST_P(WriteBatcherTest, AFailingWriteIsUndoneAloneAndItsCallerTold) {
+    WriteBatcher batcher(*path_);
     Gate release;
     auto first = HoldFirstCommit(batcher, release);
     auto before = std::async(std::launch::async, [&] { return batcher.Run(Insert(1)); });
@@ -144,8 +150,8 @@ TEST_F(WriteBatcherTest, AFailingWriteIsUndoneAloneAndItsCallerTold) {
     EXPECT_EQ(Stored(), (std::vector<int>{0, 1, 3}));
 }
 
-TEST_F(WriteBatcherTest, AWriteAloneIsCommittedAtOnce) {
-    WriteBatcher batcher(path_);
+TEST_P(WriteBatcherTest, AWriteAloneIsCommittedAtOnce) {
+    WriteBatcher batcher(*path_);
     const std::uint64_t first = batcher.Run(Insert(1));
     const std::uint64_t second = batcher.Run(Insert(2));
     EXPECT_NE(first, second);
@@ -153,9 +159,16 @@ TEST_F(WriteBatcherTest, AWriteAloneIsCommittedAtOnce) {
     EXPECT_EQ(Stored(), (std::vector<int>{1, 2}));
 }
 
-TEST(StoreReadTransaction, ReadsOfOneRequestSeeOneStateOfTheLibrary) {
+INSTANTIATE_TEST_SUITE_P(Both, WriteBatcherTest, testing::ValuesIn(test::kStoreKinds),
+                         test::StoreKindName);
+
+class StoreReadTransaction : public testing::TestWithParam<test::StoreKind> {};
+
+TEST_P(StoreReadTransaction, ReadsOfOneRequestSeeOneStateOfTheLibrary) {
+    if (const auto missing = test::StoreMissing(GetParam()))
+        GTEST_SKIP() << *missing;
     test::TemporaryFolder folder;
-    const fs::path path = folder.Path() / "library.db";
+    const StoreLocation path = test::NewStoreLocation(GetParam(), folder.Path());
     LibraryStore::Create(path);
     LibraryStore store(path);
     ASSERT_TRUE(store.AddUser("alice", HashPassword("alice secret")));
@@ -182,6 +195,9 @@ TEST(StoreReadTransaction, ReadsOfOneRequestSeeOneStateOfTheLibrary) {
     EXPECT_FALSE(store.FindUser("alice"));
     EXPECT_EQ(store.Highlights(alice, bookId, 0), ""); // gone with their owner
 }
+
+INSTANTIATE_TEST_SUITE_P(Both, StoreReadTransaction, testing::ValuesIn(test::kStoreKinds),
+                         test::StoreKindName);
 
 } // namespace
 } // namespace ulklibrary

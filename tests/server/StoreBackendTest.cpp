@@ -1,0 +1,353 @@
+// The two database backends under the store: values go in and come out
+// alike on both, placeholders stay out of quoted text, the pool keeps to its
+// bound, a broken PostgreSQL connection is reported as unavailable and
+// replaced, and no password is taken from a connection string or shown.
+#include "ConnectionPool.h"
+#include "Database.h"
+#include "LibraryStore.h"
+#include "PostgresStatement.h"
+#include "Schema.h"
+#include "StoreKind.h"
+#include "TestLibrary.h"
+#include "tests/support/PostgresServer.h"
+
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <gtest/gtest.h>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ulklibrary {
+namespace {
+
+using test::StoreKind;
+
+class StoreBackend : public testing::TestWithParam<StoreKind> {
+protected:
+    void SetUp() override {
+        if (const auto missing = test::StoreMissing(GetParam()))
+            GTEST_SKIP() << *missing;
+        location_.emplace(test::NewStoreLocation(GetParam(), folder_.Path()));
+        LibraryStore::Create(*location_);
+    }
+
+    std::unique_ptr<Database> Connect() const {
+        return Database::Open(*location_, Database::OpenMode::MustExist);
+    }
+
+    test::TemporaryFolder folder_;
+    std::optional<StoreLocation> location_;
+};
+
+struct ValueRow {
+    const char* name;
+    std::optional<std::string> blob; // null: bound as nothing, stored as NULL
+    std::int64_t integer;
+    std::string text;
+};
+
+std::string AllBytes() {
+    std::string bytes;
+    for (int byte = 0; byte < 256; ++byte)
+        bytes.push_back(static_cast<char>(byte));
+    return bytes;
+}
+
+TEST_P(StoreBackend, ValuesComeBackAsTheyWentIn) {
+    const std::vector<ValueRow> rows{
+        {"empty blob", std::string(), 0, ""},
+        {"null blob", std::nullopt, 1, "x"},
+        {"every byte", AllBytes(), -1, "caf\xC3\xA9"},
+        {"largest integer", std::string("\0", 1), std::numeric_limits<std::int64_t>::max(), "?"},
+        {"smallest integer", std::string("a\0b", 3), std::numeric_limits<std::int64_t>::min(),
+         "'quoted'"},
+        {"large blob", std::string(3 << 20, '\xFF'), 1LL << 40, std::string(10000, 'n')},
+    };
+    const auto database = Connect();
+    const bool sqlite = database->Dialect() == SqlDialect::Sqlite;
+    database->Execute(sqlite
+                          ? "CREATE TABLE kept(id INTEGER, blob BLOB, number INTEGER, words TEXT)"
+                          : "CREATE TABLE kept(id BIGINT, blob BYTEA, number BIGINT, words TEXT)");
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        auto insert =
+            database->Prepare("INSERT INTO kept(id, blob, number, words) VALUES(?, ?, ?, ?)");
+        insert->Bind(1, static_cast<int>(i));
+        if (rows[i].blob)
+            insert->BindBlob(2, *rows[i].blob);
+        insert->Bind(3, rows[i].integer).BindText(4, rows[i].text);
+        insert->Step();
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        auto query =
+            database->Prepare("SELECT blob, number, words, blob IS NULL FROM kept WHERE id = ?");
+        query->Bind(1, static_cast<int>(i));
+        ASSERT_TRUE(query->Step());
+        EXPECT_EQ(query->IsNull(0), !rows[i].blob);
+        EXPECT_EQ(query->Integer(3), rows[i].blob ? 0 : 1);
+        EXPECT_EQ(query->Bytes(0), rows[i].blob.value_or(""));
+        EXPECT_EQ(query->Integer(1), rows[i].integer);
+        EXPECT_EQ(query->Bytes(2), rows[i].text);
+        EXPECT_FALSE(query->Step());
+    }
+}
+
+TEST_P(StoreBackend, AQuestionMarkInQuotedTextIsNoPlaceholder) {
+    const auto database = Connect();
+    auto query = database->Prepare("SELECT 'why?', ? -- or why not?\n, 'it''s ?'");
+    query->BindText(1, "because");
+    ASSERT_TRUE(query->Step());
+    EXPECT_EQ(query->Bytes(0), "why?");
+    EXPECT_EQ(query->Bytes(1), "because");
+    EXPECT_EQ(query->Bytes(2), "it's ?");
+}
+
+TEST_P(StoreBackend, AFailedStatementLeavesTheConnectionUsable) {
+    const auto database = Connect();
+    EXPECT_THROW(database->Execute("SELECT * FROM no_such_table"), StoreError);
+    {
+        Transaction transaction(*database);
+        EXPECT_THROW(database->Execute("INSERT INTO no_such_table VALUES(1)"), StoreError);
+    } // rolled back
+    auto query = database->Prepare("SELECT count(*) FROM books");
+    ASSERT_TRUE(query->Step());
+    EXPECT_EQ(query->Integer(0), 0);
+}
+
+TEST_P(StoreBackend, APoolLendsNoMoreThanItsBound) {
+    ConnectionPool pool(*location_, {2, std::chrono::milliseconds(50)});
+    std::optional<ConnectionPool::Lease> first(pool.Acquire());
+    const ConnectionPool::Lease second = pool.Acquire();
+    // Nobody gives one back: the wait ends, refused.
+    EXPECT_THROW(pool.Acquire(), StoreUnavailable);
+    EXPECT_EQ(pool.OpenConnections(), 2u);
+
+    ConnectionPool patient(*location_, {1, std::chrono::seconds(60)});
+    std::optional<ConnectionPool::Lease> held(patient.Acquire());
+    Database* const lent = &**held;
+    auto waiting = std::async(std::launch::async, [&] {
+        const ConnectionPool::Lease lease = patient.Acquire();
+        return &*lease;
+    });
+    held.reset();
+    EXPECT_EQ(waiting.get(), lent); // the one given back, not a new one
+    EXPECT_EQ(patient.OpenConnections(), 1u);
+}
+
+TEST_P(StoreBackend, TwoStoresOpeningAnOldLibraryAtOnceRunEachStepOnce) {
+    {
+        // Back to the schema before books had editions.
+        const auto database = Connect();
+        if (database->Dialect() == SqlDialect::Sqlite)
+            database->Execute("ALTER TABLE books DROP COLUMN edition; PRAGMA user_version = 2");
+        else
+            database->Execute(
+                "ALTER TABLE books DROP COLUMN edition; UPDATE schema_version SET version = 2");
+    }
+    auto open = [this] {
+        LibraryStore store(*location_);
+        return store.Books().size();
+    };
+    auto first = std::async(std::launch::async, open);
+    auto second = std::async(std::launch::async, open);
+    EXPECT_EQ(first.get(), 0u);
+    EXPECT_EQ(second.get(), 0u);
+    const auto database = Connect();
+    EXPECT_EQ(SchemaVersion(*database), kSchemaVersion);
+}
+
+TEST_P(StoreBackend, MakingALibraryTwiceIsRefused) {
+    EXPECT_THROW(LibraryStore::Create(*location_), StoreError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, StoreBackend, testing::ValuesIn(test::kStoreKinds),
+                         test::StoreKindName);
+
+struct PlaceholderRow {
+    const char* name;
+    const char* sql;
+    const char* numbered;
+    int count;
+};
+
+class Placeholders : public testing::TestWithParam<PlaceholderRow> {};
+
+TEST_P(Placeholders, AreNumberedOutsideQuotedTextAndComments) {
+    int count = -1;
+    EXPECT_EQ(PostgresStatement::NumberPlaceholders(GetParam().sql, count), GetParam().numbered);
+    EXPECT_EQ(count, GetParam().count);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Placeholders,
+    testing::Values(PlaceholderRow{"None", "SELECT 1", "SELECT 1", 0},
+                    PlaceholderRow{"InOrder", "a = ? AND b = ?", "a = $1 AND b = $2", 2},
+                    PlaceholderRow{"InALiteral", "x = '?' AND y = ?", "x = '?' AND y = $1", 1},
+                    PlaceholderRow{"DoubledQuote", "'it''s ?' ?", "'it''s ?' $1", 1},
+                    PlaceholderRow{"InAName", "\"who?\" = ?", "\"who?\" = $1", 1},
+                    PlaceholderRow{"LineComment", "-- ?\n?", "-- ?\n$1", 1},
+                    PlaceholderRow{"BlockComment", "/* ? */ ? /* ?", "/* ? */ $1 /* ?", 1},
+                    PlaceholderRow{"UnendedLiteral", "? '?", "$1 '?", 1}),
+    [](const testing::TestParamInfo<PlaceholderRow>& info) { return info.param.name; });
+
+// The tests below need PostgreSQL itself.
+class PostgresBackend : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!PostgresServer::Shared())
+            GTEST_SKIP() << PostgresServer::SkipReason();
+        connection_ = PostgresServer::Shared()->CreateDatabase();
+        location_.emplace(StoreLocation::Parse(connection_));
+        LibraryStore::Create(*location_);
+    }
+
+    // Ends every other session of the test's database, as a database restart
+    // or a network failure would, and waits until they are gone.
+    void BreakOtherConnections() {
+        const auto admin = Database::Open(*location_, Database::OpenMode::MustExist);
+        admin->Execute("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                       "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            auto others = admin->Prepare("SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                                         "current_database() AND pid <> pg_backend_pid()");
+            ASSERT_TRUE(others->Step());
+            if (others->Integer(0) == 0)
+                return;
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+            std::this_thread::yield();
+        }
+    }
+
+    std::string connection_;
+    std::optional<StoreLocation> location_;
+};
+
+TEST_F(PostgresBackend, AColumnOfAnotherTypeIsAnErrorNotAValue) {
+    const auto database = Database::Open(*location_, Database::OpenMode::MustExist);
+    auto query = database->Prepare("SELECT 1.5::numeric, now(), 7::int2, true, 'x'::varchar");
+    ASSERT_TRUE(query->Step());
+    EXPECT_THROW(query->Integer(0), StoreError);
+    EXPECT_THROW(query->Bytes(0), StoreError);
+    EXPECT_THROW(query->Integer(1), StoreError);
+    EXPECT_EQ(query->Integer(2), 7);
+    EXPECT_EQ(query->Integer(3), 1);
+    EXPECT_EQ(query->Bytes(4), "x");
+    EXPECT_THROW(query->Bytes(2), StoreError);
+}
+
+TEST_F(PostgresBackend, ABrokenConnectionIsUnavailableAndThenReplaced) {
+    LibraryStore store(*location_);
+    ASSERT_TRUE(store.AddUser("alice", "hash"));
+    const std::int64_t alice = store.FindUser("alice")->id;
+    BookData book;
+    book.title = "A book";
+    book.pages = {"<P>One page.</P>"};
+    const int id = store.AddBook(book);
+    store.SetHighlights(alice, id, 0, "1,2,@@"); // the writer's connection is open now
+
+    BreakOtherConnections();
+    // The idle connection the reads used is broken: this read is refused as
+    // unavailable, and the pool drops it.
+    EXPECT_THROW(store.Books(), StoreUnavailable);
+    EXPECT_EQ(store.Books().size(), 1u);
+    // So is the writer's: the write is refused, never taken for stored.
+    EXPECT_THROW(store.SetHighlights(alice, id, 0, "3,4,@@"), StoreUnavailable);
+    EXPECT_EQ(store.Highlights(alice, id, 0), "1,2,@@");
+    store.SetHighlights(alice, id, 0, "5,6,@@");
+    EXPECT_EQ(store.Highlights(alice, id, 0), "5,6,@@");
+}
+
+TEST_F(PostgresBackend, AStoppedDatabaseIsUnavailableUntilItIsBack) {
+    LibraryStore store(*location_);
+    ASSERT_TRUE(store.AddUser("alice", "hash"));
+    const std::int64_t alice = store.FindUser("alice")->id;
+    BookData book;
+    book.title = "A book";
+    book.pages = {"<P>Page.</P>"};
+    const int id = store.AddBook(book);
+    store.SetHighlights(alice, id, 0, "1,2,@@");
+
+    PostgresServer::Shared()->Stop();
+    EXPECT_THROW(store.Books(), StoreUnavailable);
+    EXPECT_THROW(store.Books(), StoreUnavailable); // and no connection to be had
+    EXPECT_THROW(store.SetHighlights(alice, id, 0, "3,4,@@"), StoreUnavailable);
+    PostgresServer::Shared()->Start();
+
+    EXPECT_EQ(store.Books().size(), 1u);
+    store.SetHighlights(alice, id, 0, "5,6,@@");
+    EXPECT_EQ(store.Highlights(alice, id, 0), "5,6,@@");
+}
+
+TEST_F(PostgresBackend, ANameDifferingInCaseWaitsForTheWriteLockAndIsRefused) {
+    LibraryStore store(*location_);
+    const auto other = Database::Open(*location_, Database::OpenMode::MustExist);
+    std::future<bool> added;
+    {
+        // Another node holds the write lock and adds "bob" meanwhile.
+        Transaction transaction(*other);
+        added = std::async(std::launch::async, [&store] { return store.AddUser("Bob", "hash"); });
+        const auto watcher = Database::Open(*location_, Database::OpenMode::MustExist);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            auto waiting = watcher->Prepare(
+                "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted");
+            ASSERT_TRUE(waiting->Step());
+            if (waiting->Integer(0) > 0)
+                break;
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+            std::this_thread::yield();
+        }
+        auto insert = other->Prepare("INSERT INTO users(name, password_hash) VALUES(?, ?)");
+        insert->BindBlob(1, "bob").BindText(2, "hash");
+        insert->Step();
+        transaction.Commit();
+    }
+    EXPECT_FALSE(added.get());
+    EXPECT_EQ(store.UserNames(), std::vector<std::string>{"bob"});
+}
+
+struct ConnectionRow {
+    const char* name;
+    const char* connection;
+};
+
+class PasswordInConnection : public testing::TestWithParam<ConnectionRow> {};
+
+TEST_P(PasswordInConnection, IsRefusedAndNeverShown) {
+    const StoreLocation location = StoreLocation::Parse(GetParam().connection);
+    ASSERT_TRUE(location.IsPostgres());
+    EXPECT_EQ(location.Describe().find("s3cret"), std::string::npos) << location.Describe();
+    try {
+        Database::Open(location, Database::OpenMode::MustExist);
+        FAIL() << "opened";
+    } catch (const StoreError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("PGPASSFILE"), std::string::npos) << message;
+        EXPECT_NE(message.find("PGPASSWORD"), std::string::npos) << message;
+        EXPECT_EQ(message.find("s3cret"), std::string::npos) << message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PasswordInConnection,
+    testing::Values(ConnectionRow{"InTheAddress", "postgresql://reader:s3cret@127.0.0.1:1/library"},
+                    ConnectionRow{"AsAParameter", "postgres://127.0.0.1:1/library?password=s3cret"},
+                    ConnectionRow{"BesideAUser",
+                                  "postgresql://127.0.0.1:1/library?user=reader&password=s3cret"}),
+    [](const testing::TestParamInfo<ConnectionRow>& info) { return info.param.name; });
+
+TEST(StoreLocation, NamesTheDatabaseWithoutItsSecrets) {
+    EXPECT_EQ(StoreLocation::Parse("postgresql://reader@db.example:5433/library?sslmode=require")
+                  .Describe(),
+              "postgresql://reader@db.example:5433/library");
+    EXPECT_FALSE(StoreLocation::Parse("library.db").IsPostgres());
+    EXPECT_EQ(StoreLocation::Parse("library.db").Describe(), "library.db");
+    EXPECT_EQ(StoreLocation::Parse("postgres://%zz").Describe().find("%zz"), std::string::npos);
+}
+
+} // namespace
+} // namespace ulklibrary
