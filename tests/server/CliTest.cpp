@@ -1,5 +1,4 @@
 // The ulklibrary command line, run as the user runs it.
-#include "StoreKind.h"
 #include "TestLibrary.h"
 
 #include <fstream>
@@ -9,6 +8,12 @@
 
 namespace ulklibrary {
 namespace {
+
+const auto kBothStores = testing::Values(test::StoreKind::Sqlite, test::StoreKind::Postgres);
+
+std::string BothStoresName(const testing::TestParamInfo<test::StoreKind>& info) {
+    return test::StoreName(info.param);
+}
 
 namespace fs = std::filesystem;
 
@@ -178,8 +183,8 @@ TEST_F(Cli, ExplainsItselfAndRefusesNonsense) {
 class CliStore : public Cli, public testing::WithParamInterface<test::StoreKind> {};
 
 TEST_P(CliStore, TakesTheLibraryAsStoreAnywhereAmongItsArguments) {
-    if (const auto missing = test::StoreMissing(GetParam()))
-        GTEST_SKIP() << *missing;
+    if (const std::string missing = test::StoreSkipReason(GetParam()); !missing.empty())
+        GTEST_SKIP() << missing;
     const StoreLocation location = test::NewStoreLocation(GetParam(), folder_.Path());
     const std::string library =
         location.IsPostgres() ? "'" + location.Connection() + "'" : location.File().string();
@@ -217,7 +222,7 @@ TEST_P(CliStore, TakesTheLibraryAsStoreAnywhereAmongItsArguments) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, CliStore, testing::ValuesIn(test::kStoreKinds), test::StoreKindName);
+INSTANTIATE_TEST_SUITE_P(Both, CliStore, kBothStores, BothStoresName);
 
 } // namespace
 } // namespace ulklibrary

@@ -7,7 +7,6 @@
 #include "LibraryStore.h"
 #include "PostgresStatement.h"
 #include "Schema.h"
-#include "StoreKind.h"
 #include "TestLibrary.h"
 #include "tests/support/PostgresServer.h"
 
@@ -23,13 +22,19 @@
 namespace ulklibrary {
 namespace {
 
+const auto kBothStores = testing::Values(test::StoreKind::Sqlite, test::StoreKind::Postgres);
+
+std::string BothStoresName(const testing::TestParamInfo<test::StoreKind>& info) {
+    return test::StoreName(info.param);
+}
+
 using test::StoreKind;
 
 class StoreBackend : public testing::TestWithParam<StoreKind> {
 protected:
     void SetUp() override {
-        if (const auto missing = test::StoreMissing(GetParam()))
-            GTEST_SKIP() << *missing;
+        if (const std::string missing = test::StoreSkipReason(GetParam()); !missing.empty())
+            GTEST_SKIP() << missing;
         location_.emplace(test::NewStoreLocation(GetParam(), folder_.Path()));
         LibraryStore::Create(*location_);
     }
@@ -163,8 +168,7 @@ TEST_P(StoreBackend, MakingALibraryTwiceIsRefused) {
     EXPECT_THROW(LibraryStore::Create(*location_), StoreError);
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, StoreBackend, testing::ValuesIn(test::kStoreKinds),
-                         test::StoreKindName);
+INSTANTIATE_TEST_SUITE_P(Both, StoreBackend, kBothStores, BothStoresName);
 
 struct PlaceholderRow {
     const char* name;

@@ -6,7 +6,6 @@
 #include "LibraryService.h"
 #include "LibraryStore.h"
 #include "RequestDecoder.h"
-#include "StoreKind.h"
 #include "TestLibrary.h"
 #include "Windows1252.h"
 
@@ -17,11 +16,17 @@
 namespace ulklibrary {
 namespace {
 
+const auto kBothStores = testing::Values(test::StoreKind::Sqlite, test::StoreKind::Postgres);
+
+std::string BothStoresName(const testing::TestParamInfo<test::StoreKind>& info) {
+    return test::StoreName(info.param);
+}
+
 class StoreContents : public testing::TestWithParam<test::StoreKind> {
 protected:
     void SetUp() override {
-        if (const auto missing = test::StoreMissing(GetParam()))
-            GTEST_SKIP() << *missing;
+        if (const std::string missing = test::StoreSkipReason(GetParam()); !missing.empty())
+            GTEST_SKIP() << missing;
         location_.emplace(test::NewStoreLocation(GetParam(), folder_.Path()));
         LibraryStore::Create(*location_);
         store_.emplace(*location_);
@@ -123,8 +128,7 @@ TEST_P(StoreContents, APictureReplacedByAnotherNodeIsNotServedStale) {
     EXPECT_EQ(picture().first, 404u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, StoreContents, testing::ValuesIn(test::kStoreKinds),
-                         test::StoreKindName);
+INSTANTIATE_TEST_SUITE_P(Both, StoreContents, kBothStores, BothStoresName);
 
 } // namespace
 } // namespace ulklibrary

@@ -4,7 +4,6 @@
 #include "Accounts.h"
 #include "Database.h"
 #include "LibraryStore.h"
-#include "StoreKind.h"
 #include "TestLibrary.h"
 #include "WriteBatcher.h"
 
@@ -19,6 +18,12 @@
 
 namespace ulklibrary {
 namespace {
+
+const auto kBothStores = testing::Values(test::StoreKind::Sqlite, test::StoreKind::Postgres);
+
+std::string BothStoresName(const testing::TestParamInfo<test::StoreKind>& info) {
+    return test::StoreName(info.param);
+}
 
 namespace fs = std::filesystem;
 
@@ -46,8 +51,8 @@ private:
 class WriteBatcherTest : public testing::TestWithParam<test::StoreKind> {
 protected:
     void SetUp() override {
-        if (const auto missing = test::StoreMissing(GetParam()))
-            GTEST_SKIP() << *missing;
+        if (const std::string missing = test::StoreSkipReason(GetParam()); !missing.empty())
+            GTEST_SKIP() << missing;
         path_.emplace(test::NewStoreLocation(GetParam(), folder_.Path()));
         LibraryStore::Create(*path_);
         const auto database = Database::Open(*path_, Database::OpenMode::MustExist);
@@ -159,14 +164,13 @@ TEST_P(WriteBatcherTest, AWriteAloneIsCommittedAtOnce) {
     EXPECT_EQ(Stored(), (std::vector<int>{1, 2}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, WriteBatcherTest, testing::ValuesIn(test::kStoreKinds),
-                         test::StoreKindName);
+INSTANTIATE_TEST_SUITE_P(Both, WriteBatcherTest, kBothStores, BothStoresName);
 
 class StoreReadTransaction : public testing::TestWithParam<test::StoreKind> {};
 
 TEST_P(StoreReadTransaction, ReadsOfOneRequestSeeOneStateOfTheLibrary) {
-    if (const auto missing = test::StoreMissing(GetParam()))
-        GTEST_SKIP() << *missing;
+    if (const std::string missing = test::StoreSkipReason(GetParam()); !missing.empty())
+        GTEST_SKIP() << missing;
     test::TemporaryFolder folder;
     const StoreLocation path = test::NewStoreLocation(GetParam(), folder.Path());
     LibraryStore::Create(path);
@@ -196,8 +200,7 @@ TEST_P(StoreReadTransaction, ReadsOfOneRequestSeeOneStateOfTheLibrary) {
     EXPECT_EQ(store.Highlights(alice, bookId, 0), ""); // gone with their owner
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, StoreReadTransaction, testing::ValuesIn(test::kStoreKinds),
-                         test::StoreKindName);
+INSTANTIATE_TEST_SUITE_P(Both, StoreReadTransaction, kBothStores, BothStoresName);
 
 } // namespace
 } // namespace ulklibrary
