@@ -42,9 +42,9 @@ std::string Rows(std::int64_t count) {
     return std::to_string(count) + (count == 1 ? " row" : " rows");
 }
 
-// The number the table's next row would get: past the highest the library
-// ever gave, which SQLite keeps beside the table, so that a book removed
-// before the migration never has its number given again.
+// The highest number the library ever gave in table: SQLite keeps it beside
+// the table, and the copy goes on after it, so that the number of a book
+// removed before the migration is never given again.
 std::int64_t NextNumberAfter(Database& source, const char* table) {
     std::int64_t highest = 0;
     {
