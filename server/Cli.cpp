@@ -105,7 +105,8 @@ const std::map<std::string, Usage, std::less<>> kCommandUsage{
       "a PostgreSQL connection string or a file, which must be new and empty (made\n"
       "with init). Book and user numbers stay as they are. The copy is checked row\n"
       "by row before it is committed; on any failure the target stays empty. FILE\n"
-      "is only read, as one snapshot. Progress goes to stderr.\n"}},
+      "is only read, as one snapshot; one of an older schema is copied to TMPDIR and\n"
+      "the copy brought up to date first. Progress goes to stderr.\n"}},
 };
 
 // A failure in plain words (exit status 1).
@@ -351,7 +352,8 @@ int Migrate(const std::vector<std::string>& arguments) {
             std::fprintf(stderr, "%.*s %.*s: %lld of %lld rows\n", static_cast<int>(step.size()),
                          step.data(), static_cast<int>(table.size()), table.data(),
                          static_cast<long long>(done), static_cast<long long>(total));
-        });
+        },
+        [](const std::string& note) { std::fprintf(stderr, "%s\n", note.c_str()); });
     const std::string summary = LibraryMigration::Summary(migration.Run());
     std::printf("%s into %s; the copy checks\n", summary.c_str(), target.Describe().c_str());
     return 0;

@@ -6,6 +6,7 @@
 #include "Schema.h"
 #include "SearchText.h"
 #include "TableRows.h"
+#include "UpgradedLibraryCopy.h"
 
 #include <algorithm>
 #include <functional>
@@ -127,32 +128,41 @@ std::optional<std::string> FirstDifferenceIn(
 } // namespace
 
 LibraryMigration::LibraryMigration(std::filesystem::path source, StoreLocation target,
-                                   Progress progress)
-    : source_(std::move(source)), target_(std::move(target)), progress_(std::move(progress)) {}
+                                   Progress progress, Note note)
+    : source_(std::move(source)), target_(std::move(target)), progress_(std::move(progress)),
+      note_(std::move(note)) {}
 
 std::vector<LibraryMigration::TableFigure> LibraryMigration::Run() {
     std::error_code error;
     if (!target_.IsPostgres() && std::filesystem::equivalent(source_, target_.File(), error))
         throw StoreError("the library and its copy are the same file");
-    ReadOnlySqliteDatabase source(source_);
+    auto source = std::make_unique<ReadOnlySqliteDatabase>(source_);
+    std::optional<UpgradedLibraryCopy> upgraded;
+    if (const int version = SourceSchema(*source); version < kSchemaVersion) {
+        if (note_)
+            note_(source_.string() + " is of schema " + std::to_string(version) +
+                  ", this build writes " + std::to_string(kSchemaVersion) +
+                  ": copying from a copy of it brought up to date (the library stays as it is)");
+        upgraded.emplace(*source);
+        source = std::make_unique<ReadOnlySqliteDatabase>(upgraded->Path());
+    }
     // One snapshot for the copy and the check, whatever a server writes
     // meanwhile.
-    source.BeginRead();
-    CheckSourceSchema(source);
+    source->BeginRead();
     const std::unique_ptr<Database> target = Database::Open(target_, Database::OpenMode::MustExist);
     CheckTargetSchema(*target);
     Transaction transaction(*target);
     RefuseUnlessEmpty(*target);
-    std::vector<TableFigure> figures = CopyTables(source, *target);
-    ContinueNumbering(source, *target);
-    if (const auto difference = FirstDifference(source, *target, progress_))
+    std::vector<TableFigure> figures = CopyTables(*source, *target);
+    ContinueNumbering(*source, *target);
+    if (const auto difference = FirstDifference(*source, *target, progress_))
         throw StoreError("the copy does not match the library (" + *difference +
                          "); nothing was stored");
     transaction.Commit();
     return figures;
 }
 
-void LibraryMigration::CheckSourceSchema(Database& source) const {
+int LibraryMigration::SourceSchema(Database& source) const {
     int version = 0;
     try {
         auto query = source.Prepare("PRAGMA user_version");
@@ -168,15 +178,7 @@ void LibraryMigration::CheckSourceSchema(Database& source) const {
         throw StoreError(file + " was written by a newer ulklibrary (schema " +
                          std::to_string(version) + ", this build knows " +
                          std::to_string(kSchemaVersion) + ")");
-    // Opening it for use would bring it up to date, but migrate promises to
-    // leave its source as it is: the user decides.
-    if (version < kSchemaVersion)
-        throw StoreError(file + " was written by an older ulklibrary (schema " +
-                         std::to_string(version) + ", this build writes " +
-                         std::to_string(kSchemaVersion) +
-                         "); migrate leaves it unchanged, so bring it up to date first by "
-                         "running any command of this build on it, such as \"ulklibrary books " +
-                         file + "\"");
+    return version;
 }
 
 void LibraryMigration::CheckTargetSchema(Database& target) const {

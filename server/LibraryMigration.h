@@ -24,19 +24,23 @@ public:
     // "checking". Told every few thousand rows and at each table's end.
     using Progress = std::function<void(std::string_view step, std::string_view table,
                                         std::int64_t done, std::int64_t total)>;
+    // Something worth saying on the way, in words.
+    using Note = std::function<void(const std::string& text)>;
     struct TableFigure {
         std::string table;
         std::int64_t rows = 0;
     };
 
-    LibraryMigration(std::filesystem::path source, StoreLocation target, Progress progress = {});
+    LibraryMigration(std::filesystem::path source, StoreLocation target, Progress progress = {},
+                     Note note = {});
 
     // Copies everything in one transaction and checks it before committing,
     // so that a failure or a difference leaves the target as it was. The
     // target must be an empty library of this build's schema; the source is
     // opened for reading only and read as one snapshot, so a server may go
-    // on using it. Returns the rows copied per table. Throws StoreError,
-    // saying why, when it refuses or fails.
+    // on using it. A source of an older schema is copied and the copy brought
+    // up to date first (see UpgradedLibraryCopy). Returns the rows copied per
+    // table. Throws StoreError, saying why, when it refuses or fails.
     std::vector<TableFigure> Run();
 
     // The first difference between a library and its copy, table by table:
@@ -49,7 +53,9 @@ public:
     static std::string Summary(const std::vector<TableFigure>& figures);
 
 private:
-    void CheckSourceSchema(Database& source) const;
+    // The source's schema version; throws unless it is a library this build
+    // can read.
+    int SourceSchema(Database& source) const;
     void CheckTargetSchema(Database& target) const;
     void RefuseUnlessEmpty(Database& target) const;
     std::vector<TableFigure> CopyTables(Database& source, Database& target) const;
@@ -57,6 +63,7 @@ private:
     std::filesystem::path source_;
     StoreLocation target_;
     Progress progress_;
+    Note note_;
 };
 
 } // namespace ulklibrary

@@ -4,6 +4,7 @@
 #include "BookFolderReader.h"
 #include "Database.h"
 #include "LibraryMigration.h"
+#include "LibraryTable.h"
 #include "ServerProcess.h"
 #include "StoreLocation.h"
 #include "TestHttpClient.h"
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -40,7 +42,9 @@ std::string ReadFile(const fs::path& path) {
 
 // Runs ulklibrary with arguments and nothing on stdin; its output goes
 // through files in folder.
+// TMPDIR is folder/tmp, so that a test can see what is left there.
 CommandResult Ulklibrary(const std::vector<std::string>& arguments, const fs::path& folder) {
+    fs::create_directories(folder / "tmp");
     const std::string out = (folder / "stdout.txt").string();
     const std::string err = (folder / "stderr.txt").string();
     posix_spawn_file_actions_t actions;
@@ -56,8 +60,17 @@ CommandResult Ulklibrary(const std::vector<std::string>& arguments, const fs::pa
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    std::vector<std::string> variables{"TMPDIR=" + (folder / "tmp").string()};
+    for (char** variable = environ; *variable; ++variable)
+        if (std::string_view(*variable).rfind("TMPDIR=", 0) != 0)
+            variables.emplace_back(*variable);
+    std::vector<char*> environment;
+    for (std::string& variable : variables)
+        environment.push_back(variable.data());
+    environment.push_back(nullptr);
     pid_t child = -1;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned =
+        posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     CommandResult result;
     if (spawned != 0)
@@ -310,6 +323,48 @@ TEST_P(MigrateTo, AFailureHalfwayLeavesTheTargetEmpty) {
     EXPECT_EQ(store.AddBook(EdgeCaseBook("First")), 1);
 }
 
+// A column or table the schema gains must be copied too, or said not to be.
+TEST_P(MigrateTo, KnowsEveryTableAndColumnOfANewLibrary) {
+    const auto database = Database::Open(Target(), Database::OpenMode::MustExist);
+    const bool postgres = database->Dialect() == SqlDialect::Postgres;
+    auto names = [&](const std::string& sql, const std::string& table) {
+        auto query = database->Prepare(sql);
+        if (!table.empty())
+            query->BindText(1, table);
+        std::set<std::string> found;
+        while (query->Step())
+            found.insert(query->Bytes(0));
+        return found;
+    };
+    // Kept by the database for itself, or nothing a library needs moved.
+    std::set<std::string> tables =
+        postgres ? std::set<std::string>{"schema_version"}
+                 : std::set<std::string>{"sqlite_sequence",     "page_search_config",
+                                         "page_search_content", "page_search_data",
+                                         "page_search_docsize", "page_search_idx"};
+    std::vector<LibraryTable> described = LibraryTable::Copied();
+    described.push_back(LibraryTable::PageSearch());
+    for (const LibraryTable& table : described) {
+        tables.insert(table.name);
+        std::set<std::string> columns;
+        for (const TableColumn& column : table.columns)
+            columns.insert(column.NameIn(database->Dialect()));
+        if (postgres && table.keyColumns == 0)
+            columns.insert("id"); // the order they were stored in
+        EXPECT_EQ(names(postgres ? "SELECT column_name::text FROM information_schema.columns "
+                                   "WHERE table_schema = current_schema() AND table_name = ?"
+                                 : "SELECT name FROM pragma_table_info(?)",
+                        table.name),
+                  columns)
+            << table.name;
+    }
+    EXPECT_EQ(names(postgres ? "SELECT tablename::text FROM pg_tables "
+                               "WHERE schemaname = current_schema()"
+                             : "SELECT name FROM sqlite_master WHERE type = 'table'",
+                    ""),
+              tables);
+}
+
 INSTANTIATE_TEST_SUITE_P(Targets, MigrateTo, testing::Values(TargetKind::File), KindName);
 
 // Command lines migrate refuses, changing nothing.
@@ -383,12 +438,6 @@ INSTANTIATE_TEST_SUITE_P(
                 return std::vector<std::string>{source.string(), "--store", NewTarget(folder)};
             },
             1, "other.db is not a library"},
-        RefusalCase{"SourceOfAnOlderSchema",
-                    [](const fs::path& folder) {
-                        return ChangedSource(folder, "DROP TABLE unplaced_annotations; "
-                                                     "PRAGMA user_version = 1");
-                    },
-                    1, "older ulklibrary (schema 1, this build writes"},
         RefusalCase{"SourceOfANewerSchema",
                     [](const fs::path& folder) {
                         return ChangedSource(folder, "PRAGMA user_version = 99");
@@ -427,6 +476,42 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     2, "names a PostgreSQL database"}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// A library of an older schema, as the builds before this one wrote it.
+struct OlderSchemaCase {
+    const char* name;
+    std::string downgrade; // SQL that takes a library of this build back there
+    int version;
+};
+
+class MigrateOlder : public testing::TestWithParam<OlderSchemaCase> {};
+
+TEST_P(MigrateOlder, CopiesFromACopyBroughtUpToDateAndLeavesTheLibraryAsItWas) {
+    const OlderSchemaCase& c = GetParam();
+    TemporaryFolder folder;
+    const std::vector<std::string> arguments = ChangedSource(folder.Path(), c.downgrade);
+    const fs::path source = arguments[0];
+    const std::string before = ReadFile(source);
+    std::vector<std::string> command{"migrate"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const CommandResult migrated = Ulklibrary(command, folder.Path());
+    ASSERT_EQ(migrated.status, 0) << migrated.err;
+    EXPECT_NE(migrated.err.find("is of schema " + std::to_string(c.version)), std::string::npos)
+        << migrated.err;
+    EXPECT_NE(migrated.out.find("; the copy checks"), std::string::npos);
+    EXPECT_EQ(ReadFile(source), before);
+    EXPECT_TRUE(fs::is_empty(folder.Path() / "tmp")); // the up-to-date copy is gone
+    // Brought up to date in place now, as any command of this build would.
+    EXPECT_EQ(Everything(arguments[2]), Everything(source));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MigrateOlder,
+                         testing::Values(OlderSchemaCase{
+                             "Schema1", "DROP TABLE unplaced_annotations; PRAGMA user_version = 1",
+                             1}),
+                         [](const testing::TestParamInfo<OlderSchemaCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The check finds a copy that differs from its library in any one row.
 struct DifferenceCase {
