@@ -173,7 +173,8 @@ std::string Everything(const StoreLocation& location) {
     }
     for (const BookSummary& book : store.Books()) {
         text << "book " << book.id << " " << book.title << "|" << book.author << " "
-             << book.pageCount << " " << book.pictureCount << "\n";
+             << book.pageCount << " " << book.pictureCount << " edition " << *store.Edition(book.id)
+             << "\n";
         if (const auto contents = store.Contents(book.id))
             for (const ContentsEntry& entry : *contents)
                 text << "contents " << entry.id << " " << entry.parentId << " " << entry.page << " "
@@ -213,19 +214,13 @@ std::string Everything(const StoreLocation& location) {
     return text.str();
 }
 
-// Where the copy goes: a new library file, or a new PostgreSQL database.
-enum class TargetKind { File, Postgres };
-
-std::string KindName(const testing::TestParamInfo<TargetKind>& info) {
-    return info.param == TargetKind::File ? "File" : "Postgres";
-}
-
-class MigrateTo : public testing::TestWithParam<TargetKind> {
+// The copy goes into a new library file, or a new PostgreSQL database.
+class MigrateTo : public testing::TestWithParam<test::StoreKind> {
 protected:
     void SetUp() override {
-        if (GetParam() == TargetKind::Postgres) {
-            if (!PostgresServer::Shared())
-                GTEST_SKIP() << PostgresServer::SkipReason();
+        if (const std::string reason = test::StoreSkipReason(GetParam()); !reason.empty())
+            GTEST_SKIP() << reason;
+        if (GetParam() == test::StoreKind::Postgres) {
             target_ = PostgresServer::Shared()->CreateDatabase();
         } else {
             target_ = (folder_.Path() / "copy.db").string();
@@ -270,7 +265,7 @@ TEST_P(MigrateTo, CopiesEveryRecordAndChecksTheCopy) {
 TEST_P(MigrateTo, ServesTheSameAnswersAsTheLibrary) {
     ASSERT_EQ(Migrate().status, 0);
     test::ServerProcess original(source_);
-    test::ServerProcess copy(target_);
+    test::ServerProcess copy(test::ServerProcess::Store{target_}, {});
     const std::string alice = "UserName=alice&Password=alice+secret";
     const std::string bob = "UserName=bob&Password=bob+secret";
     for (const std::string& request : std::vector<std::string>{
@@ -365,7 +360,11 @@ TEST_P(MigrateTo, KnowsEveryTableAndColumnOfANewLibrary) {
               tables);
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, MigrateTo, testing::Values(TargetKind::File), KindName);
+INSTANTIATE_TEST_SUITE_P(Stores, MigrateTo,
+                         testing::Values(test::StoreKind::Sqlite, test::StoreKind::Postgres),
+                         [](const testing::TestParamInfo<test::StoreKind>& info) {
+                             return test::StoreName(info.param);
+                         });
 
 // Command lines migrate refuses, changing nothing.
 struct RefusalCase {
@@ -464,6 +463,13 @@ INSTANTIATE_TEST_SUITE_P(
                         return std::vector<std::string>{source, "--store", source};
                     },
                     1, "the same file"},
+        RefusalCase{"PasswordInTheConnection",
+                    [](const fs::path& folder) {
+                        return std::vector<std::string>{
+                            CopyOfSource(folder).string(), "--store",
+                            "postgresql://reader:secret@127.0.0.1:1/library"};
+                    },
+                    1, "PGPASSFILE"},
         RefusalCase{"NoTarget",
                     [](const fs::path& folder) {
                         return std::vector<std::string>{CopyOfSource(folder).string()};
@@ -505,13 +511,19 @@ TEST_P(MigrateOlder, CopiesFromACopyBroughtUpToDateAndLeavesTheLibraryAsItWas) {
     EXPECT_EQ(Everything(arguments[2]), Everything(source));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MigrateOlder,
-                         testing::Values(OlderSchemaCase{
-                             "Schema1", "DROP TABLE unplaced_annotations; PRAGMA user_version = 1",
-                             1}),
-                         [](const testing::TestParamInfo<OlderSchemaCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, MigrateOlder,
+    testing::Values(OlderSchemaCase{"Schema2",
+                                    "ALTER TABLE books DROP COLUMN edition; "
+                                    "PRAGMA user_version = 2",
+                                    2},
+                    OlderSchemaCase{"Schema1",
+                                    "ALTER TABLE books DROP COLUMN edition; "
+                                    "DROP TABLE unplaced_annotations; PRAGMA user_version = 1",
+                                    1}),
+    [](const testing::TestParamInfo<OlderSchemaCase>& info) {
+        return std::string(info.param.name);
+    });
 
 // The check finds a copy that differs from its library in any one row.
 struct DifferenceCase {
