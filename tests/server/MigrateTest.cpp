@@ -90,8 +90,16 @@ std::string EveryByte() {
     return bytes;
 }
 
+// Where a database hands over whole results, the copy and the check read a
+// table in batches of a few hundred rows at most; these many rows of each
+// kind make them take several.
+constexpr int kManyPages = 250;
+constexpr int kManyIndexRows = 2100;
+constexpr int kManyPictures = 40;
+constexpr int kManyUnplaced = 600;
+
 // A book of the records' edge cases: bytes 0x00 to 0xFF in its text, empty
-// blobs wherever a record may have one.
+// blobs wherever a record may have one; and many rows of every kind.
 BookData EdgeCaseBook(const std::string& title) {
     BookData book;
     book.title = title;
@@ -102,12 +110,19 @@ BookData EdgeCaseBook(const std::string& title) {
     book.index = {{"quick", 0, "", ""}, {"Quick", 1, "Start", EveryByte()}};
     book.pictures = {{1, 1, "", "DIB", 2, 2, 4, 4, "", EveryByte()},
                      {1, 2, "A caption", "DIB", 1, 1, 1, 1, "s", "l"}};
+    while (book.pages.size() < kManyPages)
+        book.pages.push_back("<P>Page " + std::to_string(book.pages.size()) + ", quick.");
+    const char* const words[] = {"page", "quick", "start"};
+    for (int row = 0; row < kManyIndexRows; ++row)
+        book.index.push_back({words[row % 3], row % kManyPages, "", "context"});
+    for (int number = 1; number <= kManyPictures; ++number)
+        book.pictures.push_back({2, number, "", "DIB", 1, 1, 1, 1, "s", std::to_string(number)});
     return book;
 }
 
 // Users alice ("alice secret", id 1) and bob ("bob secret", id 2); carol,
 // id 3, came and went. Book 1 is the small fixture book, book 2 an edge-case
-// book replaced by a new edition that kept two annotations aside, book 3 was
+// book replaced by a new edition that kept many annotations aside, book 3 was
 // removed. alice has highlights on two pages and a note of 64 KiB.
 void MakeSourceLibrary(const fs::path& path) {
     LibraryStore::Create(path);
@@ -135,6 +150,8 @@ void MakeSourceLibrary(const fs::path& path) {
         moves.notes = {{bob, 1, 2, ""}};
         moves.unplaced = {{alice, true, 1, 1, 0, 0, "a note", "A caption"},
                           {bob, false, 1, 0, 3, 8, std::string("n\0l", 3), ""}};
+        while (moves.unplaced.size() < kManyUnplaced)
+            moves.unplaced.push_back({bob, false, 3, 0, 0, 5, "quick", ""});
         return moves;
     });
 }
@@ -245,8 +262,8 @@ TEST_P(MigrateTo, CopiesEveryRecordAndChecksTheCopy) {
     const std::string before = ReadFile(source_);
     const CommandResult migrated = Migrate();
     ASSERT_EQ(migrated.status, 0) << migrated.err;
-    EXPECT_NE(migrated.out.find("copied 2 books, 2 users, 3 pages of highlights, 2 notes, 2 "
-                                "annotations kept aside by a new edition (the books' 8 pages, "),
+    EXPECT_NE(migrated.out.find("copied 2 books, 2 users, 3 pages of highlights, 2 notes, 600 "
+                                "annotations kept aside by a new edition (the books' 255 pages, "),
               std::string::npos)
         << migrated.out;
     EXPECT_NE(migrated.out.find("; the copy checks\n"), std::string::npos) << migrated.out;
