@@ -56,8 +56,19 @@ PostgresDatabase::PostgresDatabase(const StoreLocation& location, OpenMode mode)
     : description_(location.Describe()) {
     RefusePassword(location);
     // Defaults first: what the connection string says comes later and wins.
-    const char* keywords[] = {"connect_timeout", "application_name", "dbname", nullptr};
-    const char* values[] = {"10", "ulklibrary", location.Connection().c_str(), nullptr};
+    // A database that went away must cost a request seconds, not minutes:
+    // a short wait to connect, and keepalives and a send timeout that find
+    // a connection whose peer is gone without a word.
+    const char* keywords[] = {"connect_timeout",
+                              "keepalives_idle",
+                              "keepalives_interval",
+                              "keepalives_count",
+                              "tcp_user_timeout",
+                              "application_name",
+                              "dbname",
+                              nullptr};
+    const char* values[] = {
+        "3", "10", "5", "3", "15000", "ulklibrary", location.Connection().c_str(), nullptr};
     connection_ = PQconnectdbParams(keywords, values, 1);
     if (!connection_)
         throw StoreUnavailable("cannot connect to " + description_ + ": out of memory");
@@ -103,8 +114,12 @@ void PostgresDatabase::Check(PGresult* result, std::string_view what) {
         reason = FirstLine(PQerrorMessage(connection_));
     PQclear(result);
     const std::string message = std::string(what) + ": " + reason;
-    if (unavailable)
+    if (unavailable) {
+        // The server may say it ends the session before the socket closes:
+        // the connection is done with either way.
+        broken_ = true;
         throw StoreUnavailable(message + " (" + description_ + ")");
+    }
     throw StoreError(message);
 }
 
@@ -155,7 +170,7 @@ void PostgresDatabase::Rollback() {
 bool PostgresDatabase::Usable() const {
     // A connection still inside a transaction was left there by a failure;
     // it is not lent out again.
-    return PQstatus(connection_) == CONNECTION_OK &&
+    return !broken_ && PQstatus(connection_) == CONNECTION_OK &&
            PQtransactionStatus(connection_) == PQTRANS_IDLE;
 }
 

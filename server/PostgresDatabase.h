@@ -52,6 +52,7 @@ private:
     std::string description_; // of the location, without a password
     int changes_ = 0;
     int statements_ = 0;
+    bool broken_ = false; // the server ended the session, or it cannot be reached
 };
 
 } // namespace ulklibrary

@@ -1,6 +1,7 @@
 #include "WriteBatcher.h"
 
 #include <future>
+#include <optional>
 
 namespace ulklibrary {
 
@@ -74,12 +75,26 @@ void WriteBatcher::CommitLoop() {
     }
 }
 
+Database& WriteBatcher::Writer() {
+    if (!database_)
+        database_ = Database::Open(location_, Database::OpenMode::MustExist);
+    return *database_;
+}
+
 void WriteBatcher::Commit(std::deque<Pending>& batch) {
     try {
-        if (!database_)
-            database_ = Database::Open(location_, Database::OpenMode::MustExist);
+        std::optional<Transaction> begun;
+        try {
+            begun.emplace(Writer());
+        } catch (const StoreUnavailable&) {
+            // The kept connection may have broken while it was idle (the
+            // database restarted): nothing of the batch was sent yet, so it
+            // goes once more on a new one.
+            database_.reset();
+            begun.emplace(Writer());
+        }
         Database& database = *database_;
-        Transaction transaction(database);
+        Transaction& transaction = *begun;
         for (Pending& item : batch) {
             Step(database, "SAVEPOINT one_write");
             try {

@@ -59,6 +59,8 @@ private:
     void CommitLoop();
     // Commits batch on the writing connection; records each failure in it.
     void Commit(std::deque<Pending>& batch);
+    // The writing connection, opened when there is none.
+    Database& Writer();
 
     const StoreLocation location_;
     std::unique_ptr<Database> database_; // the batcher's thread only

@@ -2,11 +2,15 @@
 // alike on both, placeholders stay out of quoted text, the pool keeps to its
 // bound, a broken PostgreSQL connection is reported as unavailable and
 // replaced, and no password is taken from a connection string or shown.
+#include "Accounts.h"
 #include "ConnectionPool.h"
 #include "Database.h"
+#include "LibraryService.h"
 #include "LibraryStore.h"
 #include "PostgresStatement.h"
+#include "RequestDecoder.h"
 #include "Schema.h"
+#include "TestHttpClient.h"
 #include "TestLibrary.h"
 #include "tests/support/PostgresServer.h"
 
@@ -243,6 +247,15 @@ TEST_F(PostgresBackend, AColumnOfAnotherTypeIsAnErrorNotAValue) {
     EXPECT_THROW(query->Bytes(2), StoreError);
 }
 
+TEST_F(PostgresBackend, FindsCandidatePagesByATrigramIndex) {
+    // The owner of the database may make the extension, a trusted one.
+    const auto database = Database::Open(*location_, Database::OpenMode::MustExist);
+    auto index = database->Prepare(
+        "SELECT count(*) FROM pg_indexes WHERE indexname = 'page_search_trigrams'");
+    ASSERT_TRUE(index->Step());
+    EXPECT_EQ(index->Integer(0), 1);
+}
+
 TEST_F(PostgresBackend, ABrokenConnectionIsUnavailableAndThenReplaced) {
     LibraryStore store(*location_);
     ASSERT_TRUE(store.AddUser("alice", "hash"));
@@ -258,11 +271,10 @@ TEST_F(PostgresBackend, ABrokenConnectionIsUnavailableAndThenReplaced) {
     // unavailable, and the pool drops it.
     EXPECT_THROW(store.Books(), StoreUnavailable);
     EXPECT_EQ(store.Books().size(), 1u);
-    // So is the writer's: the write is refused, never taken for stored.
-    EXPECT_THROW(store.SetHighlights(alice, id, 0, "3,4,@@"), StoreUnavailable);
-    EXPECT_EQ(store.Highlights(alice, id, 0), "1,2,@@");
-    store.SetHighlights(alice, id, 0, "5,6,@@");
-    EXPECT_EQ(store.Highlights(alice, id, 0), "5,6,@@");
+    // So is the writer's; it finds out before it has sent any of the write,
+    // which goes again on a new connection.
+    store.SetHighlights(alice, id, 0, "3,4,@@");
+    EXPECT_EQ(store.Highlights(alice, id, 0), "3,4,@@");
 }
 
 TEST_F(PostgresBackend, AStoppedDatabaseIsUnavailableUntilItIsBack) {
@@ -312,6 +324,48 @@ TEST_F(PostgresBackend, ANameDifferingInCaseWaitsForTheWriteLockAndIsRefused) {
     }
     EXPECT_FALSE(added.get());
     EXPECT_EQ(store.UserNames(), std::vector<std::string>{"bob"});
+}
+
+TEST_F(PostgresBackend, RequestsAreAnswered503WhileTheDatabaseIsAway) {
+    LibraryStore store(*location_);
+    ASSERT_TRUE(store.AddUser("alice", HashPassword("alice secret")));
+    BookData book;
+    book.title = "A book";
+    book.pages = {"<P>Page.</P>"};
+    const int id = store.AddBook(book);
+    Accounts accounts(store);
+    LibraryService service(store, accounts);
+    const std::string place = "Book=" + std::to_string(id) + "&Page=0";
+    auto get = [&](const std::string& target) {
+        const DecodeResult decoded = DecodeRequest("GET", "/ULKLibrary.dll?" + target, nullptr);
+        EXPECT_EQ(decoded.status, DecodeStatus::Ok) << decoded.error;
+        return service.Handle(decoded.request, "127.0.0.1").status;
+    };
+    // A write answered later, once its commit is done or has failed.
+    auto write = [&](const std::string& records) {
+        const std::string text = test::XTextHeader(records + "\r\n");
+        const std::string_view header = text;
+        const DecodeResult decoded = DecodeRequest(
+            "POST",
+            "/ULKLibrary.dll?SetHighlightedText?UserName=alice&Password=alice+secret&" + place,
+            &header);
+        EXPECT_EQ(decoded.status, DecodeStatus::Ok) << decoded.error;
+        std::promise<unsigned> answered;
+        service.HandleLater(decoded.request, "127.0.0.1",
+                            [&answered](Reply reply) { answered.set_value(reply.status); });
+        return answered.get_future().get();
+    };
+    ASSERT_EQ(write("1,2,@@"), 200u);
+    ASSERT_EQ(get("GetPage?" + place), 200u);
+
+    PostgresServer::Shared()->Stop();
+    EXPECT_EQ(get("GetPage?" + place), 503u);
+    EXPECT_EQ(write("3,4,@@"), 503u);
+    PostgresServer::Shared()->Start();
+
+    EXPECT_EQ(get("GetPage?" + place), 200u);
+    EXPECT_EQ(write("5,6,@@"), 200u);
+    EXPECT_EQ(store.Highlights(store.FindUser("alice")->id, id, 0), "5,6,@@");
 }
 
 struct ConnectionRow {
