@@ -65,7 +65,7 @@ protected:
 std::map<StoreKind, std::unique_ptr<TestLibrary>> ProtocolLibrary::libraries_;
 TestLibrary* ProtocolLibrary::library_ = nullptr;
 
-const auto kStores = testing::Values(StoreKind::Sqlite);
+const auto kStores = testing::Values(StoreKind::Sqlite, StoreKind::Postgres);
 
 std::string StoreTestName(const testing::TestParamInfo<StoreKind>& info) {
     return test::StoreName(info.param);
