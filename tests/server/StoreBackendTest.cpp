@@ -230,6 +230,13 @@ protected:
         }
     }
 
+    static int AddOnePageBook(LibraryStore& store) {
+        BookData book;
+        book.title = "A book";
+        book.pages = {"<P>Page.</P>"};
+        return store.AddBook(book);
+    }
+
     std::string connection_;
     std::optional<StoreLocation> location_;
 };
@@ -260,10 +267,7 @@ TEST_F(PostgresBackend, ABrokenConnectionIsUnavailableAndThenReplaced) {
     LibraryStore store(*location_);
     ASSERT_TRUE(store.AddUser("alice", "hash"));
     const std::int64_t alice = store.FindUser("alice")->id;
-    BookData book;
-    book.title = "A book";
-    book.pages = {"<P>One page.</P>"};
-    const int id = store.AddBook(book);
+    const int id = AddOnePageBook(store);
     store.SetHighlights(alice, id, 0, "1,2,@@"); // the writer's connection is open now
 
     BreakOtherConnections();
@@ -281,10 +285,7 @@ TEST_F(PostgresBackend, AStoppedDatabaseIsUnavailableUntilItIsBack) {
     LibraryStore store(*location_);
     ASSERT_TRUE(store.AddUser("alice", "hash"));
     const std::int64_t alice = store.FindUser("alice")->id;
-    BookData book;
-    book.title = "A book";
-    book.pages = {"<P>Page.</P>"};
-    const int id = store.AddBook(book);
+    const int id = AddOnePageBook(store);
     store.SetHighlights(alice, id, 0, "1,2,@@");
 
     PostgresServer::Shared()->Stop();
@@ -329,10 +330,7 @@ TEST_F(PostgresBackend, ANameDifferingInCaseWaitsForTheWriteLockAndIsRefused) {
 TEST_F(PostgresBackend, RequestsAreAnswered503WhileTheDatabaseIsAway) {
     LibraryStore store(*location_);
     ASSERT_TRUE(store.AddUser("alice", HashPassword("alice secret")));
-    BookData book;
-    book.title = "A book";
-    book.pages = {"<P>Page.</P>"};
-    const int id = store.AddBook(book);
+    const int id = AddOnePageBook(store);
     Accounts accounts(store);
     LibraryService service(store, accounts);
     const std::string place = "Book=" + std::to_string(id) + "&Page=0";
