@@ -139,8 +139,12 @@ TEST(MatchPictures, ByImageThenByCaption) {
 }
 
 // The whole way, through the command line.
-TEST(ReplaceBook, MovesEveryUsersHighlightsAndNotesAndKeepsWhatFindsNoPlace) {
-    test::TestLibrary library;
+class ReplaceBook : public testing::TestWithParam<test::StoreKind> {};
+
+TEST_P(ReplaceBook, MovesEveryUsersHighlightsAndNotesAndKeepsWhatFindsNoPlace) {
+    if (const std::string missing = test::StoreSkipReason(GetParam()); !missing.empty())
+        GTEST_SKIP() << missing;
+    test::TestLibrary library(GetParam());
     LibraryStore& store = library.Store();
     test::TemporaryFolder folder;
     ImportReport report;
@@ -176,10 +180,12 @@ TEST(ReplaceBook, MovesEveryUsersHighlightsAndNotesAndKeepsWhatFindsNoPlace) {
         "<h1>Chapter Two</h1><p>Middle.</p>" + figure + "<p id=\"end\">The end.</p>");
     const fs::path file = second.Write(folder.Path() / "second.epub");
 
-    const std::string command = std::string(ULKLIBRARY_EXECUTABLE) + " import " +
-                                library.DatabasePath().string() + " " + file.string() +
-                                " --replace " + std::to_string(book) + " >" +
-                                (folder.Path() / "out.txt").string() + " 2>/dev/null";
+    const StoreLocation& location = library.Location();
+    const std::string command =
+        std::string(ULKLIBRARY_EXECUTABLE) + " import --store '" +
+        (location.IsPostgres() ? location.Connection() : location.File().string()) + "' " +
+        file.string() + " --replace " + std::to_string(book) + " >" +
+        (folder.Path() / "out.txt").string() + " 2>/dev/null";
     ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
 
     EXPECT_EQ(store.Books().size(), 2u); // the fixture book and this one, same number
@@ -194,8 +200,7 @@ TEST(ReplaceBook, MovesEveryUsersHighlightsAndNotesAndKeepsWhatFindsNoPlace) {
     EXPECT_FALSE(store.Note(alice, book, 1, 1));
 
     // The highlight of the text that went is kept and exported.
-    const AnnotationSet annotations =
-        CollectAnnotations(store, library.DatabasePath(), "alice", book);
+    const AnnotationSet annotations = CollectAnnotations(store, location, "alice", book);
     ASSERT_EQ(annotations.books.size(), 1u);
     ASSERT_EQ(annotations.books[0].unplaced.size(), 1u);
     EXPECT_EQ(annotations.books[0].unplaced[0].text, "the web");
@@ -204,6 +209,12 @@ TEST(ReplaceBook, MovesEveryUsersHighlightsAndNotesAndKeepsWhatFindsNoPlace) {
                         "\nOld page 1, highlight:\n> the web\n"),
               std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, ReplaceBook,
+                         testing::Values(test::StoreKind::Sqlite, test::StoreKind::Postgres),
+                         [](const testing::TestParamInfo<test::StoreKind>& info) {
+                             return test::StoreName(info.param);
+                         });
 
 // Two old pages whose text the new edition puts on one page: what one
 // upload cannot carry back is kept aside, never dropped.
