@@ -21,9 +21,11 @@ void RefusePassword(const StoreLocation& location) {
                          " (see libpq's connection strings)");
     }
     bool password = false;
-    for (const PQconninfoOption* option = options; option->keyword; ++option)
-        if (std::string_view(option->keyword) == "password" && option->val && *option->val)
+    for (const PQconninfoOption* option = options; option->keyword; ++option) {
+        const std::string_view keyword = option->keyword;
+        if ((keyword == "password" || keyword == "sslpassword") && option->val && *option->val)
             password = true;
+    }
     PQconninfoFree(options);
     if (password)
         throw StoreError("a connection string may not hold a password: put it in a password file "

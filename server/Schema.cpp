@@ -177,19 +177,21 @@ constexpr std::array<const char*, kSchemaVersion> kPostgresSteps{{
         PRIMARY KEY("user", book, page, number));
     CREATE INDEX notes_by_page ON notes(book, page);
     CREATE INDEX highlights_by_book ON highlights(book);
-    -- The trigram index where the extension can be had; without it a Find
-    -- reads the book's search rows in full, with the same answers.
+    -- The trigram index where the extension can be had (and its operator
+    -- class can be found); without it a Find reads the book's search rows
+    -- in full, with the same answers.
     DO $$
     BEGIN
-        CREATE EXTENSION IF NOT EXISTS pg_trgm;
-    EXCEPTION WHEN OTHERS THEN
-        RAISE NOTICE 'no pg_trgm: Find works without a trigram index';
-    END $$;
-    DO $$
-    BEGIN
-        IF EXISTS (SELECT 1 FROM pg_extension WHERE extname = 'pg_trgm') THEN
+        BEGIN
+            CREATE EXTENSION IF NOT EXISTS pg_trgm;
+        EXCEPTION WHEN OTHERS THEN
+            NULL;
+        END;
+        BEGIN
             CREATE INDEX page_search_trigrams ON page_search USING gin (folded_text gin_trgm_ops);
-        END IF;
+        EXCEPTION WHEN OTHERS THEN
+            RAISE NOTICE 'no pg_trgm: Find works without a trigram index';
+        END;
     END $$;
     )sql",
     // 1 -> 2: id keeps the order in which they were set aside.

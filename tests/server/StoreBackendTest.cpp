@@ -393,7 +393,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ConnectionRow{"InTheAddress", "postgresql://reader:s3cret@127.0.0.1:1/library"},
                     ConnectionRow{"AsAParameter", "postgres://127.0.0.1:1/library?password=s3cret"},
                     ConnectionRow{"BesideAUser",
-                                  "postgresql://127.0.0.1:1/library?user=reader&password=s3cret"}),
+                                  "postgresql://127.0.0.1:1/library?user=reader&password=s3cret"},
+                    ConnectionRow{"OfAClientKey",
+                                  "postgresql://127.0.0.1:1/library?sslpassword=s3cret"}),
     [](const testing::TestParamInfo<ConnectionRow>& info) { return info.param.name; });
 
 TEST(StoreLocation, NamesTheDatabaseWithoutItsSecrets) {
