@@ -1,5 +1,6 @@
 #include "LibraryMigration.h"
 
+#include "BatchedInsert.h"
 #include "Database.h"
 #include "LibraryTable.h"
 #include "ReadOnlySqliteDatabase.h"
@@ -223,27 +224,22 @@ std::vector<LibraryMigration::TableFigure> LibraryMigration::CopyTables(Database
     std::vector<TableFigure> figures;
     for (const LibraryTable& table : LibraryTable::Copied()) {
         const std::int64_t rows = TableRows::Count(source, table);
-        auto insert = target.Prepare(TableRows::InsertSql(dialect, table));
+        BatchedInsert insert(target, table);
         // Each page's search row goes in beside it.
-        std::optional<Database::Scoped> searchInsert;
-        if (&table == &LibraryTable::Pages())
-            searchInsert.emplace(*target.Prepare(TableRows::InsertSql(dialect, search)));
+        const bool pages = &table == &LibraryTable::Pages();
+        BatchedInsert searchInsert(target, search);
         TableRows read(source, table);
         const TableProgress told(progress_, "copying", table.name, rows);
         std::int64_t done = 0;
         told.Done(done);
         while (read.Next()) {
-            TableRows::BindValues(*insert, table.columns, read.Values());
-            insert->Step();
-            insert->Reset();
-            if (searchInsert) {
-                Statement& statement = **searchInsert;
-                TableRows::BindValues(statement, search.columns, SearchRow(dialect, read.Values()));
-                statement.Step();
-                statement.Reset();
-            }
+            insert.Add(read.Values());
+            if (pages)
+                searchInsert.Add(SearchRow(dialect, read.Values()));
             told.Done(++done);
         }
+        insert.Flush();
+        searchInsert.Flush();
         figures.push_back({table.name, done});
     }
     return figures;

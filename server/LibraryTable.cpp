@@ -10,6 +10,15 @@ constexpr ColumnType kText = ColumnType::Text;
 
 } // namespace
 
+void BindColumnValue(Statement& statement, int index, ColumnType type, const ColumnValue& value) {
+    if (type == ColumnType::Integer)
+        statement.Bind(index, value.integer);
+    else if (type == ColumnType::Bytes)
+        statement.BindBlob(index, value.bytes);
+    else
+        statement.BindText(index, value.bytes);
+}
+
 const std::vector<LibraryTable>& LibraryTable::Copied() {
     static const std::vector<LibraryTable> tables{
         {"books",

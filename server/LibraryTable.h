@@ -3,6 +3,8 @@
 #include "Database.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 namespace ulklibrary {
@@ -20,7 +22,20 @@ struct TableColumn {
     const char* NameIn(SqlDialect dialect) const {
         return dialect == SqlDialect::Postgres && postgresName ? postgresName : name;
     }
+    // Quoted, since "user" and "end" are reserved words in PostgreSQL.
+    std::string QuotedNameIn(SqlDialect dialect) const {
+        return std::string("\"") + NameIn(dialect) + "\"";
+    }
 };
+
+// One value of a row: integer for Integer columns, bytes for the others.
+struct ColumnValue {
+    std::int64_t integer = 0;
+    std::string bytes;
+};
+
+// Binds value, of a column of type, as parameter index of statement.
+void BindColumnValue(Statement& statement, int index, ColumnType type, const ColumnValue& value);
 
 // A table of the library as a migration copies and checks it: its columns,
 // and the order its rows are read in, the same in both databases.

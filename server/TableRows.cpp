@@ -6,23 +6,9 @@ namespace ulklibrary {
 
 namespace {
 
-// Quoted, since "user" and "end" are reserved words in PostgreSQL.
-std::string Quoted(const char* name) {
-    return std::string("\"") + name + "\"";
-}
-
 // The column a table without a key is read in the order of.
 const char* StoredOrderColumn(SqlDialect dialect) {
     return dialect == SqlDialect::Sqlite ? "rowid" : "id";
-}
-
-void Bind(Statement& statement, int index, ColumnType type, const ColumnValue& value) {
-    if (type == ColumnType::Integer)
-        statement.Bind(index, value.integer);
-    else if (type == ColumnType::Bytes)
-        statement.BindBlob(index, value.bytes);
-    else
-        statement.BindText(index, value.bytes);
 }
 
 void Hash(crypto_generichash_state& state, std::uint64_t number) {
@@ -108,14 +94,15 @@ void TableRows::StartQuery() {
         return;
     }
     for (std::size_t column = 0; column < table_.keyColumns; ++column)
-        Bind(query, static_cast<int>(column) + 1, table_.columns[column].type, values_[column]);
+        BindColumnValue(query, static_cast<int>(column) + 1, table_.columns[column].type,
+                        values_[column]);
 }
 
 std::string TableRows::QuerySql(bool afterLast) const {
     const SqlDialect dialect = database_.Dialect();
     std::string columns;
     for (const TableColumn& column : table_.columns)
-        columns += (columns.empty() ? "" : ", ") + Quoted(column.NameIn(dialect));
+        columns += (columns.empty() ? "" : ", ") + column.QuotedNameIn(dialect);
     std::string key;
     std::string placeholders;
     if (table_.keyColumns == 0) {
@@ -124,7 +111,7 @@ std::string TableRows::QuerySql(bool afterLast) const {
         placeholders = "?";
     }
     for (std::size_t column = 0; column < table_.keyColumns; ++column) {
-        key += (column ? ", " : "") + Quoted(table_.columns[column].NameIn(dialect));
+        key += (column ? ", " : "") + table_.columns[column].QuotedNameIn(dialect);
         placeholders += column ? ", ?" : "?";
     }
     std::string sql = "SELECT " + columns + " FROM " + table_.name;
@@ -154,23 +141,6 @@ std::int64_t TableRows::Count(Database& database, const LibraryTable& table) {
     if (!count->Step())
         throw StoreError(std::string("cannot count the rows of ") + table.name);
     return count->Integer(0);
-}
-
-std::string TableRows::InsertSql(SqlDialect dialect, const LibraryTable& table) {
-    std::string columns;
-    std::string placeholders;
-    for (const TableColumn& column : table.columns) {
-        columns += (columns.empty() ? "" : ", ") + Quoted(column.NameIn(dialect));
-        placeholders += placeholders.empty() ? "?" : ", ?";
-    }
-    return std::string("INSERT INTO ") + table.name + "(" + columns + ") VALUES(" + placeholders +
-           ")";
-}
-
-void TableRows::BindValues(Statement& statement, const std::vector<TableColumn>& columns,
-                           const std::vector<ColumnValue>& values) {
-    for (std::size_t column = 0; column < columns.size(); ++column)
-        Bind(statement, static_cast<int>(column) + 1, columns[column].type, values[column]);
 }
 
 RowDigest TableRows::DigestOf(const std::vector<TableColumn>& columns,

@@ -11,12 +11,6 @@
 
 namespace ulklibrary {
 
-// One value of a row: integer for Integer columns, bytes for the others.
-struct ColumnValue {
-    std::int64_t integer = 0;
-    std::string bytes;
-};
-
 // A hash of every value of a row with its type and length, so that rows of
 // different values never hash alike by running one value into the next.
 using RowDigest = std::array<unsigned char, 32>;
@@ -41,11 +35,6 @@ public:
 
     // The rows of the table, counted by the database.
     static std::int64_t Count(Database& database, const LibraryTable& table);
-    // "INSERT INTO table(columns) VALUES(?, ...)" in the database's dialect.
-    static std::string InsertSql(SqlDialect dialect, const LibraryTable& table);
-    // Binds values as the parameters 1.. of an insert.
-    static void BindValues(Statement& statement, const std::vector<TableColumn>& columns,
-                           const std::vector<ColumnValue>& values);
     static RowDigest DigestOf(const std::vector<TableColumn>& columns,
                               const std::vector<ColumnValue>& values);
 
