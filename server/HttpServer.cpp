@@ -8,13 +8,15 @@
 #include "RequestHandler.h"
 
 #include <algorithm>
+#include <array>
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <boost/beast/http/span_body.hpp>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <limits>
@@ -72,6 +74,35 @@ std::string AccessLine(const Request* request, std::string_view method, unsigned
     char tail[64];
     std::snprintf(tail, sizeof tail, " status=%u %.3fms", status, micros / 1000.0);
     return line + tail;
+}
+
+// A reply's status line and header fields. Written here rather than by
+// Beast's serializer, which took more of a page read's time than the page's
+// own read from the store; the reader's parser sees the same bytes: these
+// fields, in this order.
+void WriteReplyHead(std::string& head, const Reply& reply, std::size_t bodyBytes, bool keepAlive) {
+    char number[24];
+    const auto append = [&](auto value) {
+        const auto end = std::to_chars(number, number + sizeof number, value).ptr;
+        head.append(number, end);
+    };
+    head.assign("HTTP/1.1 ");
+    append(reply.status);
+    head += ' ';
+    head += ReasonWords(reply.status);
+    head += "\r\nServer: ulklibrary\r\n";
+    if (!reply.allow.empty()) {
+        head += "Allow: ";
+        head += reply.allow;
+        head += "\r\n";
+    }
+    head += reply.bitmap ? "Content-Type: image/bmp\r\n"
+                         : "Content-Type: text/plain; charset=windows-1252\r\n";
+    if (!keepAlive)
+        head += "Connection: close\r\n";
+    head += "Content-Length: ";
+    append(bodyBytes);
+    head += "\r\n\r\n";
 }
 
 // What one connection may hold unread: a whole header block and body, with
@@ -193,7 +224,7 @@ private:
             return HandleLater(decoded, parts.method);
         if (work == Work::Quick) {
             Reply reply = SafeHandle(decoded->request);
-            return Respond(&decoded->request, parts.method, std::move(reply), keepAlive_, decoded);
+            return Respond(&decoded->request, parts.method, std::move(reply), keepAlive_);
         }
         const bool passwordCheck = work == Work::PasswordCheck;
         if (passwordCheck && !server_.TakePasswordQueueSlot())
@@ -209,7 +240,7 @@ private:
                       net::post(self->stream_.get_executor(),
                                 [self, decoded, method, reply = std::move(reply)]() mutable {
                                     self->Respond(&decoded->request, method, std::move(reply),
-                                                  self->keepAlive_, decoded);
+                                                  self->keepAlive_);
                                 });
                   });
     }
@@ -224,12 +255,11 @@ private:
              guard = net::make_work_guard(stream_.get_executor())](Reply reply) mutable {
                 HttpServer& server = self->server_;
                 const auto executor = self->stream_.get_executor();
-                net::post(executor,
-                          [self = std::move(self), decoded = std::move(decoded),
-                           method = std::move(method), reply = std::move(reply)]() mutable {
-                              self->Respond(&decoded->request, method, std::move(reply),
-                                            self->keepAlive_, decoded);
-                          });
+                net::post(executor, [self = std::move(self), decoded = std::move(decoded),
+                                     method = std::move(method),
+                                     reply = std::move(reply)]() mutable {
+                    self->Respond(&decoded->request, method, std::move(reply), self->keepAlive_);
+                });
                 // Nothing of the session is held here any more once Stop may go on.
                 guard.reset();
                 server.AnswerArrived();
@@ -257,36 +287,29 @@ private:
         return reply;
     }
 
-    void Respond(const Request* request, std::string_view method, Reply reply, bool keepAlive,
-                 std::shared_ptr<DecodeResult> decoded = nullptr) {
+    void Respond(const Request* request, std::string_view method, Reply reply, bool keepAlive) {
         if (server_.options_.accessLog)
             server_.Log(AccessLine(request, method, reply.status,
                                    std::chrono::steady_clock::now() - started_));
         keepAlive = keepAlive && !server_.stopping_;
-        // The body is a view of the reply, which the write keeps alive, so
-        // neither text nor a shared bitmap is copied on the way out.
-        auto kept = std::make_shared<Reply>(std::move(reply));
-        const std::string_view body = kept->Body();
-        using Response = http::response<http::span_body<const char>>;
-        auto response = std::make_shared<Response>(static_cast<http::status>(kept->status), 11);
-        response->set(http::field::server, "ulklibrary");
-        if (!kept->allow.empty())
-            response->set(http::field::allow, kept->allow);
-        response->set(http::field::content_type,
-                      kept->bitmap ? "image/bmp" : "text/plain; charset=windows-1252");
-        response->body() = boost::beast::span<const char>(body.data(), body.size());
-        response->keep_alive(keepAlive);
-        response->prepare_payload();
+        // The reply stays here until it is sent; the body goes out from it as
+        // it is, so neither text nor a shared bitmap is copied on the way.
+        reply_ = std::move(reply);
+        const std::string_view body = reply_.Body();
+        WriteReplyHead(head_, reply_, body.size(), keepAlive);
+        const std::array<net::const_buffer, 2> buffers{net::buffer(head_),
+                                                       net::buffer(body.data(), body.size())};
         stream_.expires_after(server_.options_.idleTimeout);
-        http::async_write(stream_, *response,
-                          [self = shared_from_this(), response, kept, keepAlive,
-                           decoded](beast::error_code error, std::size_t) {
-                              if (error)
-                                  return self->Close();
-                              if (!keepAlive)
-                                  return self->refused_ ? self->DrainThenClose() : self->Close();
-                              self->Read();
-                          });
+        net::async_write(
+            stream_, buffers,
+            [self = shared_from_this(), keepAlive](beast::error_code error, std::size_t) {
+                self->reply_ = Reply{}; // an idle connection keeps no reply
+                if (error)
+                    return self->Close();
+                if (!keepAlive)
+                    return self->refused_ ? self->DrainThenClose() : self->Close();
+                self->Read();
+            });
     }
 
     // After a refusal the rest of the request may still be arriving; closing
@@ -349,6 +372,8 @@ private:
     beast::tcp_stream stream_;
     beast::flat_buffer buffer_{kMaxBufferedBytes};
     std::optional<HttpRequestReader> parser_;
+    Reply reply_;      // the reply being sent
+    std::string head_; // its status line and header fields
     std::string address_;
     const std::string addressGroup_; // what the per-address bound counts
     // When it began to wait for a request, or kNotIdle; a new connection is

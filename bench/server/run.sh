@@ -9,7 +9,7 @@
 #
 # usage: bench/server/run.sh [PATH_TO_ULKLIBRARY]   (default: build/server/ulklibrary)
 # environment: BENCH_THREADS (4), BENCH_CONNECTIONS (64), BENCH_MIX_CONNECTIONS (200),
-#   BENCH_SECONDS (5, at most 60), BENCH_RUNS (3, at most 9),
+#   BENCH_SECONDS (5, at most 60), BENCH_RUNS (5, at most 15),
 #   BENCH_LOAD_CPUS (wrk's cores, 0-3), BENCH_SERVER_CPUS (the servers' cores, the rest),
 #   BENCH_SERVE_ARGS (extra words for ulklibrary serve, e.g. "--no-access-log"),
 #   BENCH_NGINX_WORKERS (one per server core)
@@ -23,7 +23,7 @@ threads="${BENCH_THREADS:-4}"
 connections="${BENCH_CONNECTIONS:-64}"
 mix_connections="${BENCH_MIX_CONNECTIONS:-200}"
 seconds="${BENCH_SECONDS:-5}"
-runs="${BENCH_RUNS:-3}"
+runs="${BENCH_RUNS:-5}"
 cores="$(nproc)"
 load_cpus="${BENCH_LOAD_CPUS:-0-3}"
 server_cpus="${BENCH_SERVER_CPUS:-4-$((cores - 1))}"
@@ -47,7 +47,7 @@ fail() {
 [[ -d "$sample_book" ]] || fail "sample book not found at $sample_book"
 [[ "$seconds" =~ ^[0-9]+$ && "$seconds" -ge 1 && "$seconds" -le 60 ]] ||
     fail "BENCH_SECONDS must be 1 to 60, not $seconds"
-[[ "$runs" =~ ^[1-9]$ ]] || fail "BENCH_RUNS must be 1 to 9, not $runs"
+[[ "$runs" =~ ^[0-9]+$ && "$runs" -ge 1 && "$runs" -le 15 ]] || fail "BENCH_RUNS must be 1 to 15, not $runs"
 server_cores="$(cpu_count "$server_cpus")" || fail "not a list of cores: $server_cpus"
 [[ "$(cpu_count "$load_cpus")" -ge 1 && "$server_cores" -ge 1 ]] || fail "no cores for wrk or the servers"
 nginx_workers="${BENCH_NGINX_WORKERS:-$server_cores}"
@@ -200,19 +200,42 @@ write_mix_script() { # file writes(0|1)
 write_mix_script "$work/reads.lua" 0
 write_mix_script "$work/mix.lua" 1
 
-# (f) The same load against each, in turns, in one run.
+# (f) The same load against each, in turns, in one run. Each run adds a record to
+# results.txt: label, run, requests/s, p99 ms, the server's CPU time per request (us,
+# all its threads; nginx's workers included) and the share of its cores wrk kept busy.
+# The CPU per request moves far less with the machine's load than throughput does: on
+# a shared machine the servers wait for cores more than they use them.
+clock_ticks="$(getconf CLK_TCK)"
+load_cores="$(cpu_count "$load_cpus")"
+server_ticks() { # label: the CPU ticks so far of the server it names
+    case "$1" in
+        nginx-*) process_tree_ticks "$nginx_pid" ;;
+        *) process_tree_ticks "$server_pid" ;;
+    esac
+}
 run_wrk() { # label run url [connections [lua]]
-    local output="$work/wrk-$1-$2.txt" script=()
+    local output="$work/wrk-$1-$2.txt" script=() before after load_before load_after started ended
     [[ -n "${5:-}" ]] && script=(-s "$5")
+    before="$(server_ticks "$1")"
+    ended_children_ticks "$work/times"
+    load_before="$children_ticks"
+    started="$EPOCHREALTIME"
     taskset -c "$load_cpus" timeout $((seconds + 30)) \
         wrk -t"$threads" -c"${4:-$connections}" -d"${seconds}s" --latency "${script[@]}" "$3" >"$output" 2>&1 ||
         fail "wrk failed for $1: $(cat "$output")"
+    ended="$EPOCHREALTIME"
+    ended_children_ticks "$work/times"
+    load_after="$children_ticks"
+    after="$(server_ticks "$1")"
     if grep -q 'Non-2xx or 3xx responses' "$output"; then
         fail "$1 answered errors under load: $(grep 'Non-2xx' "$output")"
     fi
-}
-median_of() { # label measure(requests_per_second|p99_ms)
-    for file in "$work"/wrk-"$1"-*.txt; do "$2" "$file"; echo; done | median
+    awk -v label="$1" -v run="$2" -v rps="$(requests_per_second "$output")" -v p99="$(p99_ms "$output")" \
+        -v requests="$(awk '/requests in/ { print $1 }' "$output")" -v ticks=$((after - before)) \
+        -v load_ticks=$((load_after - load_before)) -v hz="$clock_ticks" -v cores="$load_cores" \
+        -v started="$started" -v ended="$ended" 'BEGIN {
+        printf "%s %s %s %s %.1f %.2f\n", label, run, rps, p99, (requests > 0 ? 1e6 * ticks / hz / requests : 0),
+               load_ticks / hz / (ended - started) / cores }' >>"$work/results.txt"
 }
 # The server's own time for the mix's writes, from its access log: request read to
 # reply ready, the wait for the commit included. Quantile q (0.5, 0.99).
@@ -223,7 +246,8 @@ write_ms() { # quantile
 }
 
 base="http://127.0.0.1:$server_port"
-echo "wrk -t$threads -c$connections -d${seconds}s --latency on cores $load_cpus, median of $runs runs;" \
+load_start="$(cut -d' ' -f1-3 /proc/loadavg)"
+echo "wrk -t$threads -c$connections -d${seconds}s --latency on cores $load_cpus, $runs runs in turns;" \
     "ulklibrary serve ${serve_args[*]} and nginx ($nginx_workers workers) on cores $server_cpus"
 for run in $(seq 1 "$runs"); do
     run_wrk ulk-page "$run" "$base$page_query"
@@ -238,46 +262,59 @@ for run in $(seq 1 "$runs"); do
     sleep 0.5 # the access log is written every 200 ms
     tail -c +"$log_start" "$work/serve.log" >>"$work/mix-serve.log"
 done
+echo "load average (1, 5, 15 min) $load_start at the start, $(cut -d' ' -f1-3 /proc/loadavg) at the end"
 
-# (g) The tables.
-row() { # label ulk-name nginx-name bytes
-    local ulk_rps nginx_rps ulk_p99 nginx_p99
-    ulk_rps="$(median_of "$2" requests_per_second)"
-    nginx_rps="$(median_of "$3" requests_per_second)"
-    ulk_p99="$(median_of "$2" p99_ms)"
-    nginx_p99="$(median_of "$3" p99_ms)"
-    awk -v label="$1" -v bytes="$4" -v ur="$ulk_rps" -v nr="$nginx_rps" -v up="$ulk_p99" -v np="$nginx_p99" 'BEGIN {
-        printf "%-19s %7d %11d %11d %9.0f%% %12.2f %12.2f %9.2fx\n", label, bytes, ur, nr,
-               (nr > 0 ? 100 * ur / nr : 0), up, np, (np > 0 ? up / np : 0) }'
+# (g) The tables: medians, and in brackets the lowest and highest of the runs. A ratio is
+# taken run by run, between loads that ran one after the other, and then its median.
+# field: 3 req/s, 4 p99 ms, 5 CPU us per request, 6 wrk's share of its cores.
+spread() { # label field [format]: median [lowest-highest] of one figure over the runs
+    awk -v label="$1" -v f="$2" '$1 == label { print $f }' "$work/results.txt" |
+        sort -g | awk -v fmt="${3:-%.0f}" '{ v[NR] = $1 } END {
+            m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+            printf fmt " [" fmt "-" fmt "]", m, v[1], v[NR] }'
+}
+ratio() { # label base-label field [scale]: median [lowest-highest] of label/base run by run
+    awk -v a="$1" -v b="$2" -v f="$3" '$1 == a { x[$2] = $f } $1 == b { y[$2] = $f }
+        END { for (r in x) if (y[r] > 0) print x[r] / y[r] }' "$work/results.txt" |
+        sort -g | awk -v scale="${4:-1}" '{ v[NR] = $1 * scale } END {
+            m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+            printf "%.2f [%.2f-%.2f]", m, v[1], v[NR] }'
+}
+line() { # columns: label and then each figure, padded
+    local label="$1"
+    shift
+    printf "%-19s" "$label"
+    printf " %-22s" "$@"
+    echo
 }
 echo
-printf "%-19s %7s %11s %11s %10s %12s %12s %10s\n" "request" "bytes" "ulk req/s" "nginx req/s" \
-    "req/s u/n" "ulk p99 ms" "nginx p99 ms" "p99 u/n"
-row GetPage ulk-page nginx-page "$(stat -c %s "$static/page")"
-row GetSmallPicture ulk-picture nginx-picture "$(stat -c %s "$static/small-picture")"
-row GetHighlightedText ulk-highlights nginx-page "$(stat -c %s "$static/highlights")"
-row Find ulk-find nginx-page "$(stat -c %s "$static/find")"
-
-page_rps="$(median_of ulk-page requests_per_second)"
-ratio_row() { # label name
-    local rps p99
-    rps="$(median_of "$2" requests_per_second)"
-    p99="$(median_of "$2" p99_ms)"
-    awk -v label="$1" -v r="$rps" -v p="$p99" -v base="$page_rps" 'BEGIN {
-        printf "%-19s %11d %14.2f %12.2f\n", label, r, (base > 0 ? r / base : 0), p }'
-}
+line "request" "ulk req/s" "nginx req/s" "req/s u/n" "ulk p99 ms" "nginx p99 ms" "p99 u/n"
+for row in "GetPage page" "GetSmallPicture picture"; do
+    read -r label name <<<"$row"
+    line "$label" "$(spread "ulk-$name" 3)" "$(spread "nginx-$name" 3)" "$(ratio "ulk-$name" "nginx-$name" 3)" \
+        "$(spread "ulk-$name" 4 %.2f)" "$(spread "nginx-$name" 4 %.2f)" "$(ratio "ulk-$name" "nginx-$name" 4)"
+done
 echo
-printf "%-19s %11s %14s %12s\n" "request" "ulk req/s" "of GetPage" "ulk p99 ms"
-ratio_row GetHighlightedText ulk-highlights
-ratio_row Find ulk-find
-
-reads_rps="$(median_of ulk-reads requests_per_second)"
-mix_rps="$(median_of ulk-mix requests_per_second)"
+echo "server CPU per request (us, all threads) and wrk's busiest run (share of its $load_cores cores;" \
+    "near 1.00 the figure is wrk's own limit)"
+line "request" "ulk us/req" "nginx us/req" "u/n" "wrk busiest"
+for row in "GetPage page" "GetSmallPicture picture"; do
+    read -r label name <<<"$row"
+    line "$label" "$(spread "ulk-$name" 5 %.1f)" "$(spread "nginx-$name" 5 %.1f)" \
+        "$(ratio "ulk-$name" "nginx-$name" 5)" \
+        "$(awk -v a="ulk-$name" -v b="nginx-$name" '($1 == a || $1 == b) && $6 > m { m = $6 }
+            END { printf "%.2f", m }' "$work/results.txt")"
+done
+echo
+line "request" "ulk req/s" "of GetPage" "ulk p99 ms" "ulk us/req" "bytes"
+for row in "GetHighlightedText highlights" "Find find"; do
+    read -r label name <<<"$row"
+    line "$label" "$(spread "ulk-$name" 3)" "$(ratio "ulk-$name" ulk-page 3)" "$(spread "ulk-$name" 4 %.2f)" \
+        "$(spread "ulk-$name" 5 %.1f)" "$(stat -c %s "$static/$name")"
+done
 echo
 echo "$mix_connections connections, GetPage and GetHighlightedText in turns; the mix sends every fourth request as SetHighlightedText"
-printf "%-19s %11s %14s %12s %15s %15s\n" "load" "ulk req/s" "of reads only" "all p99 ms" "write p50 ms" "write p99 ms"
-awk -v r="$reads_rps" -v p="$(median_of ulk-reads p99_ms)" 'BEGIN {
-    printf "%-19s %11d %14.2f %12.2f %15s %15s\n", "reads only", r, 1, p, "-", "-" }'
-awk -v r="$mix_rps" -v base="$reads_rps" -v p="$(median_of ulk-mix p99_ms)" -v w50="$(write_ms 0.5)" \
-    -v w99="$(write_ms 0.99)" 'BEGIN {
-    printf "%-19s %11d %14.2f %12.2f %15.2f %15.2f\n", "quarter writes", r, (base > 0 ? r / base : 0), p, w50, w99 }'
+line "load" "ulk req/s" "of reads only" "all p99 ms" "write p50 ms" "write p99 ms"
+line "reads only" "$(spread ulk-reads 3)" "1" "$(spread ulk-reads 4 %.2f)" "-" "-"
+line "quarter writes" "$(spread ulk-mix 3)" "$(ratio ulk-mix ulk-reads 3)" "$(spread ulk-mix 4 %.2f)" \
+    "$(write_ms 0.5)" "$(write_ms 0.99)"

@@ -83,3 +83,31 @@ median() { # numbers, one a line
     sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print 0; else if (NR % 2) print v[(NR + 1) / 2];
                    else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
+
+# CPU time from /proc in clock ticks (getconf CLK_TCK): a process's own, all its threads,
+# with that of its live children (nginx's workers) and of those that have ended.
+process_tree_ticks() { # pid
+    local total=0 stat fields child
+    [[ -n "$1" && -r "/proc/$1/stat" ]] || {
+        echo 0
+        return
+    }
+    stat="$(<"/proc/$1/stat")"
+    read -r -a fields <<<"${stat##*) }"
+    total=$((fields[11] + fields[12] + fields[13] + fields[14]))
+    for child in $(ps -o pid= --ppid "$1"); do
+        stat="$(cat "/proc/$child/stat" 2>/dev/null)" || continue
+        read -r -a fields <<<"${stat##*) }"
+        total=$((total + fields[11] + fields[12]))
+    done
+    echo "$total"
+}
+
+# The CPU time, in clock ticks, of this shell's ended children (wrk once it has returned),
+# into children_ticks. It must run in the shell itself, not in a subshell or a pipe, which
+# would count only their own; scratch is a file it may overwrite.
+ended_children_ticks() { # scratch
+    times >"$1"
+    children_ticks="$(awk -v hz="$(getconf CLK_TCK)" 'NR == 2 { total = 0; for (i = 1; i <= 2; i++) {
+        split($i, p, "m"); sub(/s$/, "", p[2]); total += p[1] * 60 + p[2] } printf "%.0f", total * hz }' "$1")"
+}

@@ -317,6 +317,88 @@ TEST(HttpServer, AHandlerThatThrowsAnswers500AndTheServerGoesOn) {
     EXPECT_EQ(test::Send(server.Port(), "GET", "/ULKLibrary.dll?GetContents").body, "fine");
 }
 
+// Answers by command: text, a shared bitmap, and a status of the test's
+// choosing, so that the bytes of each kind of reply can be compared whole.
+class ReplyKindsHandler : public RequestHandler {
+public:
+    Reply Handle(const Request& request, std::string_view) override {
+        Reply reply;
+        switch (request.command) {
+        case Command::GetSmallPicture:
+            reply.sharedBody = std::make_shared<const std::string>(std::string("BM\0\1", 4));
+            reply.bitmap = true;
+            break;
+        case Command::GetContents:
+            reply.status = 404;
+            reply.body = "Not Found\r\n";
+            break;
+        default:
+            reply.body = "<P>page\xE9</P>\r\n";
+            break;
+        }
+        return reply;
+    }
+    Work WorkOf(const Request&) const override { return Work::Quick; }
+};
+
+struct ReplyBytesCase {
+    const char* name;
+    std::string request;
+    std::string reply; // every byte the server sends back
+};
+
+void PrintTo(const ReplyBytesCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ReplyBytesTest : public testing::TestWithParam<ReplyBytesCase> {};
+
+// The reader parses these replies as they are: status line, header order and
+// the framing of a connection that stays open or closes.
+TEST_P(ReplyBytesTest, AreSentExactly) {
+    ReplyKindsHandler handler;
+    HttpServer server(handler, TestOptions());
+    server.Start();
+    EXPECT_EQ(test::SendRaw(server.Port(), GetParam().request), GetParam().reply);
+}
+
+const std::string kTextHead =
+    "Server: ulklibrary\r\nContent-Type: text/plain; charset=windows-1252\r\n";
+const std::string kPageReply =
+    "HTTP/1.1 200 OK\r\n" + kTextHead + "Content-Length: 14\r\n\r\n<P>page\xE9</P>\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReplyBytesTest,
+    testing::Values(
+        ReplyBytesCase{"TextKeptOpen", "GET /ULKLibrary.dll?GetPage HTTP/1.1\r\n\r\n", kPageReply},
+        ReplyBytesCase{"TwoInARowOnOneConnection",
+                       "GET /ULKLibrary.dll?GetPage HTTP/1.1\r\n\r\n"
+                       "GET /ULKLibrary.dll?GetPage HTTP/1.1\r\n\r\n",
+                       kPageReply + kPageReply},
+        ReplyBytesCase{"ClosedWhenTheClientAsks",
+                       "GET /ULKLibrary.dll?GetPage HTTP/1.1\r\nConnection: close\r\n\r\n",
+                       "HTTP/1.1 200 OK\r\n" + kTextHead +
+                           "Connection: close\r\nContent-Length: 14\r\n\r\n<P>page\xE9</P>\r\n"},
+        ReplyBytesCase{"ClosedForAnHttp10Client", "GET /ULKLibrary.dll?GetPage HTTP/1.0\r\n\r\n",
+                       "HTTP/1.1 200 OK\r\n" + kTextHead +
+                           "Connection: close\r\nContent-Length: 14\r\n\r\n<P>page\xE9</P>\r\n"},
+        ReplyBytesCase{"Bitmap", "GET /ULKLibrary.dll?GetSmallPicture HTTP/1.1\r\n\r\n",
+                       "HTTP/1.1 200 OK\r\nServer: ulklibrary\r\nContent-Type: image/bmp\r\n"
+                       "Content-Length: 4\r\n\r\n" +
+                           std::string("BM\0\1", 4)},
+        ReplyBytesCase{"NotFoundFromTheHandler", "GET /ULKLibrary.dll?GetContents HTTP/1.1\r\n\r\n",
+                       "HTTP/1.1 404 Not Found\r\n" + kTextHead +
+                           "Content-Length: 11\r\n\r\nNot Found\r\n"},
+        ReplyBytesCase{"WrongMethodNamesTheRightOne",
+                       "POST /ULKLibrary.dll?GetPage HTTP/1.1\r\nContent-Length: 0\r\n\r\n",
+                       "HTTP/1.1 405 Method Not Allowed\r\nServer: ulklibrary\r\nAllow: GET\r\n" +
+                           kTextHead.substr(20) +
+                           "Content-Length: 20\r\n\r\nMethod Not Allowed\r\n"},
+        ReplyBytesCase{"NoSuchPath", "GET /elsewhere HTTP/1.1\r\n\r\n",
+                       "HTTP/1.1 404 Not Found\r\n" + kTextHead +
+                           "Content-Length: 11\r\n\r\nNot Found\r\n"}),
+    [](const testing::TestParamInfo<ReplyBytesCase>& info) { return info.param.name; });
+
 TEST(HttpServer, ChoosesAFreePortWhenAskedForZero) {
     GatedHandler handler;
     HttpServer first(handler, TestOptions());
