@@ -66,8 +66,16 @@ std::optional<std::tuple<int, int, int>> PlaceArguments(const Request& request, 
     return std::tuple{*book, *page, *index};
 }
 
-// Memory for picture bitmaps read once and sent many times.
-constexpr std::size_t kBitmapCacheBytes = 256 * 1024 * 1024;
+// Memory for pages and picture bitmaps read once and sent many times.
+constexpr std::size_t kReadCacheBytes = 256 * 1024 * 1024;
+
+// A reply of bytes that a cache shares: sent without a copy.
+Reply Shared(std::shared_ptr<const std::string> bytes, bool bitmap) {
+    Reply reply;
+    reply.sharedBody = std::move(bytes);
+    reply.bitmap = bitmap;
+    return reply;
+}
 
 bool HasCredentials(const Request& request) {
     return request.Argument("UserName") || request.Argument("Password");
@@ -92,7 +100,7 @@ bool IsStoreWrite(Command command) {
 } // namespace
 
 LibraryService::LibraryService(LibraryStore& store, Accounts& accounts)
-    : store_(store), accounts_(accounts), bitmaps_(kBitmapCacheBytes) {}
+    : store_(store), accounts_(accounts), cache_(kReadCacheBytes) {}
 
 Work LibraryService::WorkOf(const Request& request) const {
     if (HasCredentials(request)) {
@@ -268,11 +276,25 @@ Reply LibraryService::GetPage(const Request& request) {
     (void)unused;
     if (book == 0 && page == 0)
         return Text(HomePageMarkup(store_.Books()));
+    // A kept page costs one short read, of its book's edition; only a page
+    // not kept is looked up in its table. (Should a new edition come between
+    // the two reads, its page is kept under the old number, which no request
+    // asks for once it sees the new one: what is kept is never older than
+    // the edition it is kept under.)
+    const std::optional<std::int64_t> edition = store_.Edition(book);
+    if (!edition)
+        return NotFound();
+    const ReadCache::Key key{ReadCache::Kind::Page, book, *edition, page, 0};
+    if (std::shared_ptr<const std::string> kept = cache_.Find(key))
+        return Shared(std::move(kept), false);
     std::optional<std::string> markup = store_.PageMarkup(book, page);
     if (!markup)
         return NotFound();
     // An empty body reads as a failure; an empty page is a blank line.
-    return Text(markup->empty() ? std::string(kNoRecords) : std::move(*markup));
+    auto bytes = std::make_shared<const std::string>(markup->empty() ? std::string(kNoRecords)
+                                                                     : std::move(*markup));
+    cache_.Insert(key, bytes);
+    return Shared(std::move(bytes), false);
 }
 
 Reply LibraryService::GetHighlightedText(std::int64_t user, const Place& place) {
@@ -394,23 +416,20 @@ Reply LibraryService::GetPicture(const Request& request, bool large) {
         return BadRequest();
     const auto [book, page, index] = *arguments;
     // Checked on every request: a book removed or replaced by another process
-    // or node must stop answering with the bitmaps cached of it.
+    // or node must stop answering with the bitmaps kept of it.
     const std::optional<std::int64_t> edition = store_.Edition(book);
     if (!edition)
         return NotFound();
-    const BitmapCache::Key key{book, *edition, page, index, large};
-    std::shared_ptr<const std::string> bitmap = bitmaps_.Find(key);
-    if (!bitmap) {
-        std::optional<std::string> stored = store_.PictureBitmap(book, page, index, large);
-        if (!stored)
-            return NotFound();
-        bitmap = std::make_shared<const std::string>(std::move(*stored));
-        bitmaps_.Insert(key, bitmap);
-    }
-    Reply reply;
-    reply.sharedBody = std::move(bitmap);
-    reply.bitmap = true;
-    return reply;
+    const ReadCache::Key key{large ? ReadCache::Kind::LargePicture : ReadCache::Kind::SmallPicture,
+                             book, *edition, page, index};
+    if (std::shared_ptr<const std::string> kept = cache_.Find(key))
+        return Shared(std::move(kept), true);
+    std::optional<std::string> stored = store_.PictureBitmap(book, page, index, large);
+    if (!stored)
+        return NotFound();
+    auto bitmap = std::make_shared<const std::string>(std::move(*stored));
+    cache_.Insert(key, bitmap);
+    return Shared(std::move(bitmap), true);
 }
 
 } // namespace ulklibrary

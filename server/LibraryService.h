@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BitmapCache.h"
+#include "ReadCache.h"
 #include "RequestHandler.h"
 #include "WriteBatcher.h"
 
@@ -62,7 +62,7 @@ private:
 
     LibraryStore& store_;
     Accounts& accounts_;
-    BitmapCache bitmaps_;
+    ReadCache cache_; // pages and picture bitmaps
 };
 
 } // namespace ulklibrary

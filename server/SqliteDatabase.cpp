@@ -57,7 +57,7 @@ SqliteDatabase::SqliteDatabase(const std::filesystem::path& path, OpenMode mode)
     // process to flush its address translations. With writes committing
     // hundreds of times a second that cost far more than the reads saved;
     // pages come from SQLite's own cache instead, and bitmaps from
-    // BitmapCache.
+    // ReadCache.
     Execute("PRAGMA mmap_size=0");
     Execute("PRAGMA cache_size=-16384");
 }
