@@ -531,11 +531,22 @@ TEST_F(TwoNodes, AKilledNodeLosesNoAcknowledgedWrite) {
     ExpectEveryAcknowledgedWrite("alice", "alice secret", progress, {1});
 }
 
-// The database stopped while both nodes are busy and started again: while it
-// is down every request gets a 503, never a 200 that stored nothing; then
-// both nodes serve again by themselves, and what they acknowledged before is
-// there.
-TEST_F(TwoNodes, TheDatabaseStoppedAndStartedUnderLoad) {
+struct OutageCase {
+    const char* name;
+    PostgresServer::StopMode mode;
+};
+
+void PrintTo(const OutageCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class TwoNodesOutage : public TwoNodes, public testing::WithParamInterface<OutageCase> {};
+
+// The database stopped while both nodes are busy (cleanly, or as in a
+// crash) and started again: while it is down every request gets a 503,
+// never a 200 that stored nothing; then both nodes serve again by
+// themselves, and what they acknowledged before is there.
+TEST_P(TwoNodesOutage, TheDatabaseStoppedAndStartedUnderLoad) {
     std::atomic<Database> state{Database::Up};
     Writers::Options before;
     before.user = "alice";
@@ -549,7 +560,7 @@ TEST_F(TwoNodes, TheDatabaseStoppedAndStartedUnderLoad) {
         ASSERT_TRUE(writers.WaitUntil([](const Writers::Progress& slot) {
             return slot.acknowledgedBy[0] >= 3 && slot.acknowledgedBy[1] >= 3;
         }));
-        database_->Stop();
+        database_->Stop(GetParam().mode);
         state = Database::Down;
         // Every writer has had answers while the database was down on both
         // nodes (it turns to the other node after each request).
@@ -580,6 +591,13 @@ TEST_F(TwoNodes, TheDatabaseStoppedAndStartedUnderLoad) {
     ExpectEveryAcknowledgedWrite("alice", "alice secret", acknowledgedBefore, {0, 1});
     ExpectEveryAcknowledgedWrite("bob", "bob secret", acknowledgedAfter, {0, 1});
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, TwoNodesOutage,
+                         testing::Values(OutageCase{"Stopped", PostgresServer::StopMode::Clean},
+                                         OutageCase{"Crashed", PostgresServer::StopMode::Crash}),
+                         [](const testing::TestParamInfo<OutageCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace ulklibrary

@@ -360,8 +360,9 @@ void PostgresServer::Start() {
                        "-p " + std::to_string(port_), "-w", "-t", "120", "-s"});
 }
 
-void PostgresServer::Stop() {
-    RunTool("pg_ctl", {"stop", "-D", data_.string(), "-m", "fast", "-w", "-t", "120", "-s"});
+void PostgresServer::Stop(StopMode mode) {
+    RunTool("pg_ctl", {"stop", "-D", data_.string(), "-m",
+                       mode == StopMode::Crash ? "immediate" : "fast", "-w", "-t", "120", "-s"});
 }
 
 std::string PostgresServer::CreateDatabase() {

@@ -25,9 +25,14 @@ public:
     // no password.
     std::string CreateDatabase();
 
-    // Takes the server away (a fast shutdown: clients are disconnected, what
-    // was committed stays) and brings it back on the same port.
-    void Stop();
+    // How the server goes away. Clean: a fast shutdown, clients are
+    // disconnected and everything is flushed. Crash: it stops at once without
+    // writing anything more, as if its machine lost power, and recovers from
+    // its log when started again; what was committed must still be there.
+    enum class StopMode { Clean, Crash };
+
+    // Takes the server away and brings it back on the same port.
+    void Stop(StopMode mode = StopMode::Clean);
     void Start();
 
     unsigned short Port() const { return port_; }

@@ -49,9 +49,20 @@ TEST(PostgresServer, GivesEachCallerANewEmptyDatabase) {
     EXPECT_EQ(Query(two.get(), kTablesOfTheLibrary), "0");
 }
 
+struct StopCase {
+    const char* name;
+    PostgresServer::StopMode mode;
+};
+
+void PrintTo(const StopCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class PostgresServerStop : public testing::TestWithParam<StopCase> {};
+
 // While stopped nothing answers on the port; started again on the same port,
-// everything committed before is there.
-TEST(PostgresServer, KeepsWhatWasCommittedAcrossAStop) {
+// everything committed before is there, after a crash too.
+TEST_P(PostgresServerStop, KeepsWhatWasCommitted) {
     PostgresServer* server = PostgresServer::Shared();
     if (!server)
         GTEST_SKIP() << PostgresServer::SkipReason();
@@ -63,7 +74,7 @@ TEST(PostgresServer, KeepsWhatWasCommittedAcrossAStop) {
         ASSERT_EQ(Query(connection.get(), "INSERT INTO notes VALUES ('kept')"), "");
     }
     const unsigned short port = server->Port();
-    server->Stop();
+    server->Stop(GetParam().mode);
     EXPECT_NE(PQstatus(Connect(database).get()), CONNECTION_OK);
     server->Start();
     EXPECT_EQ(server->Port(), port);
@@ -72,5 +83,12 @@ TEST(PostgresServer, KeepsWhatWasCommittedAcrossAStop) {
     ASSERT_EQ(PQstatus(connection.get()), CONNECTION_OK) << PQerrorMessage(connection.get());
     EXPECT_EQ(Query(connection.get(), "SELECT body FROM notes"), "kept");
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, PostgresServerStop,
+                         testing::Values(StopCase{"Clean", PostgresServer::StopMode::Clean},
+                                         StopCase{"Crash", PostgresServer::StopMode::Crash}),
+                         [](const testing::TestParamInfo<StopCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
