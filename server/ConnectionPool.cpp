@@ -22,18 +22,39 @@ ConnectionPool::Lease ConnectionPool::Acquire() {
             idle_.pop_back();
             return Lease(*this, std::move(database));
         }
+        // While the database cannot be reached, one thread at a time finds
+        // out whether it is back; the others are refused at once instead of
+        // each waiting out a connection attempt.
+        if (unreachable_ && probing_)
+            throw StoreUnavailable("the library's database cannot be reached");
+        probing_ = unreachable_;
         ++open_; // its place is taken while it opens, outside the lock
     }
+    std::unique_ptr<Database> database;
     try {
-        return Lease(*this, Database::Open(location_, Database::OpenMode::MustExist));
+        database = Database::Open(location_, Database::OpenMode::MustExist);
+    } catch (const StoreUnavailable&) {
+        FailedToOpen(false);
+        throw;
     } catch (...) {
-        {
-            std::lock_guard lock(mutex_);
-            --open_;
-        }
-        returned_.notify_one();
+        FailedToOpen(true);
         throw;
     }
+    {
+        std::lock_guard lock(mutex_);
+        unreachable_ = probing_ = false;
+    }
+    return Lease(*this, std::move(database));
+}
+
+void ConnectionPool::FailedToOpen(bool reachable) {
+    {
+        std::lock_guard lock(mutex_);
+        --open_;
+        unreachable_ = !reachable;
+        probing_ = false;
+    }
+    returned_.notify_one();
 }
 
 std::size_t ConnectionPool::OpenConnections() {

@@ -17,7 +17,9 @@ namespace ulklibrary {
 // threads need them, up to a bound; beyond it a thread waits for one to come
 // back, for a bounded time, and is then refused (StoreUnavailable). A
 // connection that broke is dropped when it comes back, with the idle ones
-// beside it, which the same outage most likely broke too.
+// beside it, which the same outage most likely broke too. While the database
+// cannot be reached, one thread at a time tries to connect again and the
+// others are refused at once.
 class ConnectionPool {
 public:
     struct Options {
@@ -52,13 +54,18 @@ public:
 
 private:
     void GiveBack(std::unique_ptr<Database> database);
+    // Gives back the place of a connection that did not open; reachable
+    // says whether the database answered.
+    void FailedToOpen(bool reachable);
 
     const StoreLocation location_;
     const Options options_;
     std::mutex mutex_; // guards the members below
     std::condition_variable returned_;
     std::vector<std::unique_ptr<Database>> idle_;
-    std::size_t open_ = 0; // leased, idle, or being opened
+    std::size_t open_ = 0;     // leased, idle, or being opened
+    bool unreachable_ = false; // the last attempt to connect could not
+    bool probing_ = false;     // a thread is trying again meanwhile
 };
 
 } // namespace ulklibrary

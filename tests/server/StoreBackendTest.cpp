@@ -14,13 +14,18 @@
 #include "TestLibrary.h"
 #include "tests/support/PostgresServer.h"
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <cstdint>
 #include <future>
 #include <gtest/gtest.h>
 #include <limits>
+#include <netinet/in.h>
+#include <stdexcept>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace ulklibrary {
@@ -364,6 +369,64 @@ TEST_F(PostgresBackend, RequestsAreAnswered503WhileTheDatabaseIsAway) {
     EXPECT_EQ(get("GetPage?" + place), 200u);
     EXPECT_EQ(write("5,6,@@"), 200u);
     EXPECT_EQ(store.Highlights(store.FindUser("alice")->id, id, 0), "5,6,@@");
+}
+
+// A loopback port that takes connections into its backlog and never answers,
+// as a database host behind a broken network would, until it is closed.
+class SilentPort {
+public:
+    explicit SilentPort(unsigned short port = 0) {
+        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int yes = 1;
+        ::setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            throw std::runtime_error("cannot bind a loopback port");
+        socklen_t length = sizeof address;
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentPort() { Close(); }
+    void Listen() { ::listen(socket_, 16); }
+    void Close() {
+        if (socket_ >= 0)
+            ::close(socket_);
+        socket_ = -1;
+    }
+    unsigned short Port() const { return port_; }
+
+private:
+    int socket_ = -1;
+    unsigned short port_ = 0;
+};
+
+TEST(ConnectionPoolOutage, OneThreadAtATimeTriesToReachTheDatabaseAgain) {
+    // Bound and not listening: a connection is refused at once.
+    SilentPort port;
+    const StoreLocation location = StoreLocation::Parse(
+        "postgresql://127.0.0.1:" + std::to_string(port.Port()) + "/library?connect_timeout=600");
+    ConnectionPool pool(location, {8, std::chrono::seconds(60)});
+    EXPECT_THROW(pool.Acquire(), StoreUnavailable);
+
+    // Now it takes connections and never answers: a first thread waits to
+    // find out whether the database is back...
+    port.Listen();
+    auto probe = std::async(std::launch::async, [&pool] { pool.Acquire(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (pool.OpenConnections() == 0) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        std::this_thread::yield();
+    }
+    // ... and the others are refused meanwhile instead of waiting too.
+    auto other = std::async(std::launch::async, [&pool] { pool.Acquire(); });
+    ASSERT_EQ(other.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_THROW(other.get(), StoreUnavailable);
+    port.Close(); // the waiting connection is reset
+    EXPECT_THROW(probe.get(), StoreUnavailable);
+    EXPECT_EQ(pool.OpenConnections(), 0u);
 }
 
 struct ConnectionRow {
