@@ -509,6 +509,61 @@ TEST_F(TwoNodes, APasswordChangedOrAUserRemovedStopsWorkingOnBothNodesAtOnce) {
     }
 }
 
+struct BookChange {
+    const char* name;
+    bool replaced;                   // by a new edition; removed otherwise
+    std::optional<std::string> page; // the third page afterwards; none when the book is gone
+};
+
+void PrintTo(const BookChange& change, std::ostream* out) {
+    *out << change.name;
+}
+
+class TwoNodesBookChange : public TwoNodes, public testing::WithParamInterface<BookChange> {};
+
+const std::string kNewThirdPage = "<H1>Chapter Two</H1><P>Rewritten for the second edition.";
+
+// A book replaced or removed from the command line: each node has kept the
+// page it served, and each must serve what the library holds now.
+TEST_P(TwoNodesBookChange, IsServedAsItNowIsByBothNodes) {
+    const fs::path edition = folder_.Path() / "second-edition";
+    fs::copy(test::FixturePath("small-book"), edition, fs::copy_options::recursive);
+    std::ofstream(edition / "pages" / "3.ulkp", std::ios::binary | std::ios::trunc)
+        << kNewThirdPage;
+    const std::string page = Command("GetPage", Book().substr(1) + "&Page=3");
+    for (int node = 0; node < 2; ++node) {
+        for (int again = 0; again < 4; ++again) // on every thread of the node
+            ASSERT_EQ(Ask(Port(node), http::verb::get, page).status, 200u);
+    }
+
+    const std::string book = std::to_string(book_);
+    const CommandRun run = RunUlklibrary(
+        folder_.Path(),
+        GetParam().replaced ? std::vector<std::string>{"import", "--store", connection_,
+                                                       edition.string(), "--replace", book}
+                            : std::vector<std::string>{"remove-book", "--store", connection_, book},
+        "");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    for (int node = 0; node < 2; ++node) {
+        for (int again = 0; again < 4; ++again) {
+            const test::HttpAnswer answer = Ask(Port(node), http::verb::get, page);
+            if (GetParam().page) {
+                EXPECT_EQ(answer.status, 200u) << "node " << node + 1;
+                EXPECT_EQ(answer.body, *GetParam().page) << "node " << node + 1;
+            } else {
+                EXPECT_EQ(answer.status, 404u) << "node " << node + 1 << ": " << answer.body;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TwoNodesBookChange,
+                         testing::Values(BookChange{"Replaced", true, kNewThirdPage},
+                                         BookChange{"Removed", false, std::nullopt}),
+                         [](const testing::TestParamInfo<BookChange>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // A node killed while writes stream to it: everything it acknowledged is
 // read through the other node.
 TEST_F(TwoNodes, AKilledNodeLosesNoAcknowledgedWrite) {
