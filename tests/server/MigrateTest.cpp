@@ -280,8 +280,9 @@ TEST_P(MigrateTo, CopiesEveryRecordAndChecksTheCopy) {
 }
 
 TEST_P(MigrateTo, ServesTheSameAnswersAsTheLibrary) {
-    ASSERT_EQ(Migrate().status, 0);
+    // Served while it is copied: migrate reads beside a server's connections.
     test::ServerProcess original(source_);
+    ASSERT_EQ(Migrate().status, 0);
     test::ServerProcess copy(test::ServerProcess::Store{target_}, {});
     const std::string alice = "UserName=alice&Password=alice+secret";
     const std::string bob = "UserName=bob&Password=bob+secret";
@@ -499,6 +500,18 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     2, "names a PostgreSQL database"}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+TEST(MigrateIntoPostgres, RefusesADatabaseWithoutALibrary) {
+    if (!PostgresServer::Shared())
+        GTEST_SKIP() << PostgresServer::SkipReason();
+    TemporaryFolder folder;
+    const std::string target = PostgresServer::Shared()->CreateDatabase();
+    const CommandResult migrated = Ulklibrary(
+        {"migrate", CopyOfSource(folder.Path()).string(), "--store", target}, folder.Path());
+    EXPECT_EQ(migrated.status, 1);
+    EXPECT_NE(migrated.err.find("no library in postgresql://"), std::string::npos) << migrated.err;
+    EXPECT_EQ(Ulklibrary({"init", "--store", target}, folder.Path()).status, 0); // still empty
+}
 
 // A library of an older schema, as the builds before this one wrote it.
 struct OlderSchemaCase {
