@@ -229,9 +229,11 @@ PostgresServer::~PostgresServer() {
 }
 
 void PostgresServer::Initialize() {
-    // The server's socket path has a length limit, and the "postgres" user
-    // must reach the folder: /tmp serves both.
-    const fs::path base = account_.switchUser ? fs::path("/tmp") : fs::temp_directory_path();
+    // The server's socket path has a length limit (about 100 bytes), and the
+    // "postgres" user must reach the folder: /tmp serves both.
+    fs::path base = fs::temp_directory_path();
+    if (account_.switchUser || base.string().size() > 60)
+        base = "/tmp";
     std::string pattern = (base / "ulk-postgres-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("PostgreSQL for the tests: cannot make a folder in " +
