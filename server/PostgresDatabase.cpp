@@ -87,7 +87,10 @@ PostgresDatabase::PostgresDatabase(const StoreLocation& location, OpenMode mode)
         // A commit returns once it is durable, whatever the server's default.
         // A session left inside a transaction (a node stopped dead while it
         // held the write lock) is ended by the server, and the lock with it.
-        Execute("SET synchronous_commit = on; SET idle_in_transaction_session_timeout = '60s'");
+        // Texts cross as UTF-8 (the search text; names and book text are
+        // bytes), whatever the client's environment says.
+        Execute("SET synchronous_commit = on; SET idle_in_transaction_session_timeout = '60s'; "
+                "SET client_encoding = 'UTF8'");
         if (mode == OpenMode::MustExist) {
             auto library = Prepare("SELECT to_regclass('schema_version') IS NOT NULL");
             if (!library->Step() || library->Integer(0) == 0)

@@ -237,6 +237,13 @@ void CreateSchema(Database& database) {
         if (tables->Integer(0) != 0)
             throw StoreError("the database holds tables already; a new library needs an "
                              "empty one");
+        // Find's search text is UTF-8 and holds letters that Latin-1 lacks.
+        auto encoding = database.Prepare("SELECT current_setting('server_encoding')");
+        encoding->Step();
+        const std::string name = encoding->Bytes(0);
+        if (name != "UTF8" && name != "SQL_ASCII")
+            throw StoreError("the database's encoding is " + name +
+                             "; a library needs one made with ENCODING 'UTF8'");
         database.Execute("CREATE TABLE schema_version(version BIGINT NOT NULL);"
                          "INSERT INTO schema_version VALUES(0)");
         transaction.Commit();
