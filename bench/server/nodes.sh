@@ -301,37 +301,14 @@ write_reader_script "$work/page.lua" 0 "$pages" "$readers" 1 "$set_highlight_que
 write_reader_script "$work/highlights.lua" 0 "$pages" "$readers" 1 "$set_highlight_query" "$highlight_query"
 write_reader_script "$work/writes.lua" 1 "$pages" "$readers" 1 "$set_highlight_query"
 
-# (f) CPU time from /proc: a process's own (all its threads), with that of its children,
-# live ones read one by one and ended ones through the parent's count; wrk's through the
-# shell's count of its own ended children (into children_ticks: in a subshell the count
-# would be the subshell's own).
-tree_ticks() { # pid
-    local total=0 stat fields child
-    [[ -n "$1" && -r "/proc/$1/stat" ]] || {
-        echo 0
-        return
-    }
-    stat="$(<"/proc/$1/stat")"
-    read -r -a fields <<<"${stat##*) }"
-    total=$((fields[11] + fields[12] + fields[13] + fields[14]))
-    for child in $(ps -o pid= --ppid "$1"); do
-        stat="$(cat "/proc/$child/stat" 2>/dev/null)" || continue
-        read -r -a fields <<<"${stat##*) }"
-        total=$((total + fields[11] + fields[12]))
-    done
-    echo "$total"
-}
-ended_children_ticks() {
-    times >"$work/times"
-    children_ticks="$(awk -v hz="$clock_ticks" 'NR == 2 { total = 0; for (i = 1; i <= 2; i++) {
-        split($i, p, "m"); sub(/s$/, "", p[2]); total += p[1] * 60 + p[2] } printf "%.0f", total * hz }' "$work/times")"
-}
+# (f) CPU time from /proc (process_tree_ticks and ended_children_ticks, wrk-common.sh):
+# each group's processes, and wrk's through the shell's count of its ended children.
 group_ticks() { # group
     case "$1" in
-        balancer) tree_ticks "$nginx_pid" ;;
-        database) tree_ticks "${postmaster_pid:-}" ;;
-        node_a) tree_ticks "${node_pid[$current_node_a]:-}" ;;
-        node_b) tree_ticks "${node_pid[b]:-}" ;;
+        balancer) process_tree_ticks "$nginx_pid" ;;
+        database) process_tree_ticks "${postmaster_pid:-}" ;;
+        node_a) process_tree_ticks "${node_pid[$current_node_a]:-}" ;;
+        node_b) process_tree_ticks "${node_pid[b]:-}" ;;
     esac
 }
 groups_of() { # config: the groups that serve it
@@ -394,14 +371,14 @@ run_wrk() { # config load run
     counts_before="$(balanced_counts)"
     for group in $(groups_of "$config"); do before[$group]="$(group_ticks "$group")"; done
     cat /proc/stat >"$work/stat-before"
-    ended_children_ticks
+    ended_children_ticks "$work/times"
     before[load]="$children_ticks"
     local started="$EPOCHREALTIME"
     taskset -c "$load_cpus" timeout $((seconds + 30)) wrk -t"$threads" -c"$connections" -d"${seconds}s" \
         --latency -s "$work/$load.lua" "${base[$config]}" >"$output" 2>&1 ||
         fail "wrk failed for $config $load: $(cat "$output")"
     local ended="$EPOCHREALTIME"
-    ended_children_ticks
+    ended_children_ticks "$work/times"
     after[load]="$children_ticks"
     cat /proc/stat >"$work/stat-after"
     for group in $(groups_of "$config"); do after[$group]="$(group_ticks "$group")"; done
