@@ -584,6 +584,18 @@ TEST_F(TwoNodes, AKilledNodeLosesNoAcknowledgedWrite) {
         progress = writers.Snapshot();
     }
     ExpectEveryAcknowledgedWrite("alice", "alice secret", progress, {1});
+
+    // Nothing the killed node was writing stays locked: the other node takes
+    // writes to the same places at once.
+    Writers::Options survivor = options;
+    survivor.nodes = {Port(1)};
+    survivor.readBack = true;
+    survivor.stopAtFirstFailure = false;
+    Writers writers(survivor);
+    EXPECT_TRUE(writers.WaitUntil(
+        [](const Writers::Progress& slot) { return slot.lastAcknowledged >= 2; }));
+    writers.Stop();
+    ReportFaults(writers);
 }
 
 struct OutageCase {
