@@ -469,7 +469,7 @@ for config in "${configs[@]}"; do
     for load in "${loads[@]}"; do
         printf "%-18s %-18s %7.0f %7.2f |" "$(describe "$config")" "$(request_name "$load")" \
             "$(median_field "$config" "$load" 4)" "$(median_field "$config" "$load" 5)"
-        busiest="" busiest_share=0
+        busiest="" busiest_share=0 busiest_cores=0
         for index in "${!groups[@]}"; do
             group="${groups[$index]}"
             if [[ " $(groups_of "$config") load " == *" $group "* ]]; then
@@ -480,6 +480,7 @@ for config in "${configs[@]}"; do
                 if ((share > busiest_share)); then
                     busiest_share="$share"
                     busiest="$(group_name "$group")"
+                    busiest_cores="$(awk -v b="$busy" -v a="${allotted[$group]}" 'BEGIN { printf "%.0f", 100 * b / a }')"
                 fi
             else
                 printf " %-11s" "     -"
@@ -487,7 +488,7 @@ for config in "${configs[@]}"; do
         done
         split="-"
         if [[ "$config" == two-nodes ]]; then split="$(median_field "$config" "$load" 16)"; fi
-        printf "| %-5s %s %s%%\n" "$split" "$busiest" "$busiest_share"
+        printf "| %-5s %s %s%% (its cores %s%% busy)\n" "$split" "$busiest" "$busiest_share" "$busiest_cores"
     done
 done
 echo
