@@ -268,6 +268,22 @@ TEST_F(PostgresBackend, FindsCandidatePagesByATrigramIndex) {
     EXPECT_EQ(index->Integer(0), 1);
 }
 
+TEST_F(PostgresBackend, ACommitOfATransactionThatFailedIsAnError) {
+    const auto database = Database::Open(*location_, Database::OpenMode::MustExist);
+    {
+        Transaction transaction(*database);
+        auto insert = database->Prepare("INSERT INTO users(name, password_hash) VALUES(?, ?)");
+        insert->BindBlob(1, "alice").BindText(2, "hash");
+        insert->Step();
+        EXPECT_THROW(database->Execute("SELECT * FROM no_such_table"), StoreError);
+        // The server answers this COMMIT with ROLLBACK: not a success.
+        EXPECT_THROW(transaction.Commit(), StoreError);
+    }
+    auto users = database->Prepare("SELECT count(*) FROM users");
+    ASSERT_TRUE(users->Step());
+    EXPECT_EQ(users->Integer(0), 0);
+}
+
 TEST_F(PostgresBackend, ABrokenConnectionIsUnavailableAndThenReplaced) {
     LibraryStore store(*location_);
     ASSERT_TRUE(store.AddUser("alice", "hash"));
