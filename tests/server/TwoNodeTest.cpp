@@ -12,6 +12,7 @@
 #include "TestLibrary.h"
 #include "tests/support/PostgresServer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
@@ -657,6 +658,43 @@ TEST_P(TwoNodesOutage, TheDatabaseStoppedAndStartedUnderLoad) {
     }
     ExpectEveryAcknowledgedWrite("alice", "alice secret", acknowledgedBefore, {0, 1});
     ExpectEveryAcknowledgedWrite("bob", "bob secret", acknowledgedAfter, {0, 1});
+}
+
+// Readers on both nodes at once, each asking count times; the answers'
+// statuses, in no order.
+std::vector<unsigned> ReadAtOnce(const std::vector<unsigned short>& ports,
+                                 const std::string& target, int readersPerNode, int count) {
+    std::mutex mutex;
+    std::vector<unsigned> statuses;
+    std::vector<std::thread> readers;
+    for (const unsigned short port : ports)
+        for (int reader = 0; reader < readersPerNode; ++reader)
+            readers.emplace_back([&, port] {
+                for (int read = 0; read < count; ++read) {
+                    const unsigned status = Ask(port, http::verb::get, target).status;
+                    std::lock_guard lock(mutex);
+                    statuses.push_back(status);
+                }
+            });
+    for (std::thread& reader : readers)
+        reader.join();
+    return statuses;
+}
+
+// The database restarted while the nodes are idle, their pools holding
+// connections it has ended: the readers' next requests are answered, not
+// refused for a database that is back.
+TEST_P(TwoNodesOutage, RequestsAfterARestartWhileIdleAreAnswered) {
+    const std::string read =
+        Command("GetHighlightedText", Login("bob", "bob secret") + Book() + "&Page=3");
+    for (const unsigned status : ReadAtOnce({Port(0), Port(1)}, read, 4, 10))
+        ASSERT_EQ(status, 200u);
+    database_->Stop(GetParam().mode);
+    database_->Start();
+    const std::vector<unsigned> after = ReadAtOnce({Port(0), Port(1)}, read, 4, 1);
+    EXPECT_EQ(std::count(after.begin(), after.end(), 200u), static_cast<long>(after.size()))
+        << "of " << after.size() << " first reads after the restart, "
+        << std::count(after.begin(), after.end(), 503u) << " were answered 503";
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, TwoNodesOutage,
