@@ -9,26 +9,40 @@ ConnectionPool::ConnectionPool(StoreLocation location, Options options)
 }
 
 ConnectionPool::Lease ConnectionPool::Acquire() {
-    {
-        std::unique_lock lock(mutex_);
-        const bool free = returned_.wait_for(lock, options_.wait, [this] {
-            return !idle_.empty() || open_ < options_.maxConnections;
-        });
-        if (!free)
-            throw StoreUnavailable("all " + std::to_string(options_.maxConnections) +
-                                   " connections to the library are busy");
-        if (!idle_.empty()) {
-            std::unique_ptr<Database> database = std::move(idle_.back());
+    for (;;) {
+        std::unique_ptr<Database> idle;
+        {
+            std::unique_lock lock(mutex_);
+            const bool free = returned_.wait_for(lock, options_.wait, [this] {
+                return !idle_.empty() || open_ < options_.maxConnections;
+            });
+            if (!free)
+                throw StoreUnavailable("all " + std::to_string(options_.maxConnections) +
+                                       " connections to the library are busy");
+            if (idle_.empty()) {
+                // While the database cannot be reached, one thread at a time
+                // finds out whether it is back; the others are refused at
+                // once instead of each waiting out a connection attempt.
+                if (unreachable_ && probing_)
+                    throw StoreUnavailable("the library's database cannot be reached");
+                probing_ = unreachable_;
+                ++open_; // its place is taken while it opens, outside the lock
+                break;
+            }
+            idle = std::move(idle_.back());
             idle_.pop_back();
-            return Lease(*this, std::move(database));
         }
-        // While the database cannot be reached, one thread at a time finds
-        // out whether it is back; the others are refused at once instead of
-        // each waiting out a connection attempt.
-        if (unreachable_ && probing_)
-            throw StoreUnavailable("the library's database cannot be reached");
-        probing_ = unreachable_;
-        ++open_; // its place is taken while it opens, outside the lock
+        // Checked outside the lock: for a server's connection it reads the
+        // socket.
+        if (idle->Usable())
+            return Lease(*this, std::move(idle));
+        // Ended while idle, as when the database restarted: its place is
+        // free for a new one.
+        {
+            std::lock_guard lock(mutex_);
+            --open_;
+        }
+        returned_.notify_one();
     }
     std::unique_ptr<Database> database;
     try {

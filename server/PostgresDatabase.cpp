@@ -4,6 +4,7 @@
 #include "StoreLocation.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 namespace ulklibrary {
 
@@ -175,8 +176,15 @@ void PostgresDatabase::Rollback() {
 bool PostgresDatabase::Usable() const {
     // A connection still inside a transaction was left there by a failure;
     // it is not lent out again.
-    return !broken_ && PQstatus(connection_) == CONNECTION_OK &&
-           PQtransactionStatus(connection_) == PQTRANS_IDLE;
+    if (broken_ || PQstatus(connection_) != CONNECTION_OK ||
+        PQtransactionStatus(connection_) != PQTRANS_IDLE)
+        return false;
+    // Between statements the server sends nothing unasked. Anything to read
+    // on an idle session, its end included, means the server has ended it
+    // (as a restart of the database does to every session): it is not lent
+    // out to fail its borrower's first statement.
+    pollfd socket{PQsocket(connection_), POLLIN, 0};
+    return ::poll(&socket, 1, 0) == 0;
 }
 
 } // namespace ulklibrary

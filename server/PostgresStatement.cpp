@@ -50,7 +50,8 @@ std::string PostgresStatement::NumberPlaceholders(std::string_view sql, int& cou
             numbered.append(sql.substr(i, stop - i));
             i = stop;
         } else if (c == '?') {
-            numbered += "$" + std::to_string(++count);
+            numbered += '$';
+            numbered += std::to_string(++count);
             ++i;
         } else {
             numbered.push_back(c);

@@ -284,7 +284,7 @@ TEST_F(PostgresBackend, ACommitOfATransactionThatFailedIsAnError) {
     EXPECT_EQ(users->Integer(0), 0);
 }
 
-TEST_F(PostgresBackend, ABrokenConnectionIsUnavailableAndThenReplaced) {
+TEST_F(PostgresBackend, ABrokenIdleConnectionIsReplacedBeforeItIsLent) {
     LibraryStore store(*location_);
     ASSERT_TRUE(store.AddUser("alice", "hash"));
     const std::int64_t alice = store.FindUser("alice")->id;
@@ -292,9 +292,8 @@ TEST_F(PostgresBackend, ABrokenConnectionIsUnavailableAndThenReplaced) {
     store.SetHighlights(alice, id, 0, "1,2,@@"); // the writer's connection is open now
 
     BreakOtherConnections();
-    // The idle connection the reads used is broken: this read is refused as
-    // unavailable, and the pool drops it.
-    EXPECT_THROW(store.Books(), StoreUnavailable);
+    // The idle connection the reads used is broken: the pool sees that the
+    // server ended it and reads on a new one.
     EXPECT_EQ(store.Books().size(), 1u);
     // So is the writer's; it finds out before it has sent any of the write,
     // which goes again on a new connection.
