@@ -90,14 +90,19 @@ const std::map<std::string, Usage, std::less<>> kCommandUsage{
      {"remove-book LIBRARY N", "Removes book N with its pictures and every user's highlights and "
                                "notes of it.\n"}},
     {"serve",
-     {"serve LIBRARY [--listen ADDR:PORT] [--threads N] [--pool N] [--no-access-log]",
+     {"serve LIBRARY [--listen ADDR:PORT] [--threads N] [--pool N] [--trusted-proxy ADDR]...\n"
+      "      [--no-access-log]",
       "Serves the library over HTTP under /ULKLibrary.dll. --listen defaults to\n"
       "127.0.0.1:80; port 0 picks a free port. The bound address is printed as\n"
       "\"listening on ADDR:PORT\". --threads defaults to one per core. SIGINT and\n"
       "SIGTERM stop it after the requests in flight. The access log goes to stderr.\n"
       "--pool N bounds the connections to the library (default: two per thread and\n"
       "four more, besides one that writes); a request that finds them all busy for\n"
-      "5 seconds, or the database unreachable, is answered 503.\n"}},
+      "5 seconds, or the database unreachable, is answered 503.\n"
+      "--trusted-proxy ADDR (an IPv4 or IPv6 address; may be given more than once)\n"
+      "names a proxy or load balancer in front: for its connections the login\n"
+      "back-off counts the client named by the last X-Forwarded-For entry, which\n"
+      "the proxy must set. From other peers that header is ignored.\n"}},
     {"migrate",
      {"migrate FILE --store CONNECTION",
       "Copies the library file FILE (books, users with their password hashes,\n"
@@ -404,6 +409,15 @@ int Serve(const std::vector<std::string>& arguments) {
             pool = ParseInteger(arguments[++i]);
             if (!pool || *pool < 1 || *pool > 10000)
                 throw UsageError("--pool wants a number from 1 to 10000");
+        } else if (argument == "--trusted-proxy" && hasValue) {
+            const std::string& value = arguments[++i];
+            boost::system::error_code error;
+            boost::asio::ip::address proxy = boost::asio::ip::make_address(value, error);
+            if (error || value.find('%') != std::string::npos)
+                throw UsageError("--trusted-proxy wants an IPv4 or IPv6 address, like 127.0.0.1");
+            if (proxy.is_v6() && proxy.to_v6().is_v4_mapped())
+                proxy = boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, proxy.to_v6());
+            options.trustedProxies.push_back(proxy);
         } else if (argument == "--no-access-log") {
             options.accessLog = false;
         } else if (!argument.empty() && argument[0] != '-' && database.empty()) {

@@ -121,6 +121,13 @@ void HttpRequestReader::on_field_impl(http::field name, std::string_view nameTex
             parts_.repeatedXText = true;
         else
             parts_.xText = std::string(value);
+    } else if (!is_header_done() && name == http::field::unknown &&
+               EqualsLowerCase(nameText, "x-forwarded-for")) {
+        // Repeated fields make one list, so the last line's last entry is
+        // the list's last; an empty one stays empty and is judged malformed.
+        const std::size_t comma = value.rfind(',');
+        parts_.lastForwardedFor = std::string(
+            TrimBlanks(comma == std::string_view::npos ? value : value.substr(comma + 1)));
     } else if (!is_header_done() && name == http::field::transfer_encoding) {
         if (sawTransferEncoding_)
             transferCodings_ += ',';

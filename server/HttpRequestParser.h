@@ -15,6 +15,10 @@ struct HttpRequestParts {
     std::string target;
     std::optional<std::string> xText; // the X-Text header, when present once
     bool repeatedXText = false;       // present more than once: malformed
+    // The last entry of X-Forwarded-For, trimmed, as sent: the one a proxy in
+    // front appended. Earlier entries are the client's own claims, so they
+    // are not kept; whether this one counts is the server's to judge.
+    std::optional<std::string> lastForwardedFor;
     bool keepAlive = false;
 };
 

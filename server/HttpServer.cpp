@@ -127,6 +127,27 @@ std::string AddressGroup(const net::ip::address& address) {
                : address.to_string();
 }
 
+// A v4-mapped IPv6 address (a dual-stack socket's IPv4 peer) as IPv4, so
+// that one client has one spelling.
+net::ip::address Unmapped(const net::ip::address& address) {
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        return net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
+    return address;
+}
+
+// An IPv4 or IPv6 address and nothing else (no port, brackets or zone), in
+// its canonical spelling; nothing when text is not one.
+std::optional<std::string> StrictAddress(std::string_view text) {
+    if (text.empty() || text.size() > 45 ||
+        text.find_first_not_of("0123456789abcdefABCDEF.:") != std::string_view::npos)
+        return std::nullopt;
+    beast::error_code error;
+    const net::ip::address address = net::ip::make_address(std::string(text), error);
+    if (error)
+        return std::nullopt;
+    return Unmapped(address).to_string();
+}
+
 // Idle connections closed at once when the cap is met: a few at a time, so
 // that the next clients find room without a search per connection.
 std::size_t EvictionBatch(std::size_t cap) {
@@ -150,9 +171,10 @@ public:
         return std::chrono::steady_clock::now().time_since_epoch().count();
     }
 
-    Session(HttpServer& server, tcp::socket socket, std::string address, std::string group)
-        : server_(server), stream_(std::move(socket)), address_(std::move(address)),
-          addressGroup_(std::move(group)) {}
+    Session(HttpServer& server, tcp::socket socket, std::string address, std::string group,
+            bool fromTrustedProxy)
+        : server_(server), stream_(std::move(socket)), peerAddress_(std::move(address)),
+          addressGroup_(std::move(group)), fromTrustedProxy_(fromTrustedProxy) {}
 
     ~Session() {
         server_.bufferedBytes_ -= countedBytes_;
@@ -201,6 +223,10 @@ private:
         }
         const HttpRequestParts parts = parser_->TakeParts();
         keepAlive_ = parts.keepAlive;
+        // Stays as it is until the reply is sent, since the next read
+        // starts only then.
+        address_ = fromTrustedProxy_ ? server_.ForwardedClient(parts.lastForwardedFor, peerAddress_)
+                                     : peerAddress_;
         if (parts.repeatedXText)
             return Respond(nullptr, parts.method, ErrorReply(400), keepAlive_);
         const std::string_view xText = parts.xText ? std::string_view(*parts.xText) : "";
@@ -374,8 +400,10 @@ private:
     std::optional<HttpRequestReader> parser_;
     Reply reply_;      // the reply being sent
     std::string head_; // its status line and header fields
-    std::string address_;
-    const std::string addressGroup_; // what the per-address bound counts
+    const std::string peerAddress_;
+    std::string address_;            // the client of the request being read or answered
+    const std::string addressGroup_; // what the per-address bound counts, of the peer
+    const bool fromTrustedProxy_;
     // When it began to wait for a request, or kNotIdle; a new connection is
     // idle from the start. Read under the server's sessionsMutex_.
     std::atomic<std::int64_t> idleSince_{Now()};
@@ -492,8 +520,11 @@ void HttpServer::OnAcceptError(const boost::system::error_code& error) {
 void HttpServer::Admit(tcp::socket socket) {
     beast::error_code error;
     const tcp::endpoint peer = socket.remote_endpoint(error);
-    std::string address = error ? "unknown" : peer.address().to_string();
+    std::string address = error ? "unknown" : Unmapped(peer.address()).to_string();
     std::string group = error ? address : AddressGroup(peer.address());
+    const bool fromTrustedProxy =
+        !error && std::find(options_.trustedProxies.begin(), options_.trustedProxies.end(),
+                            Unmapped(peer.address())) != options_.trustedProxies.end();
     std::vector<std::shared_ptr<Session>> idle;
     const char* refusal = nullptr;
     {
@@ -515,7 +546,8 @@ void HttpServer::Admit(tcp::socket socket) {
         socket.close(error);
         return;
     }
-    std::make_shared<Session>(*this, std::move(socket), std::move(address), std::move(group))
+    std::make_shared<Session>(*this, std::move(socket), std::move(address), std::move(group),
+                              fromTrustedProxy)
         ->Start();
 }
 
@@ -552,6 +584,21 @@ void HttpServer::LogThrottled(LogThrottle& throttle, const std::string& line) {
             : line + " (and " + std::to_string(throttle.unlogged) + " more like it before)");
     throttle.unlogged = 0;
     throttle.next = now + std::chrono::seconds(10);
+}
+
+std::string HttpServer::ForwardedClient(const std::optional<std::string>& lastForwardedFor,
+                                        const std::string& proxy) {
+    if (lastForwardedFor)
+        if (std::optional<std::string> client = StrictAddress(*lastForwardedFor))
+            return *std::move(client);
+    // The proxy's own address then: every reader behind it shares its
+    // back-off, which a proxy that is set up right never causes. The header's
+    // text is the proxy's to vouch for, not the log's to repeat.
+    std::lock_guard lock(forwardedLogMutex_);
+    LogThrottled(forwardedLog_, "error: the trusted proxy " + proxy +
+                                    " sent a request without a usable X-Forwarded-For; "
+                                    "counted under the proxy's own address");
+    return proxy;
 }
 
 void HttpServer::Stop() {

@@ -46,6 +46,11 @@ public:
         // From one IPv4 address or IPv6 /64, so that one client cannot hold
         // them all; generous, for readers behind one shared address.
         std::size_t maxConnectionsPerAddress = 1000;
+        // Peers whose X-Forwarded-For names the client (exact addresses): the
+        // login back-off then counts that client instead of the proxy. From
+        // any other peer the header is ignored, so a reader cannot pick the
+        // address it is counted under.
+        std::vector<boost::asio::ip::address> trustedProxies;
         // As many as may hash at once (Accounts allows 2); more would wait there.
         int passwordThreads = 2;
         // Password checks waiting for a thread; beyond them, 503 at once.
@@ -118,6 +123,12 @@ private:
     void LogThrottled(LogThrottle& throttle, const std::string& line);
     LogThrottle acceptErrorLog_;
     LogThrottle refusalLog_;
+    // A trusted proxy's request without a usable X-Forwarded-For; from any
+    // network thread, hence the lock.
+    std::string ForwardedClient(const std::optional<std::string>& lastForwardedFor,
+                                const std::string& proxy);
+    std::mutex forwardedLogMutex_;
+    LogThrottle forwardedLog_;
 
     using WorkGuard = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
     std::vector<std::unique_ptr<boost::asio::io_context>> contexts_; // [0] also accepts

@@ -59,7 +59,7 @@ StoreLocation NewStoreLocation(StoreKind store, const std::filesystem::path& fol
 
 TestLibrary::TestLibrary(Accounts::Options accounts) : TestLibrary(StoreKind::Sqlite, accounts) {}
 
-TestLibrary::TestLibrary(StoreKind store, Accounts::Options accounts)
+TestLibrary::TestLibrary(StoreKind store, Accounts::Options accounts, HttpServer::Options server)
     : location_(NewStoreLocation(store, folder_.Path())) {
     LibraryStore::Create(location_);
     store_ = std::make_unique<LibraryStore>(location_);
@@ -69,7 +69,7 @@ TestLibrary::TestLibrary(StoreKind store, Accounts::Options accounts)
     store_->AddUser("bob", HashPassword("bob secret"));
     accounts_ = std::make_unique<Accounts>(*store_, accounts);
     service_ = std::make_unique<LibraryService>(*store_, *accounts_);
-    server_ = std::make_unique<HttpServer>(*service_, LoopbackServerOptions());
+    server_ = std::make_unique<HttpServer>(*service_, server);
     server_->Start();
 }
 

@@ -50,7 +50,8 @@ public:
     // Users "alice" with password "alice secret" and "bob" with "bob secret".
     explicit TestLibrary(Accounts::Options accounts = {});
     // The same over the given store.
-    explicit TestLibrary(StoreKind store, Accounts::Options accounts = {});
+    explicit TestLibrary(StoreKind store, Accounts::Options accounts = {},
+                         HttpServer::Options server = LoopbackServerOptions());
     ~TestLibrary();
 
     unsigned short Port() const { return server_->Port(); }
