@@ -90,8 +90,8 @@ const std::map<std::string, Usage, std::less<>> kCommandUsage{
      {"remove-book LIBRARY N", "Removes book N with its pictures and every user's highlights and "
                                "notes of it.\n"}},
     {"serve",
-     {"serve LIBRARY [--listen ADDR:PORT] [--threads N] [--pool N] [--trusted-proxy ADDR]...\n"
-      "      [--no-access-log]",
+     {"serve LIBRARY [--listen ADDR:PORT] [--threads N] [--pool N]\n"
+      "      [--trusted-proxy ADDR]... [--no-access-log]",
       "Serves the library over HTTP under /ULKLibrary.dll. --listen defaults to\n"
       "127.0.0.1:80; port 0 picks a free port. The bound address is printed as\n"
       "\"listening on ADDR:PORT\". --threads defaults to one per core. SIGINT and\n"
