@@ -248,13 +248,7 @@ start_balancer() { # port
     taskset -c "$balancer_cpus" nginx -e "$work/nginx/error.log" -p "$work/nginx" -c "$config" \
         -g 'daemon off;' >>"$work/nginx/stdout.log" 2>&1 &
     nginx_pid=$!
-    for _ in $(seq 1 50); do
-        if curl --silent --max-time 2 --output /dev/null "http://127.0.0.1:$1/"; then
-            return 0
-        fi
-        kill -0 "$nginx_pid" 2>/dev/null || break
-        sleep 0.1
-    done
+    await_http "http://127.0.0.1:$1/" "$nginx_pid" && return 0
     kill -QUIT "$nginx_pid" 2>/dev/null || true
     wait "$nginx_pid" 2>/dev/null || true
     nginx_pid=""

@@ -161,13 +161,7 @@ CONF
     taskset -c "$server_cpus" nginx -e "$work/nginx-error.log" -p "$work" -c "$work/nginx.conf" \
         -g 'daemon off;' >>"$work/nginx.log" 2>&1 &
     nginx_pid=$!
-    for _ in $(seq 1 50); do
-        if curl --silent --fail --max-time 2 --output /dev/null "http://127.0.0.1:$1/page"; then
-            return 0
-        fi
-        kill -0 "$nginx_pid" 2>/dev/null || break
-        sleep 0.1
-    done
+    await_http "http://127.0.0.1:$1/page" "$nginx_pid" && return 0
     kill -QUIT "$nginx_pid" 2>/dev/null || true
     wait "$nginx_pid" 2>/dev/null || true
     nginx_pid=""

@@ -111,3 +111,13 @@ ended_children_ticks() { # scratch
     children_ticks="$(awk -v hz="$(getconf CLK_TCK)" 'NR == 2 { total = 0; for (i = 1; i <= 2; i++) {
         split($i, p, "m"); sub(/s$/, "", p[2]); total += p[1] * 60 + p[2] } printf "%.0f", total * hz }' "$1")"
 }
+
+await_http() { # url pid: 0 once url answers at all, 1 if pid ends first or 5 s pass
+    local url=$1 pid=$2
+    for _ in $(seq 1 50); do
+        curl --silent --max-time 2 --output /dev/null "$url" && return 0
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
