@@ -1,4 +1,5 @@
 // The ulklibrary command line, run as the user runs it.
+#include "StoreParameter.h"
 #include "TestLibrary.h"
 
 #include <fstream>
@@ -8,12 +9,6 @@
 
 namespace ulklibrary {
 namespace {
-
-const auto kBothStores = testing::Values(test::StoreKind::Sqlite, test::StoreKind::Postgres);
-
-std::string BothStoresName(const testing::TestParamInfo<test::StoreKind>& info) {
-    return test::StoreName(info.param);
-}
 
 namespace fs = std::filesystem;
 
@@ -222,7 +217,7 @@ TEST_P(CliStore, TakesTheLibraryAsStoreAnywhereAmongItsArguments) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, CliStore, kBothStores, BothStoresName);
+INSTANTIATE_TEST_SUITE_P(Both, CliStore, test::BothStores(), test::StoreParamName);
 
 } // namespace
 } // namespace ulklibrary

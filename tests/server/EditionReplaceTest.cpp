@@ -9,6 +9,7 @@
 #include "LibraryStore.h"
 #include "Limits.h"
 #include "ReplyFormats.h"
+#include "StoreParameter.h"
 #include "TestLibrary.h"
 
 #include <gtest/gtest.h>
@@ -210,11 +211,7 @@ TEST_P(ReplaceBook, MovesEveryUsersHighlightsAndNotesAndKeepsWhatFindsNoPlace) {
               std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, ReplaceBook,
-                         testing::Values(test::StoreKind::Sqlite, test::StoreKind::Postgres),
-                         [](const testing::TestParamInfo<test::StoreKind>& info) {
-                             return test::StoreName(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Stores, ReplaceBook, test::BothStores(), test::StoreParamName);
 
 // Two old pages whose text the new edition puts on one page: what one
 // upload cannot carry back is kept aside, never dropped.

@@ -7,6 +7,7 @@
 #include "LibraryTable.h"
 #include "ServerProcess.h"
 #include "StoreLocation.h"
+#include "StoreParameter.h"
 #include "TestHttpClient.h"
 #include "TestLibrary.h"
 #include "tests/support/PostgresServer.h"
@@ -378,11 +379,7 @@ TEST_P(MigrateTo, KnowsEveryTableAndColumnOfANewLibrary) {
               tables);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, MigrateTo,
-                         testing::Values(test::StoreKind::Sqlite, test::StoreKind::Postgres),
-                         [](const testing::TestParamInfo<test::StoreKind>& info) {
-                             return test::StoreName(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Stores, MigrateTo, test::BothStores(), test::StoreParamName);
 
 // Command lines migrate refuses, changing nothing.
 struct RefusalCase {

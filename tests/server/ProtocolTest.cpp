@@ -1,3 +1,4 @@
+#include "StoreParameter.h"
 #include "TestHttpClient.h"
 #include "TestLibrary.h"
 
@@ -65,18 +66,12 @@ protected:
 std::map<StoreKind, std::unique_ptr<TestLibrary>> ProtocolLibrary::libraries_;
 TestLibrary* ProtocolLibrary::library_ = nullptr;
 
-const auto kStores = testing::Values(StoreKind::Sqlite, StoreKind::Postgres);
-
-std::string StoreTestName(const testing::TestParamInfo<StoreKind>& info) {
-    return test::StoreName(info.param);
-}
-
 class Protocol : public ProtocolLibrary, public testing::WithParamInterface<StoreKind> {
 protected:
     void SetUp() override { UseStore(GetParam()); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Stores, Protocol, kStores, StoreTestName);
+INSTANTIATE_TEST_SUITE_P(Stores, Protocol, test::BothStores(), test::StoreParamName);
 
 // A table of cases, each row run over both stores ("Postgres_Page").
 template <typename Case>
@@ -88,7 +83,7 @@ protected:
 };
 
 template <typename Cases> auto OverBothStores(Cases cases) {
-    return testing::Combine(kStores, cases);
+    return testing::Combine(test::BothStores(), cases);
 }
 
 template <typename Case>
@@ -425,7 +420,7 @@ protected:
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Stores, ProtocolAccounts, kStores, StoreTestName);
+INSTANTIATE_TEST_SUITE_P(Stores, ProtocolAccounts, test::BothStores(), test::StoreParamName);
 
 TEST_P(ProtocolAccounts, ChangedOrRemovedPasswordsStopWorkingAtOnce) {
     TestLibrary library(GetParam(), GenerousAccounts());

@@ -10,6 +10,7 @@
 #include "PostgresStatement.h"
 #include "RequestDecoder.h"
 #include "Schema.h"
+#include "StoreParameter.h"
 #include "TestHttpClient.h"
 #include "TestLibrary.h"
 #include "tests/support/PostgresServer.h"
@@ -30,12 +31,6 @@
 
 namespace ulklibrary {
 namespace {
-
-const auto kBothStores = testing::Values(test::StoreKind::Sqlite, test::StoreKind::Postgres);
-
-std::string BothStoresName(const testing::TestParamInfo<test::StoreKind>& info) {
-    return test::StoreName(info.param);
-}
 
 using test::StoreKind;
 
@@ -177,7 +172,7 @@ TEST_P(StoreBackend, MakingALibraryTwiceIsRefused) {
     EXPECT_THROW(LibraryStore::Create(*location_), StoreError);
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, StoreBackend, kBothStores, BothStoresName);
+INSTANTIATE_TEST_SUITE_P(Both, StoreBackend, test::BothStores(), test::StoreParamName);
 
 struct PlaceholderRow {
     const char* name;

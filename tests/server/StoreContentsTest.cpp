@@ -6,6 +6,7 @@
 #include "LibraryService.h"
 #include "LibraryStore.h"
 #include "RequestDecoder.h"
+#include "StoreParameter.h"
 #include "TestLibrary.h"
 #include "Windows1252.h"
 
@@ -15,12 +16,6 @@
 
 namespace ulklibrary {
 namespace {
-
-const auto kBothStores = testing::Values(test::StoreKind::Sqlite, test::StoreKind::Postgres);
-
-std::string BothStoresName(const testing::TestParamInfo<test::StoreKind>& info) {
-    return test::StoreName(info.param);
-}
 
 class StoreContents : public testing::TestWithParam<test::StoreKind> {
 protected:
@@ -128,7 +123,7 @@ TEST_P(StoreContents, APictureReplacedByAnotherNodeIsNotServedStale) {
     EXPECT_EQ(picture().first, 404u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, StoreContents, kBothStores, BothStoresName);
+INSTANTIATE_TEST_SUITE_P(Both, StoreContents, test::BothStores(), test::StoreParamName);
 
 } // namespace
 } // namespace ulklibrary

@@ -4,6 +4,7 @@
 #include "Accounts.h"
 #include "Database.h"
 #include "LibraryStore.h"
+#include "StoreParameter.h"
 #include "TestLibrary.h"
 #include "WriteBatcher.h"
 
@@ -18,12 +19,6 @@
 
 namespace ulklibrary {
 namespace {
-
-const auto kBothStores = testing::Values(test::StoreKind::Sqlite, test::StoreKind::Postgres);
-
-std::string BothStoresName(const testing::TestParamInfo<test::StoreKind>& info) {
-    return test::StoreName(info.param);
-}
 
 namespace fs = std::filesystem;
 
@@ -164,7 +159,7 @@ TEST_P(WriteBatcherTest, AWriteAloneIsCommittedAtOnce) {
     EXPECT_EQ(Stored(), (std::vector<int>{1, 2}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, WriteBatcherTest, kBothStores, BothStoresName);
+INSTANTIATE_TEST_SUITE_P(Both, WriteBatcherTest, test::BothStores(), test::StoreParamName);
 
 class StoreReadTransaction : public testing::TestWithParam<test::StoreKind> {};
 
@@ -200,7 +195,7 @@ TEST_P(StoreReadTransaction, ReadsOfOneRequestSeeOneStateOfTheLibrary) {
     EXPECT_EQ(store.Highlights(alice, bookId, 0), ""); // gone with their owner
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, StoreReadTransaction, kBothStores, BothStoresName);
+INSTANTIATE_TEST_SUITE_P(Both, StoreReadTransaction, test::BothStores(), test::StoreParamName);
 
 } // namespace
 } // namespace ulklibrary
