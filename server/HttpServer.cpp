@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
 
 namespace ulklibrary {
 
@@ -155,9 +157,11 @@ std::size_t EvictionBatch(std::size_t cap) {
 }
 
 // Descriptors kept back for what the server opens after start: a library
-// connection per thread (its file and log), the log, a margin.
+// connection per thread (its file and log), the log, the in-memory files that
+// kept pages and bitmaps are sent from (one per 16 MiB kept, a few more while
+// replies still send from files the cache has let go), a margin.
 std::size_t ReservedDescriptors(std::size_t threads) {
-    return 64 + 4 * threads;
+    return 64 + 40 + 4 * threads;
 }
 
 } // namespace
@@ -319,23 +323,67 @@ private:
                                    std::chrono::steady_clock::now() - started_));
         keepAlive = keepAlive && !server_.stopping_;
         // The reply stays here until it is sent; the body goes out from it as
-        // it is, so neither text nor a shared bitmap is copied on the way.
+        // it is, so neither text nor a kept bitmap is copied on the way.
         reply_ = std::move(reply);
         const std::string_view body = reply_.Body();
         WriteReplyHead(head_, reply_, body.size(), keepAlive);
-        const std::array<net::const_buffer, 2> buffers{net::buffer(head_),
-                                                       net::buffer(body.data(), body.size())};
+        // A body kept in a file mostly goes out whole at once from the file's
+        // pages; what the socket cannot take now follows as any other body.
+        const std::size_t sent = reply_.kept.file >= 0 ? SendFromFile(body.size()) : 0;
+        const std::size_t headSent = std::min(sent, head_.size());
+        const std::size_t bodySent = sent - headSent;
+        if (headSent == head_.size() && bodySent == body.size())
+            return Sent(keepAlive, {});
+        const std::array<net::const_buffer, 2> buffers{
+            net::buffer(head_.data() + headSent, head_.size() - headSent),
+            net::buffer(body.data() + bodySent, body.size() - bodySent)};
         stream_.expires_after(server_.options_.idleTimeout);
         net::async_write(
             stream_, buffers,
             [self = shared_from_this(), keepAlive](beast::error_code error, std::size_t) {
-                self->reply_ = Reply{}; // an idle connection keeps no reply
-                if (error)
-                    return self->Close();
-                if (!keepAlive)
-                    return self->refused_ ? self->DrainThenClose() : self->Close();
-                self->Read();
+                self->Sent(keepAlive, error);
             });
+    }
+
+    void Sent(bool keepAlive, beast::error_code error) {
+        reply_ = Reply{}; // an idle connection keeps no reply
+        if (error)
+            return Close();
+        if (!keepAlive)
+            return refused_ ? DrainThenClose() : Close();
+        Read();
+    }
+
+    // Sends head_, then the body from its file (sendfile), as far as the
+    // socket takes them without waiting; returns the bytes sent. A failure
+    // only stops it early: the write of the rest meets and reports it.
+    std::size_t SendFromFile(std::size_t bodyBytes) {
+        auto& socket = stream_.socket();
+        if (!socket.native_non_blocking()) { // sendfile has no flag of its own for that
+            beast::error_code error;
+            socket.native_non_blocking(true, error);
+            if (error)
+                return 0;
+        }
+        const int descriptor = socket.native_handle();
+        std::size_t sent = 0;
+        while (sent < head_.size()) {
+            // Held back for the body's first bytes, so the two share packets.
+            const ssize_t count = ::send(descriptor, head_.data() + sent, head_.size() - sent,
+                                         MSG_MORE | MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (count <= 0)
+                return sent;
+            sent += static_cast<std::size_t>(count);
+        }
+        const off_t start = static_cast<off_t>(reply_.kept.fileOffset);
+        const off_t end = start + static_cast<off_t>(bodyBytes);
+        off_t offset = start;
+        while (offset < end) {
+            if (::sendfile(descriptor, reply_.kept.file, &offset,
+                           static_cast<std::size_t>(end - offset)) <= 0)
+                break;
+        }
+        return sent + static_cast<std::size_t>(offset - start);
     }
 
     // After a refusal the rest of the request may still be arriving; closing

@@ -70,9 +70,9 @@ std::optional<std::tuple<int, int, int>> PlaceArguments(const Request& request, 
 constexpr std::size_t kReadCacheBytes = 256 * 1024 * 1024;
 
 // A reply of bytes that a cache shares: sent without a copy.
-Reply Shared(std::shared_ptr<const std::string> bytes, bool bitmap) {
+Reply Shared(KeptBytes bytes, bool bitmap) {
     Reply reply;
-    reply.sharedBody = std::move(bytes);
+    reply.kept = std::move(bytes);
     reply.bitmap = bitmap;
     return reply;
 }
@@ -285,14 +285,14 @@ Reply LibraryService::GetPage(const Request& request) {
     if (!edition)
         return NotFound();
     const ReadCache::Key key{ReadCache::Kind::Page, book, *edition, page, 0};
-    if (std::shared_ptr<const std::string> kept = cache_.Find(key))
+    if (KeptBytes kept = cache_.Find(key))
         return Shared(std::move(kept), false);
     std::optional<std::string> markup = store_.PageMarkup(book, page);
     if (!markup)
         return NotFound();
     // An empty body reads as a failure; an empty page is a blank line.
-    auto bytes = std::make_shared<const std::string>(markup->empty() ? std::string(kNoRecords)
-                                                                     : std::move(*markup));
+    KeptBytes bytes =
+        sendFiles_.Keep(markup->empty() ? std::string(kNoRecords) : std::move(*markup));
     cache_.Insert(key, bytes);
     return Shared(std::move(bytes), false);
 }
@@ -422,12 +422,12 @@ Reply LibraryService::GetPicture(const Request& request, bool large) {
         return NotFound();
     const ReadCache::Key key{large ? ReadCache::Kind::LargePicture : ReadCache::Kind::SmallPicture,
                              book, *edition, page, index};
-    if (std::shared_ptr<const std::string> kept = cache_.Find(key))
+    if (KeptBytes kept = cache_.Find(key))
         return Shared(std::move(kept), true);
     std::optional<std::string> stored = store_.PictureBitmap(book, page, index, large);
     if (!stored)
         return NotFound();
-    auto bitmap = std::make_shared<const std::string>(std::move(*stored));
+    KeptBytes bitmap = sendFiles_.Keep(std::move(*stored));
     cache_.Insert(key, bitmap);
     return Shared(std::move(bitmap), true);
 }

@@ -2,6 +2,7 @@
 
 #include "ReadCache.h"
 #include "RequestHandler.h"
+#include "SendFileArena.h"
 #include "WriteBatcher.h"
 
 #include <cstdint>
@@ -62,7 +63,8 @@ private:
 
     LibraryStore& store_;
     Accounts& accounts_;
-    ReadCache cache_; // pages and picture bitmaps
+    SendFileArena sendFiles_; // where long pages and bitmaps are kept
+    ReadCache cache_;         // pages and picture bitmaps
 };
 
 } // namespace ulklibrary

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "KeptBytes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
-#include <memory>
 #include <shared_mutex>
-#include <string>
 #include <tuple>
 
 namespace ulklibrary {
@@ -33,15 +33,16 @@ public:
 
     explicit ReadCache(std::size_t maxBytes) : maxBytes_(maxBytes) {}
 
-    std::shared_ptr<const std::string> Find(const Key& key);
-    void Insert(const Key& key, std::shared_ptr<const std::string> bytes);
+    // Empty when not kept.
+    KeptBytes Find(const Key& key);
+    void Insert(const Key& key, KeptBytes bytes);
 
 private:
     const std::size_t maxBytes_;
     // Guards the members below; every network thread looks things up at
     // once, so finds share it.
     std::shared_mutex mutex_;
-    std::map<Key, std::shared_ptr<const std::string>> entries_;
+    std::map<Key, KeptBytes> entries_;
     std::deque<Key> age_; // oldest first
     std::size_t bytes_ = 0;
 };

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "KeptBytes.h"
 #include "RequestDecoder.h"
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,12 +12,12 @@ namespace ulklibrary {
 struct Reply {
     unsigned status = 200;
     std::string body;
-    // When set, the body instead: shared bytes sent without a copy.
-    std::shared_ptr<const std::string> sharedBody;
+    // When set, the body instead: kept bytes sent without a copy.
+    KeptBytes kept;
     bool bitmap = false;    // image/bmp rather than Windows-1252 text
     std::string_view allow; // the Allow header of a 405; empty for other replies
 
-    std::string_view Body() const { return sharedBody ? *sharedBody : body; }
+    std::string_view Body() const { return kept ? kept.bytes : body; }
 };
 
 // Where the HTTP layer runs a request. Password checks have a pool of

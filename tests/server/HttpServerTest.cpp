@@ -4,6 +4,7 @@
 
 #include "Limits.h"
 #include "RequestHandler.h"
+#include "SendFileArena.h"
 #include "TestHttpClient.h"
 #include "TestLibrary.h"
 
@@ -317,15 +318,35 @@ TEST(HttpServer, AHandlerThatThrowsAnswers500AndTheServerGoesOn) {
     EXPECT_EQ(test::Send(server.Port(), "GET", "/ULKLibrary.dll?GetContents").body, "fine");
 }
 
-// Answers by command: text, a shared bitmap, and a status of the test's
-// choosing, so that the bytes of each kind of reply can be compared whole.
+// A bitmap long enough to be sent from an in-memory file.
+std::string LongBitmap(std::size_t size) {
+    std::string bytes = "BM";
+    for (std::size_t i = 2; i < size; ++i)
+        bytes += static_cast<char>(i * 7 + i / 1000);
+    return bytes;
+}
+
+const std::string kFileBitmap = LongBitmap(40'000);
+
+// Answers by command: text, a kept bitmap in memory and in a file, and a
+// status of the test's choosing, so that the bytes of each kind of reply can
+// be compared whole.
 class ReplyKindsHandler : public RequestHandler {
 public:
+    ReplyKindsHandler() {
+        filler_ = arena_.Keep(LongBitmap(30'000)); // so the bitmap lies within its file
+        inFile_ = arena_.Keep(kFileBitmap);
+    }
+
     Reply Handle(const Request& request, std::string_view) override {
         Reply reply;
         switch (request.command) {
         case Command::GetSmallPicture:
-            reply.sharedBody = std::make_shared<const std::string>(std::string("BM\0\1", 4));
+            reply.kept = KeptBytes::Of(std::string("BM\0\1", 4));
+            reply.bitmap = true;
+            break;
+        case Command::GetLargePicture:
+            reply.kept = inFile_;
             reply.bitmap = true;
             break;
         case Command::GetContents:
@@ -339,6 +360,11 @@ public:
         return reply;
     }
     Work WorkOf(const Request&) const override { return Work::Quick; }
+
+private:
+    SendFileArena arena_;
+    KeptBytes filler_;
+    KeptBytes inFile_;
 };
 
 struct ReplyBytesCase {
@@ -366,6 +392,9 @@ const std::string kTextHead =
     "Server: ulklibrary\r\nContent-Type: text/plain; charset=windows-1252\r\n";
 const std::string kPageReply =
     "HTTP/1.1 200 OK\r\n" + kTextHead + "Content-Length: 14\r\n\r\n<P>page\xE9</P>\r\n";
+const std::string kBitmapHead =
+    "HTTP/1.1 200 OK\r\nServer: ulklibrary\r\nContent-Type: image/bmp\r\n";
+const std::string kFileBitmapReply = kBitmapHead + "Content-Length: 40000\r\n\r\n" + kFileBitmap;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ReplyBytesTest,
@@ -386,6 +415,18 @@ INSTANTIATE_TEST_SUITE_P(
                        "HTTP/1.1 200 OK\r\nServer: ulklibrary\r\nContent-Type: image/bmp\r\n"
                        "Content-Length: 4\r\n\r\n" +
                            std::string("BM\0\1", 4)},
+        ReplyBytesCase{"BitmapFromAFile", "GET /ULKLibrary.dll?GetLargePicture HTTP/1.1\r\n\r\n",
+                       kFileBitmapReply},
+        ReplyBytesCase{"FileAndTextRepliesInARow",
+                       "GET /ULKLibrary.dll?GetLargePicture HTTP/1.1\r\n\r\n"
+                       "GET /ULKLibrary.dll?GetPage HTTP/1.1\r\n\r\n"
+                       "GET /ULKLibrary.dll?GetLargePicture HTTP/1.1\r\n\r\n",
+                       kFileBitmapReply + kPageReply + kFileBitmapReply},
+        ReplyBytesCase{"BitmapFromAFileThenClosed",
+                       "GET /ULKLibrary.dll?GetLargePicture HTTP/1.1\r\nConnection: close\r\n\r\n"
+                       "GET /ULKLibrary.dll?GetPage HTTP/1.1\r\n\r\n",
+                       kBitmapHead + "Connection: close\r\nContent-Length: 40000\r\n\r\n" +
+                           kFileBitmap},
         ReplyBytesCase{"NotFoundFromTheHandler", "GET /ULKLibrary.dll?GetContents HTTP/1.1\r\n\r\n",
                        "HTTP/1.1 404 Not Found\r\n" + kTextHead +
                            "Content-Length: 11\r\n\r\nNot Found\r\n"},
@@ -398,6 +439,38 @@ INSTANTIATE_TEST_SUITE_P(
                        "HTTP/1.1 404 Not Found\r\n" + kTextHead +
                            "Content-Length: 11\r\n\r\nNot Found\r\n"}),
     [](const testing::TestParamInfo<ReplyBytesCase>& info) { return info.param.name; });
+
+// Far more than the socket takes at once, so most of it goes out after
+// waits for the client, and the reply must still be whole and in order.
+class LongFileBodyHandler : public RequestHandler {
+public:
+    explicit LongFileBodyHandler(std::string bytes) : kept_(arena_.Keep(std::move(bytes))) {}
+    Reply Handle(const Request&, std::string_view) override {
+        Reply reply;
+        reply.kept = kept_;
+        reply.bitmap = true;
+        return reply;
+    }
+    Work WorkOf(const Request&) const override { return Work::Quick; }
+    bool InFile() const { return kept_.file >= 0; }
+
+private:
+    SendFileArena arena_;
+    KeptBytes kept_;
+};
+
+TEST(HttpServer, ALongBodyFromAFileArrivesWholeAndInOrder) {
+    const std::string bitmap = LongBitmap(32 * 1024 * 1024 + 5);
+    LongFileBodyHandler handler(bitmap);
+    ASSERT_TRUE(handler.InFile());
+    HttpServer server(handler, TestOptions());
+    server.Start();
+    const std::string request = "GET /ULKLibrary.dll?GetLargePicture HTTP/1.1\r\n\r\n";
+    const std::string reply = kBitmapHead + "Content-Length: 33554437\r\n\r\n" + bitmap;
+    const std::string received = test::SendRaw(server.Port(), request + request);
+    ASSERT_EQ(received.size(), 2 * reply.size());
+    EXPECT_TRUE(received == reply + reply); // not printed: 64 MiB
+}
 
 TEST(HttpServer, ChoosesAFreePortWhenAskedForZero) {
     GatedHandler handler;

@@ -18,8 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::shared_ptr<const std::string> Bytes(std::string text) {
-    return std::make_shared<const std::string>(std::move(text));
+KeptBytes Bytes(std::string text) {
+    return KeptBytes::Of(std::move(text));
 }
 
 const ReadCache::Key kPage{ReadCache::Kind::Page, 1, 1, 1, 0};
@@ -30,7 +30,7 @@ TEST(ReadCache, KeepsEachEntryUnderItsBooksEdition) {
     ReadCache cache(1024);
     cache.Insert(kPage, Bytes("page"));
     ASSERT_TRUE(cache.Find(kPage));
-    EXPECT_EQ(*cache.Find(kPage), "page");
+    EXPECT_EQ(cache.Find(kPage).bytes, "page");
     ReadCache::Key nextEdition = kPage;
     nextEdition.edition = 2;
     EXPECT_FALSE(cache.Find(nextEdition));
