@@ -594,6 +594,10 @@ void HttpServer::Admit(tcp::socket socket) {
         socket.close(error);
         return;
     }
+    // A reply's last short segment goes out at once instead of waiting for
+    // the client to acknowledge the one before, which a client may delay by
+    // tens of milliseconds.
+    socket.set_option(tcp::no_delay(true), error);
     std::make_shared<Session>(*this, std::move(socket), std::move(address), std::move(group),
                               fromTrustedProxy)
         ->Start();
