@@ -12,7 +12,8 @@
 
 namespace ulklibrary {
 
-std::optional<int> FindNextPage(LibraryStore& store, const FindQuery& query) {
+std::optional<int> FindNextPage(LibraryStore& store, const FindQuery& query,
+                                const CandidateLookup& candidates) {
     if (query.range == FindRange::Notes)
         return std::nullopt;
     const std::string needle = NormalizeSearchText(query.text);
@@ -48,13 +49,15 @@ std::optional<int> FindNextPage(LibraryStore& store, const FindQuery& query) {
     // three characters, reads UTF-8 and matches either case of the letters of
     // the code page as FoldCase does (and perhaps more), so its pages are a
     // superset of the real matches; each is checked exactly below.
-    std::vector<int> candidates;
+    std::vector<int> pages;
     const bool narrowed = needle.size() >= 3;
-    if (narrowed)
-        candidates = store.CandidatePages(query.book, windows1252::ToUtf8(needle));
+    if (narrowed) {
+        const std::string text = windows1252::ToUtf8(needle);
+        pages = candidates ? candidates(query.book, text) : store.CandidatePages(query.book, text);
+    }
 
     for (const int page : order) {
-        if (narrowed && !std::binary_search(candidates.begin(), candidates.end(), page))
+        if (narrowed && !std::binary_search(pages.begin(), pages.end(), page))
             continue;
         const std::optional<std::string> text = store.PageVisibleText(query.book, page);
         if (text && ContainsText(*text, needle, query.matchCase, query.wholeWord))

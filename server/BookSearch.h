@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace ulklibrary {
 
@@ -23,6 +26,12 @@ struct FindQuery {
 // the range's start (so query.page itself comes last), whose visible text
 // holds the text; nothing when none does. The Notes range finds nothing: the
 // request names no user, so no one's notes may be searched.
-std::optional<int> FindNextPage(LibraryStore& store, const FindQuery& query);
+//
+// candidates, when given, answers for the store's CandidatePages (the same
+// book and text, in the form the store takes), so that a caller may keep its
+// answers.
+using CandidateLookup = std::function<std::vector<int>(int book, const std::string& text)>;
+std::optional<int> FindNextPage(LibraryStore& store, const FindQuery& query,
+                                const CandidateLookup& candidates = {});
 
 } // namespace ulklibrary

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 namespace ulklibrary {
@@ -69,6 +70,21 @@ std::optional<std::tuple<int, int, int>> PlaceArguments(const Request& request, 
 // Memory for pages and picture bitmaps read once and sent many times.
 constexpr std::size_t kReadCacheBytes = 256 * 1024 * 1024;
 
+// Memory for the candidate pages of recent Finds: tens of thousands of texts.
+constexpr std::size_t kFindCandidatesBytes = 16 * 1024 * 1024;
+
+// Page numbers as the bytes a cache keeps, and back.
+std::string PagesAsBytes(const std::vector<int>& pages) {
+    return std::string(reinterpret_cast<const char*>(pages.data()), pages.size() * sizeof(int));
+}
+
+std::vector<int> PagesFromBytes(std::string_view bytes) {
+    std::vector<int> pages(bytes.size() / sizeof(int));
+    if (!pages.empty())
+        std::memcpy(pages.data(), bytes.data(), pages.size() * sizeof(int));
+    return pages;
+}
+
 // A reply of bytes that a cache shares: sent without a copy.
 Reply Shared(KeptBytes bytes, bool bitmap) {
     Reply reply;
@@ -100,7 +116,8 @@ bool IsStoreWrite(Command command) {
 } // namespace
 
 LibraryService::LibraryService(LibraryStore& store, Accounts& accounts)
-    : store_(store), accounts_(accounts), cache_(kReadCacheBytes) {}
+    : store_(store), accounts_(accounts), cache_(kReadCacheBytes),
+      findCandidates_(kFindCandidatesBytes) {}
 
 Work LibraryService::WorkOf(const Request& request) const {
     if (HasCredentials(request)) {
@@ -284,7 +301,7 @@ Reply LibraryService::GetPage(const Request& request) {
     const std::optional<std::int64_t> edition = store_.Edition(book);
     if (!edition)
         return NotFound();
-    const ReadCache::Key key{ReadCache::Kind::Page, book, *edition, page, 0};
+    const ReadCache::Key key{ReadCache::Kind::Page, book, *edition, page, 0, {}};
     if (KeptBytes kept = cache_.Find(key))
         return Shared(std::move(kept), false);
     std::optional<std::string> markup = store_.PageMarkup(book, page);
@@ -337,7 +354,21 @@ Reply LibraryService::Find(const Request& request) {
     query.matchCase = *matchCase != 0;
     query.wholeWord = *wholeWord != 0;
     const LibraryStore::ReadTransaction reads(store_);
-    const std::optional<int> page = FindNextPage(store_, query);
+    // A reader's "find next" asks again with the same text from the next
+    // page, and the trigram query is most of a Find's cost, so its answer is
+    // kept under the book's edition, which no new edition shares.
+    const std::optional<std::int64_t> edition = store_.Edition(query.book);
+    if (!edition)
+        return NotFound();
+    const auto candidates = [&](int book, const std::string& text) {
+        const ReadCache::Key key{ReadCache::Kind::FindCandidates, book, *edition, 0, 0, text};
+        if (const KeptBytes kept = findCandidates_.Find(key))
+            return PagesFromBytes(kept.bytes);
+        std::vector<int> pages = store_.CandidatePages(book, text);
+        findCandidates_.Insert(key, KeptBytes::Of(PagesAsBytes(pages)));
+        return pages;
+    };
+    const std::optional<int> page = FindNextPage(store_, query, candidates);
     if (!page)
         return NotFound();
     return Text(std::to_string(*page) + "\r\n");
@@ -421,7 +452,11 @@ Reply LibraryService::GetPicture(const Request& request, bool large) {
     if (!edition)
         return NotFound();
     const ReadCache::Key key{large ? ReadCache::Kind::LargePicture : ReadCache::Kind::SmallPicture,
-                             book, *edition, page, index};
+                             book,
+                             *edition,
+                             page,
+                             index,
+                             {}};
     if (KeptBytes kept = cache_.Find(key))
         return Shared(std::move(kept), true);
     std::optional<std::string> stored = store_.PictureBitmap(book, page, index, large);

@@ -63,8 +63,9 @@ private:
 
     LibraryStore& store_;
     Accounts& accounts_;
-    SendFileArena sendFiles_; // where long pages and bitmaps are kept
-    ReadCache cache_;         // pages and picture bitmaps
+    SendFileArena sendFiles_;  // where long pages and bitmaps are kept
+    ReadCache cache_;          // pages and picture bitmaps
+    ReadCache findCandidates_; // apart, so that Finds never push pages out
 };
 
 } // namespace ulklibrary

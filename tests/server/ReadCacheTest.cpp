@@ -22,9 +22,9 @@ KeptBytes Bytes(std::string text) {
     return KeptBytes::Of(std::move(text));
 }
 
-const ReadCache::Key kPage{ReadCache::Kind::Page, 1, 1, 1, 0};
-const ReadCache::Key kOtherPage{ReadCache::Kind::Page, 1, 1, 2, 0};
-const ReadCache::Key kPicture{ReadCache::Kind::SmallPicture, 1, 1, 1, 1};
+const ReadCache::Key kPage{ReadCache::Kind::Page, 1, 1, 1, 0, {}};
+const ReadCache::Key kOtherPage{ReadCache::Kind::Page, 1, 1, 2, 0, {}};
+const ReadCache::Key kPicture{ReadCache::Kind::SmallPicture, 1, 1, 1, 1, {}};
 
 TEST(ReadCache, KeepsEachEntryUnderItsBooksEdition) {
     ReadCache cache(1024);
@@ -38,16 +38,33 @@ TEST(ReadCache, KeepsEachEntryUnderItsBooksEdition) {
 }
 
 TEST(ReadCache, TheOldestEntriesGoWhenTheBytesRunOut) {
-    ReadCache cache(10);
-    cache.Insert(kPage, Bytes("aaaa"));
-    cache.Insert(kOtherPage, Bytes("bbbb"));
-    cache.Insert(kPicture, Bytes("cccc"));
+    ReadCache cache(2500); // two entries of 1000 bytes and what each costs besides
+    cache.Insert(kPage, Bytes(std::string(1000, 'a')));
+    cache.Insert(kOtherPage, Bytes(std::string(1000, 'b')));
+    cache.Insert(kPicture, Bytes(std::string(1000, 'c')));
     EXPECT_FALSE(cache.Find(kPage));
     EXPECT_TRUE(cache.Find(kOtherPage));
     EXPECT_TRUE(cache.Find(kPicture));
-    cache.Insert(kPage, Bytes("too many bytes"));
+    cache.Insert(kPage, Bytes(std::string(2500, 'd'))); // more than the whole
     EXPECT_FALSE(cache.Find(kPage));
     EXPECT_TRUE(cache.Find(kPicture));
+}
+
+// Tiny entries count what keeping them costs, so a flood of them (a Find's
+// answer for each of many texts) cannot grow the cache past its bound.
+TEST(ReadCache, ManyTinyEntriesStayWithinTheBound) {
+    ReadCache cache(64 * 1024);
+    for (int i = 0; i < 10000; ++i) {
+        ReadCache::Key key{ReadCache::Kind::FindCandidates, 1, 1, 0, 0, std::to_string(i)};
+        cache.Insert(key, Bytes(""));
+    }
+    int kept = 0;
+    for (int i = 0; i < 10000; ++i)
+        kept +=
+            cache.Find({ReadCache::Kind::FindCandidates, 1, 1, 0, 0, std::to_string(i)}) ? 1 : 0;
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, 1000); // at least 64 bytes each
+    EXPECT_TRUE(cache.Find({ReadCache::Kind::FindCandidates, 1, 1, 0, 0, "9999"}));
 }
 
 // The small book's folder with page 1 and its first picture changed.
@@ -88,12 +105,17 @@ TEST_P(ServedAfterAChange, IsWhatTheLibraryNowHolds) {
     const std::string book = std::to_string(library.SmallBook());
     const std::string page = "/ULKLibrary.dll?GetPage?Book=" + book + "&Page=1";
     const std::string picture = "/ULKLibrary.dll?GetSmallPicture?Book=" + book + "&Page=1&Index=1";
+    // Text only the second edition holds, on page 1: its Find's candidate
+    // pages are kept too.
+    const std::string find = "/ULKLibrary.dll?Find?Book=" + book +
+                             "&Page=0&Text=Added+in+the+second&Range=0&Case=0&Word=0";
     // Asked often enough that every network thread and connection has kept them.
     test::HttpAnswer oldPage;
     test::HttpAnswer oldPicture;
     for (int i = 0; i < 12; ++i) {
         oldPage = test::Send(library.Port(), "GET", page);
         oldPicture = test::Send(library.Port(), "GET", picture);
+        EXPECT_EQ(test::Send(library.Port(), "GET", find).status, 404u);
     }
     ASSERT_EQ(oldPage.status, 200u);
     ASSERT_EQ(oldPicture.status, 200u);
@@ -103,11 +125,15 @@ TEST_P(ServedAfterAChange, IsWhatTheLibraryNowHolds) {
     for (int i = 0; i < 12; ++i) {
         const test::HttpAnswer newPage = test::Send(library.Port(), "GET", page);
         const test::HttpAnswer newPicture = test::Send(library.Port(), "GET", picture);
+        const test::HttpAnswer found = test::Send(library.Port(), "GET", find);
         if (gone) {
             EXPECT_EQ(newPage.status, 404u);
             EXPECT_EQ(newPicture.status, 404u);
+            EXPECT_EQ(found.status, 404u);
             continue;
         }
+        EXPECT_EQ(found.status, 200u);
+        EXPECT_EQ(found.body, "1\r\n");
         EXPECT_EQ(newPage.status, 200u);
         EXPECT_NE(newPage.body, oldPage.body);
         EXPECT_EQ(newPage.body, library.Store().PageMarkup(library.SmallBook(), 1));
