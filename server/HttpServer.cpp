@@ -158,10 +158,11 @@ std::size_t EvictionBatch(std::size_t cap) {
 
 // Descriptors kept back for what the server opens after start: a library
 // connection per thread (its file and log), the log, the in-memory files that
-// kept pages and bitmaps are sent from (one per 16 MiB kept, a few more while
-// replies still send from files the cache has let go), a margin.
+// kept pages and bitmaps are sent from (one per 4 MiB kept, some 66 for the
+// page cache's bound, more while replies still send from files it let go;
+// past the limit bytes are kept in memory instead), a margin.
 std::size_t ReservedDescriptors(std::size_t threads) {
-    return 64 + 40 + 4 * threads;
+    return 64 + 80 + 4 * threads;
 }
 
 } // namespace

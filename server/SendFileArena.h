@@ -22,7 +22,9 @@ public:
     // Below this, a reply gains nothing from being sent from a file.
     static constexpr std::size_t kWorthwhileBytes = 16 * 1024;
 
-    explicit SendFileArena(std::size_t segmentBytes = 16 * 1024 * 1024);
+    // Small enough that a reply stalled on a slow reader, which keeps its
+    // segment, keeps little besides its own bytes.
+    explicit SendFileArena(std::size_t segmentBytes = 4 * 1024 * 1024);
     ~SendFileArena();
     SendFileArena(const SendFileArena&) = delete;
     SendFileArena& operator=(const SendFileArena&) = delete;
