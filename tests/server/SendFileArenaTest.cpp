@@ -3,6 +3,7 @@
 // kept, whatever was kept after it, and a file must go once nothing uses it.
 #include "SendFileArena.h"
 
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -103,20 +104,24 @@ TEST(SendFileArena, BytesOutliveTheArena) {
     EXPECT_EQ(FileBytes(kept), Pattern(50'000, 3));
 }
 
-// Out of descriptors, the bytes are still kept, in the process's memory.
-TEST(SendFileArena, WithoutFilesKeepsBytesInMemory) {
+// With no room for a file, the bytes are still kept, in the process's memory.
+// (Files are refused by size here rather than by running out of
+// descriptors, which the sanitizers' own checks need.)
+TEST(SendFileArena, WithoutRoomForAFileKeepsBytesInMemory) {
     rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-    rlimit none = saved;
-    none.rlim_cur = 0; // no new descriptor at all
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit tiny = saved;
+    tiny.rlim_cur = 1024;
+    const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN); // a refusal, not an end
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
     SendFileArena arena(kSegment);
     const KeptBytes kept = arena.Keep(Pattern(100'000, 1));
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    std::signal(SIGXFSZ, savedSignal);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept.file, -1);
     EXPECT_EQ(kept.bytes, Pattern(100'000, 1));
-    // With descriptors again, the next bytes go to a file.
+    // With room again, the next bytes go to a file.
     const KeptBytes next = arena.Keep(Pattern(100'000, 2));
     EXPECT_GE(next.file, 0);
     EXPECT_EQ(FileBytes(next), Pattern(100'000, 2));
