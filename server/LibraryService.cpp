@@ -451,12 +451,9 @@ Reply LibraryService::GetPicture(const Request& request, bool large) {
     const std::optional<std::int64_t> edition = store_.Edition(book);
     if (!edition)
         return NotFound();
-    const ReadCache::Key key{large ? ReadCache::Kind::LargePicture : ReadCache::Kind::SmallPicture,
-                             book,
-                             *edition,
-                             page,
-                             index,
-                             {}};
+    const ReadCache::Kind kind =
+        large ? ReadCache::Kind::LargePicture : ReadCache::Kind::SmallPicture;
+    const ReadCache::Key key{kind, book, *edition, page, index, {}};
     if (KeptBytes kept = cache_.Find(key))
         return Shared(std::move(kept), true);
     std::optional<std::string> stored = store_.PictureBitmap(book, page, index, large);
