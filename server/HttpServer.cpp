@@ -17,9 +17,11 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <pthread.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 
@@ -502,6 +504,13 @@ void HttpServer::Start() {
 // session as the exception left it, so that connection closes; the thread
 // logs it and goes on serving the others.
 void HttpServer::RunNetworkThread(net::io_context& context) {
+    // Replies are sent on these threads, and sendfile, unlike send, has no
+    // flag against SIGPIPE: a reader gone in the middle of a reply must end
+    // that write with an error, not end a process that did not ignore it.
+    sigset_t brokenPipe;
+    sigemptyset(&brokenPipe);
+    sigaddset(&brokenPipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
     for (;;) {
         try {
             context.run();
