@@ -34,21 +34,11 @@ namespace {
 
 using test::StoreKind;
 
-class StoreBackend : public testing::TestWithParam<StoreKind> {
+class StoreBackend : public test::EmptyLibraryTest {
 protected:
-    void SetUp() override {
-        if (const std::string missing = test::StoreSkipReason(GetParam()); !missing.empty())
-            GTEST_SKIP() << missing;
-        location_.emplace(test::NewStoreLocation(GetParam(), folder_.Path()));
-        LibraryStore::Create(*location_);
-    }
-
     std::unique_ptr<Database> Connect() const {
         return Database::Open(*location_, Database::OpenMode::MustExist);
     }
-
-    test::TemporaryFolder folder_;
-    std::optional<StoreLocation> location_;
 };
 
 struct ValueRow {

@@ -17,18 +17,15 @@
 namespace ulklibrary {
 namespace {
 
-class StoreContents : public testing::TestWithParam<test::StoreKind> {
+class StoreContents : public test::EmptyLibraryTest {
 protected:
     void SetUp() override {
-        if (const std::string missing = test::StoreSkipReason(GetParam()); !missing.empty())
-            GTEST_SKIP() << missing;
-        location_.emplace(test::NewStoreLocation(GetParam(), folder_.Path()));
-        LibraryStore::Create(*location_);
+        EmptyLibraryTest::SetUp();
+        if (IsSkipped())
+            return;
         store_.emplace(*location_);
     }
 
-    test::TemporaryFolder folder_;
-    std::optional<StoreLocation> location_;
     std::optional<LibraryStore> store_;
 };
 

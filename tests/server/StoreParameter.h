@@ -1,8 +1,11 @@
 #pragma once
 
+#include "LibraryStore.h"
+#include "StoreLocation.h"
 #include "TestLibrary.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 
 namespace ulklibrary::test {
@@ -15,5 +18,21 @@ inline auto BothStores() {
 inline std::string StoreParamName(const testing::TestParamInfo<StoreKind>& info) {
     return StoreName(info.param);
 }
+
+// A new, empty library on the parameter's store for each test, skipped
+// where that store cannot be had. A subclass's SetUp calls this one first
+// and returns when IsSkipped().
+class EmptyLibraryTest : public testing::TestWithParam<StoreKind> {
+protected:
+    void SetUp() override {
+        if (const std::string missing = StoreSkipReason(GetParam()); !missing.empty())
+            GTEST_SKIP() << missing;
+        location_.emplace(NewStoreLocation(GetParam(), folder_.Path()));
+        LibraryStore::Create(*location_);
+    }
+
+    TemporaryFolder folder_;
+    std::optional<StoreLocation> location_;
+};
 
 } // namespace ulklibrary::test

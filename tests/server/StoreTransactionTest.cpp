@@ -43,14 +43,13 @@ private:
 };
 
 // Over both stores: a library with a table of its own beside.
-class WriteBatcherTest : public testing::TestWithParam<test::StoreKind> {
+class WriteBatcherTest : public test::EmptyLibraryTest {
 protected:
     void SetUp() override {
-        if (const std::string missing = test::StoreSkipReason(GetParam()); !missing.empty())
-            GTEST_SKIP() << missing;
-        path_.emplace(test::NewStoreLocation(GetParam(), folder_.Path()));
-        LibraryStore::Create(*path_);
-        const auto database = Database::Open(*path_, Database::OpenMode::MustExist);
+        EmptyLibraryTest::SetUp();
+        if (IsSkipped())
+            return;
+        const auto database = Database::Open(*location_, Database::OpenMode::MustExist);
         database->Execute("CREATE TABLE items(value INTEGER NOT NULL UNIQUE)");
     }
 
@@ -63,7 +62,7 @@ protected:
     }
 
     std::vector<int> Stored() {
-        const auto database = Database::Open(*path_, Database::OpenMode::MustExist);
+        const auto database = Database::Open(*location_, Database::OpenMode::MustExist);
         auto query = database->Prepare("SELECT value FROM items ORDER BY value");
         std::vector<int> values;
         while (query->Step())
@@ -93,13 +92,10 @@ protected:
             std::this_thread::yield();
         ASSERT_EQ(batcher.Queued(), count);
     }
-
-    test::TemporaryFolder folder_;
-    std::optional<StoreLocation> path_;
 };
 
 TEST_P(WriteBatcherTest, WritesThatArriveDuringACommitShareTheNextOne) {
-    WriteBatcher batcher(*path_);
+    WriteBatcher batcher(*location_);
     Gate release;
     auto first = HoldFirstCommit(batcher, release);
     constexpr int kWaiting = 6;
@@ -122,7 +118,7 @@ TEST_P(WriteBatcherTest, WritesThatArriveDuringACommitShareTheNextOne) {
 }
 
 TEST_P(WriteBatcherTest, AFailingWriteIsUndoneAloneAndItsCallerTold) {
-    WriteBatcher batcher(*path_);
+    WriteBatcher batcher(*location_);
     Gate release;
     auto first = HoldFirstCommit(batcher, release);
     auto before = std::async(std::launch::async, [&] { return batcher.Run(Insert(1)); });
@@ -151,7 +147,7 @@ TEST_P(WriteBatcherTest, AFailingWriteIsUndoneAloneAndItsCallerTold) {
 }
 
 TEST_P(WriteBatcherTest, AWriteAloneIsCommittedAtOnce) {
-    WriteBatcher batcher(*path_);
+    WriteBatcher batcher(*location_);
     const std::uint64_t first = batcher.Run(Insert(1));
     const std::uint64_t second = batcher.Run(Insert(2));
     EXPECT_NE(first, second);
