@@ -93,6 +93,29 @@ Reply Shared(KeptBytes bytes, bool bitmap) {
     return reply;
 }
 
+// The bytes kept under key; else those read() finds, kept from now on.
+template <typename Read>
+std::optional<KeptBytes> KeptOrRead(ReadCache& cache, SendFileArena& files,
+                                    const ReadCache::Key& key, Read read) {
+    if (KeptBytes kept = cache.Find(key))
+        return kept;
+    std::optional<std::string> bytes = read();
+    if (!bytes)
+        return std::nullopt;
+    KeptBytes kept = files.Keep(std::move(*bytes));
+    cache.Insert(key, kept);
+    return kept;
+}
+
+// A failure logged (the store's messages name no bound value, so no
+// password) and answered: 503 while the store cannot be reached, else 500.
+Reply FailureReply(Command command, const std::exception& error) {
+    std::fprintf(stderr, "error: %s: %s\n", std::string(CommandName(command)).c_str(),
+                 error.what());
+    return dynamic_cast<const StoreUnavailable*>(&error) ? Unavailable()
+                                                         : Status(500, "Internal Server Error");
+}
+
 bool HasCredentials(const Request& request) {
     return request.Argument("UserName") || request.Argument("Password");
 }
@@ -151,19 +174,11 @@ void LibraryService::HandleLater(const Request& request, std::string_view client
 
 Reply LibraryService::Guarded(const Request& request, std::string_view clientAddress,
                               const Answer* later) {
-    // Nothing that goes wrong here may take the server down; it is logged
-    // (the store's messages name no bound value, so no password) and answered
-    // 500, or 503 while the store cannot be reached.
+    // Nothing that goes wrong here may take the server down.
     try {
         return Dispatch(request, clientAddress, later);
-    } catch (const StoreUnavailable& error) {
-        std::fprintf(stderr, "error: %s: %s\n", std::string(CommandName(request.command)).c_str(),
-                     error.what());
-        return Unavailable();
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "error: %s: %s\n", std::string(CommandName(request.command)).c_str(),
-                     error.what());
-        return Status(500, "Internal Server Error");
+        return FailureReply(request.command, error);
     }
 }
 
@@ -173,13 +188,8 @@ WriteBatcher::Done LibraryService::WriteOutcome(Command command, const Answer& a
             return answer(Stored());
         try {
             std::rethrow_exception(error);
-        } catch (const StoreUnavailable& failure) {
-            std::fprintf(stderr, "error: %s: %s\n", std::string(CommandName(command)).c_str(),
-                         failure.what());
-            return answer(Unavailable());
         } catch (const std::exception& failure) {
-            std::fprintf(stderr, "error: %s: %s\n", std::string(CommandName(command)).c_str(),
-                         failure.what());
+            return answer(FailureReply(command, failure));
         } catch (...) {
             std::fprintf(stderr, "error: %s: unknown failure\n",
                          std::string(CommandName(command)).c_str());
@@ -302,16 +312,14 @@ Reply LibraryService::GetPage(const Request& request) {
     if (!edition)
         return NotFound();
     const ReadCache::Key key{ReadCache::Kind::Page, book, *edition, page, 0, {}};
-    if (KeptBytes kept = cache_.Find(key))
-        return Shared(std::move(kept), false);
-    std::optional<std::string> markup = store_.PageMarkup(book, page);
-    if (!markup)
-        return NotFound();
-    // An empty body reads as a failure; an empty page is a blank line.
-    KeptBytes bytes =
-        sendFiles_.Keep(markup->empty() ? std::string(kNoRecords) : std::move(*markup));
-    cache_.Insert(key, bytes);
-    return Shared(std::move(bytes), false);
+    std::optional<KeptBytes> bytes = KeptOrRead(cache_, sendFiles_, key, [&] {
+        std::optional<std::string> markup = store_.PageMarkup(book, page);
+        // An empty body reads as a failure; an empty page is a blank line.
+        if (markup && markup->empty())
+            *markup = kNoRecords;
+        return markup;
+    });
+    return bytes ? Shared(std::move(*bytes), false) : NotFound();
 }
 
 Reply LibraryService::GetHighlightedText(std::int64_t user, const Place& place) {
@@ -454,14 +462,9 @@ Reply LibraryService::GetPicture(const Request& request, bool large) {
     const ReadCache::Kind kind =
         large ? ReadCache::Kind::LargePicture : ReadCache::Kind::SmallPicture;
     const ReadCache::Key key{kind, book, *edition, page, index, {}};
-    if (KeptBytes kept = cache_.Find(key))
-        return Shared(std::move(kept), true);
-    std::optional<std::string> stored = store_.PictureBitmap(book, page, index, large);
-    if (!stored)
-        return NotFound();
-    KeptBytes bitmap = sendFiles_.Keep(std::move(*stored));
-    cache_.Insert(key, bitmap);
-    return Shared(std::move(bitmap), true);
+    std::optional<KeptBytes> bitmap = KeptOrRead(
+        cache_, sendFiles_, key, [&] { return store_.PictureBitmap(book, page, index, large); });
+    return bitmap ? Shared(std::move(*bitmap), true) : NotFound();
 }
 
 } // namespace ulklibrary
