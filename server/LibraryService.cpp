@@ -312,13 +312,15 @@ Reply LibraryService::GetPage(const Request& request) {
     if (!edition)
         return NotFound();
     const ReadCache::Key key{ReadCache::Kind::Page, book, *edition, page, 0, {}};
-    std::optional<KeptBytes> bytes = KeptOrRead(cache_, sendFiles_, key, [&] {
-        std::optional<std::string> markup = store_.PageMarkup(book, page);
-        // An empty body reads as a failure; an empty page is a blank line.
-        if (markup && markup->empty())
-            *markup = kNoRecords;
-        return markup;
-    });
+    // The place is copied in: clang 14 cannot capture structured bindings.
+    std::optional<KeptBytes> bytes =
+        KeptOrRead(cache_, sendFiles_, key, [this, book = book, page = page] {
+            std::optional<std::string> markup = store_.PageMarkup(book, page);
+            // An empty body reads as a failure; an empty page is a blank line.
+            if (markup && markup->empty())
+                *markup = kNoRecords;
+            return markup;
+        });
     return bytes ? Shared(std::move(*bytes), false) : NotFound();
 }
 
@@ -462,8 +464,10 @@ Reply LibraryService::GetPicture(const Request& request, bool large) {
     const ReadCache::Kind kind =
         large ? ReadCache::Kind::LargePicture : ReadCache::Kind::SmallPicture;
     const ReadCache::Key key{kind, book, *edition, page, index, {}};
-    std::optional<KeptBytes> bitmap = KeptOrRead(
-        cache_, sendFiles_, key, [&] { return store_.PictureBitmap(book, page, index, large); });
+    std::optional<KeptBytes> bitmap =
+        KeptOrRead(cache_, sendFiles_, key, [this, book = book, page = page, index = index, large] {
+            return store_.PictureBitmap(book, page, index, large);
+        });
     return bitmap ? Shared(std::move(*bitmap), true) : NotFound();
 }
 
