@@ -1,14 +1,14 @@
 #include "CLibraryDialog.h"
 
 #include "LibraryLogin.h"
-#include "LoginField.h"
-#include "SessionState.h"
-#include "Windows1252Text.h"
 #include "net/ServerRequestLayer.h"
 #include "platform/DialogUnits.h"
 #include "platform/MessageBox.h"
 #include "platform/WaitCursor.h"
 #include "res/StringTable.h"
+#include "session/LoginField.h"
+#include "session/SessionState.h"
+#include "text/Windows1252String.h"
 
 #include <QCheckBox>
 #include <QComboBox>

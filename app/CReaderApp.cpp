@@ -2,16 +2,16 @@
 
 #include "CAboutDialog.h"
 #include "LibraryLogin.h"
-#include "LoginField.h"
-#include "SessionState.h"
 #include "ShellOpenChannel.h"
 #include "ShellRegistration.h"
-#include "Windows1252Text.h"
 #include "frame/CMainFrame.h"
 #include "page/CHTMLTextDoc.h"
 #include "platform/MessageBox.h"
 #include "platform/Messaging.h"
 #include "res/StringTable.h"
+#include "session/LoginField.h"
+#include "session/SessionState.h"
+#include "text/Windows1252String.h"
 
 #include <QCommandLineParser>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "LibraryLogin.h"
 
-#include "SessionState.h"
 #include "net/ServerRequestLayer.h"
 #include "platform/MainWindow.h"
 #include "platform/Messaging.h"
+#include "session/SessionState.h"
 #include "sheet/ContentsCache.h"
 
 LoginOutcome ConnectAndCheckUser() {

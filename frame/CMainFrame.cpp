@@ -1,6 +1,5 @@
 #include "CMainFrame.h"
 
-#include "app/SessionState.h"
 #include "net/LibraryUrls.h"
 #include "net/ServerRequest.h"
 #include "net/ServerRequestLayer.h"
@@ -13,6 +12,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Messaging.h"
 #include "res/StringTable.h"
+#include "session/SessionState.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,13 +5,13 @@
 #include "CMainSheet.h"
 #include "CPrintContentsDialog.h"
 #include "app/CLibraryDialog.h"
-#include "app/SessionState.h"
 #include "notes/CNoteView.h"
 #include "page/CHTMLTextView.h"
 #include "pictures/CPictureView.h"
 #include "platform/MessageBox.h"
 #include "platform/Messaging.h"
 #include "res/StringTable.h"
+#include "session/SessionState.h"
 
 #include <QAction>
 #include <QComboBox>

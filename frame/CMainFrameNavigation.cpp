@@ -1,11 +1,11 @@
 // Page navigation: every move to a page goes through GoToPage.
 
 #include "CMainFrame.h"
-#include "app/SessionState.h"
 #include "platform/Document.h"
 #include "platform/MessageBox.h"
 #include "platform/WaitCursor.h"
 #include "res/StringTable.h"
+#include "session/SessionState.h"
 
 #include <QComboBox>
 

@@ -5,8 +5,8 @@
 #include "HttpSession.h"
 #include "LibraryUrls.h"
 #include "TextBodyReader.h"
-#include "app/SessionState.h"
 #include "platform/Messaging.h"
+#include "session/SessionState.h"
 
 #include <cstring>
 #include <string_view>

@@ -2,13 +2,13 @@
 
 #include "NoteEditControl.h"
 #include "NoteText.h"
-#include "app/SessionState.h"
 #include "net/LibraryUrls.h"
 #include "net/ServerRequest.h"
 #include "net/ServerRequestLayer.h"
 #include "platform/MessageBox.h"
 #include "platform/WaitCursor.h"
 #include "res/StringTable.h"
+#include "session/SessionState.h"
 
 #include <QPlainTextEdit>
 #include <QResizeEvent>

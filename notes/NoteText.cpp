@@ -1,6 +1,6 @@
 #include "NoteText.h"
 
-#include "page/Windows1252.h"
+#include "text/Windows1252String.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "CHTMLTextView.h"
 
 #include "PageLink.h"
-#include "app/SessionState.h"
 #include "net/LibraryUrls.h"
 #include "net/ServerRequestLayer.h"
 #include "platform/MainWindow.h"
@@ -9,6 +8,7 @@
 #include "platform/Messaging.h"
 #include "platform/WaitCursor.h"
 #include "res/StringTable.h"
+#include "session/SessionState.h"
 
 #include <algorithm>
 #include <climits>

@@ -2,7 +2,7 @@
 // lines, and the inverted selection on top.
 #include "CHTMLView.h"
 #include "RunFont.h"
-#include "Windows1252.h"
+#include "text/Windows1252String.h"
 
 #include <QFontMetrics>
 #include <QGlyphRun>

@@ -1,8 +1,8 @@
 // Mouse input of CHTMLView: dragging a selection, the cursor over text and
 // links, and following a link on release.
 #include "CHTMLView.h"
-#include "Windows1252.h"
 #include "platform/MessageBox.h"
+#include "text/Windows1252String.h"
 
 #include <QCursor>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #include "QtTextMeasurer.h"
 
 #include "RunFont.h"
-#include "Windows1252.h"
+#include "text/Windows1252String.h"
 
 #include <QFontMetrics>
 

@@ -2,12 +2,12 @@
 
 #include "CThumbnailWnd.h"
 #include "PictureHeaderParser.h"
-#include "app/SessionState.h"
 #include "net/LibraryUrls.h"
 #include "net/ServerRequestLayer.h"
 #include "platform/MainWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/Messaging.h"
+#include "session/SessionState.h"
 
 #include <QKeyEvent>
 #include <QScrollBar>

@@ -1,10 +1,10 @@
 #include "CPictureWnd.h"
 
 #include "PictureFrameGeometry.h"
-#include "page/Windows1252.h"
 #include "platform/DialogUnits.h"
 #include "platform/MessageBox.h"
 #include "platform/Messaging.h"
+#include "text/Windows1252String.h"
 
 #include <QCursor>
 #include <QKeyEvent>

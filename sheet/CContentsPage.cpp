@@ -2,8 +2,8 @@
 
 #include "ContentsCache.h"
 #include "SheetRequests.h"
-#include "app/SessionState.h"
 #include "net/LibraryUrls.h"
+#include "session/SessionState.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>

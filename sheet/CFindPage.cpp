@@ -3,9 +3,9 @@
 #include "LenientNumber.h"
 #include "SheetRequests.h"
 #include "SheetText.h"
-#include "app/SessionState.h"
 #include "net/LibraryUrls.h"
 #include "platform/WaitCursor.h"
+#include "session/SessionState.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

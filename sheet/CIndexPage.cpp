@@ -4,9 +4,9 @@
 #include "IndexReader.h"
 #include "SheetRequests.h"
 #include "SheetText.h"
-#include "app/SessionState.h"
 #include "net/LibraryUrls.h"
 #include "platform/WaitCursor.h"
+#include "session/SessionState.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "SheetText.h"
 
-#include "page/Windows1252.h"
+#include "text/Windows1252String.h"
 
 #include <QHash>
 

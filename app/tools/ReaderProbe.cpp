@@ -9,9 +9,9 @@
 // Without --launched-at the clock starts when main() runs.
 
 #include "app/CReaderApp.h"
-#include "app/SessionState.h"
 #include "frame/CMainFrame.h"
 #include "page/CHTMLTextView.h"
+#include "session/SessionState.h"
 
 #include <QFile>
 #include <QPixmap>

@@ -2,9 +2,9 @@
 // layer, and with a bare client loop on one reused handle, in one run; the
 // layer's overhead is the ratio printed at the end. The connection counters
 // show that a burst of requests shares one kept-alive TCP connection.
-#include "app/SessionState.h"
 #include "net/LibraryUrls.h"
 #include "net/ServerRequestLayer.h"
+#include "session/SessionState.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 #include <benchmark/benchmark.h>

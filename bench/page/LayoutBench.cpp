@@ -2,7 +2,7 @@
 // same page at the same width.
 #include "SampleMarkup.h"
 #include "page/CHTMLView.h"
-#include "page/Windows1252.h"
+#include "text/Windows1252String.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>

@@ -5,12 +5,12 @@
 // the memory the strip holds with the sample book's page of most pictures.
 // Run with QT_QPA_PLATFORM=offscreen (main sets it).
 
-#include "app/SessionState.h"
 #include "net/LibraryUrls.h"
 #include "net/ServerRequestLayer.h"
 #include "pictures/CLargePictureDlg.h"
 #include "pictures/CPictureView.h"
 #include "pictures/CThumbnailWnd.h"
+#include "session/SessionState.h"
 #include "tests/pictures/LibraryServerProcess.h"
 
 #include <QApplication>

@@ -4,9 +4,9 @@
 // process held, which should not grow with the library.
 //
 //   build/bench/server/bench_migrate [--benchmark_filter=Migrate/File]
-#include "Accounts.h"
-#include "LibraryStore.h"
-#include "StoreLocation.h"
+#include "server/accounts/Accounts.h"
+#include "server/store/LibraryStore.h"
+#include "server/store/StoreLocation.h"
 #include "tests/support/PostgresServer.h"
 
 #include <benchmark/benchmark.h>

@@ -1,8 +1,8 @@
 // Re-anchoring 10,000 highlights in a new edition of a real book: the
 // English live manual (Debian's live-manual-epub), each page of the new
 // edition with a sentence added at its start.
-#include "BookImport.h"
-#include "HighlightAnchoring.h"
+#include "server/annotations/HighlightAnchoring.h"
+#include "server/books/BookImport.h"
 
 #include <benchmark/benchmark.h>
 #include <random>

@@ -3,11 +3,11 @@
 // message, the host list, Disconnect, the template's tab order.
 
 #include "app/CLibraryDialog.h"
-#include "app/SessionState.h"
 #include "net/ServerRequestLayer.h"
 #include "platform/MainWindow.h"
 #include "platform/MessageWindow.h"
 #include "res/StringTable.h"
+#include "session/SessionState.h"
 #include "sheet/ContentsCache.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/TestApplication.h"

@@ -1,7 +1,7 @@
 #include "app/CReaderApp.h"
-#include "app/SessionState.h"
 #include "frame/CMainFrame.h"
 #include "page/CHTMLTextDoc.h"
+#include "session/SessionState.h"
 #include "tests/support/MessageBoxRecorder.h"
 
 #include <QDropEvent>

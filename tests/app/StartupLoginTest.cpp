@@ -3,9 +3,9 @@
 // page asked for.
 
 #include "app/CReaderApp.h"
-#include "app/SessionState.h"
 #include "frame/CMainFrame.h"
 #include "net/ServerRequestLayer.h"
+#include "session/SessionState.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/MessageBoxRecorder.h"
 

@@ -2,12 +2,12 @@
 // commands, menu and toolbar, accelerators, message routing, the close check.
 
 #include "RecordingPanes.h"
-#include "app/SessionState.h"
 #include "net/ServerRequestLayer.h"
 #include "page/CHTMLTextDoc.h"
 #include "platform/MainWindow.h"
 #include "platform/Messaging.h"
 #include "res/StringTable.h"
+#include "session/SessionState.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/TestApplication.h"

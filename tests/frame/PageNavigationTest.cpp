@@ -2,10 +2,10 @@
 // changed, the not-connected message, and the messages that reach it.
 
 #include "RecordingPanes.h"
-#include "app/SessionState.h"
 #include "page/CHTMLTextDoc.h"
 #include "platform/Messaging.h"
 #include "res/StringTable.h"
+#include "session/SessionState.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/TestApplication.h"
 

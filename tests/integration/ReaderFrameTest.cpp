@@ -4,14 +4,14 @@
 // the server has gone.
 
 #include "app/CLibraryDialog.h"
-#include "app/SessionState.h"
 #include "frame/CMainFrame.h"
 #include "net/ServerRequestLayer.h"
 #include "page/CHTMLTextDoc.h"
 #include "page/CHTMLTextView.h"
 #include "platform/Messaging.h"
 #include "res/StringTable.h"
-#include "tests/server/ServerProcess.h"
+#include "session/SessionState.h"
+#include "tests/server/support/ServerProcess.h"
 #include "tests/support/LibraryTool.h"
 #include "tests/support/MessageBoxRecorder.h"
 

@@ -3,11 +3,11 @@
 // sides speak the same wire formats (escaping, X-Text, replies, bitmaps).
 
 #include "SampleLibrary.h"
-#include "app/SessionState.h"
 #include "net/BitmapReply.h"
 #include "net/LibraryUrls.h"
 #include "net/ServerRequest.h"
 #include "net/ServerRequestLayer.h"
+#include "session/SessionState.h"
 
 #include <QCoreApplication>
 #include <cstdlib>

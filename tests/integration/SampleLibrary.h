@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/server/ServerProcess.h"
+#include "tests/server/support/ServerProcess.h"
 
 #include <QTemporaryDir>
 #include <memory>

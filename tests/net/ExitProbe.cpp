@@ -2,10 +2,10 @@
 // by the server, one finished and waiting for the user-interface thread,
 // which is busy and never handles it. Exits 0 when the exit neither crashed
 // nor hung. Driven by ProcessExitTest.
-#include "app/SessionState.h"
 #include "net/LibraryUrls.h"
 #include "net/ServerRequestLayer.h"
 #include "platform/MessageWindow.h"
+#include "session/SessionState.h"
 
 #include <QCoreApplication>
 #include <iostream>

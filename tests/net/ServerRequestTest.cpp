@@ -1,9 +1,9 @@
-#include "app/SessionState.h"
 #include "net/BitmapReply.h"
 #include "net/HttpConnection.h"
 #include "net/HttpSession.h"
 #include "net/LibraryUrls.h"
 #include "net/ServerRequestLayer.h"
+#include "session/SessionState.h"
 #include "tests/support/BitmapFileBuilder.h"
 #include "tests/support/LoopbackHttpServer.h"
 

@@ -1,7 +1,7 @@
-#include "app/SessionState.h"
 #include "net/LibraryUrls.h"
 #include "net/ServerRequestLayer.h"
 #include "platform/MessageWindow.h"
+#include "session/SessionState.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 #include <QCoreApplication>

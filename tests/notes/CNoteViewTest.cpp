@@ -1,9 +1,9 @@
 #include "notes/CNoteView.h"
 
-#include "app/SessionState.h"
 #include "net/ServerRequestLayer.h"
 #include "platform/Messaging.h"
 #include "res/StringTable.h"
+#include "session/SessionState.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/MessageBoxRecorder.h"
 

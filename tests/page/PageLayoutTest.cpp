@@ -451,7 +451,7 @@ TEST_F(LayoutTest, SuccessorWalksAllCharactersThenTheEnd) {
 
 } // namespace
 
-#include "page/Windows1252.h"
+#include "text/Windows1252String.h"
 
 namespace {
 

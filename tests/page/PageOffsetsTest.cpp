@@ -2,10 +2,10 @@
 // and the server's own reading of a page (Find, the index) must land on the
 // same characters as the reader's layout.
 #include "GeneratedMarkup.h"
-#include "VisibleText.h"
 #include "page/FixedTextMeasurer.h"
 #include "page/PageGeometry.h"
 #include "page/PageLayout.h"
+#include "server/books/VisibleText.h"
 
 #include <algorithm>
 #include <cstdint>

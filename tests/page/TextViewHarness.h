@@ -4,7 +4,6 @@
 // page changes as the frame does, a main window that records what it was
 // sent, and ways to wait for its replies without guessing at timing.
 
-#include "app/SessionState.h"
 #include "net/ServerRequestLayer.h"
 #include "page/CHTMLTextView.h"
 #include "page/FixedTextMeasurer.h"
@@ -12,6 +11,7 @@
 #include "platform/MainWindow.h"
 #include "platform/MessageWindow.h"
 #include "platform/Messaging.h"
+#include "session/SessionState.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/RecordingMainWindow.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "LibraryServerProcess.h"
-#include "app/SessionState.h"
 #include "net/LibraryUrls.h"
 #include "net/ServerRequestLayer.h"
+#include "session/SessionState.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/SessionState.h"
 #include "net/ServerRequest.h"
 #include "notes/CNoteView.h"
 #include "notes/NoteKey.h"
 #include "platform/MessageWindow.h"
 #include "platform/Messaging.h"
+#include "session/SessionState.h"
 
 #include <QTest>
 #include <cstring>

@@ -1,9 +1,9 @@
 // The book sheet as the frame opens it, and the print setup dialog.
 
-#include "app/SessionState.h"
 #include "frame/CMainSheet.h"
 #include "frame/CPrintContentsDialog.h"
 #include "net/ServerRequestLayer.h"
+#include "session/SessionState.h"
 #include "sheet/CIndexPage.h"
 #include "sheet/SheetPlacement.h"
 #include "tests/support/MessageBoxRecorder.h"

@@ -2,9 +2,9 @@
 
 #include "SheetTestLibrary.h"
 #include "SheetTestSupport.h"
-#include "app/SessionState.h"
 #include "frame/CMainSheet.h"
 #include "net/ServerRequestLayer.h"
+#include "session/SessionState.h"
 #include "sheet/CContentsPage.h"
 #include "sheet/CFindPage.h"
 #include "sheet/CIndexPage.h"

@@ -2,9 +2,9 @@
 // page asks the library, and what it does with every kind of answer.
 
 #include "SheetTestSupport.h"
-#include "app/SessionState.h"
 #include "net/ServerRequest.h"
 #include "net/ServerRequestLayer.h"
+#include "session/SessionState.h"
 #include "sheet/CAuthorPage.h"
 #include "sheet/CBookInfoPage.h"
 #include "sheet/CContentsPage.h"

@@ -1,7 +1,7 @@
 #include "SheetTestLibrary.h"
 
-#include "app/SessionState.h"
 #include "net/ServerRequestLayer.h"
+#include "session/SessionState.h"
 #include "sheet/ContentsCache.h"
 #include "tests/support/LibraryTool.h"
 

@@ -5,10 +5,10 @@
 #include "SheetTestLibrary.h"
 #include "SheetTestSupport.h"
 #include "app/LibraryLogin.h"
-#include "app/SessionState.h"
 #include "net/ServerRequestLayer.h"
 #include "page/CHTMLTextDoc.h"
 #include "res/StringTable.h"
+#include "session/SessionState.h"
 #include "sheet/ContentsCache.h"
 #include "tests/frame/RecordingPanes.h"
 

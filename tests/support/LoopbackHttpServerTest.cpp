@@ -1,4 +1,4 @@
-#include "tests/support/LoopbackHttpServer.h"
+#include "LoopbackHttpServer.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>

@@ -1,0 +1,318 @@
+#include "AnnotationExport.h"
+
+#include "HighlightAnchoring.h"
+#include "server/books/IndexBuilder.h"
+#include "server/books/VisibleText.h"
+#include "server/store/Database.h"
+#include "server/store/LibraryStore.h"
+#include "text/Windows1252.h"
+
+#include <algorithm>
+#include <map>
+
+namespace ulklibrary {
+
+namespace {
+
+using Highlight = AnnotationSet::Highlight;
+using Note = AnnotationSet::Note;
+
+// The highlights of one stored page form.
+std::vector<Highlight> ParseRecords(std::string_view records, int book, int page) {
+    std::vector<Highlight> highlights;
+    for (StoredHighlight& record : ParseHighlightRecords(records)) {
+        Highlight highlight;
+        highlight.book = book;
+        highlight.page = page;
+        highlight.start = record.start;
+        highlight.end = record.end;
+        highlight.text = std::move(record.text);
+        highlights.push_back(std::move(highlight));
+    }
+    return highlights;
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+    out.push_back('"');
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (byte < 0x20) {
+            static const char* hex = "0123456789abcdef";
+            out += "\\u00";
+            out.push_back(hex[byte >> 4]);
+            out.push_back(hex[byte & 15]);
+        } else {
+            out.push_back(c);
+        }
+    }
+    out.push_back('"');
+}
+
+std::string Json(std::string_view text) {
+    std::string out;
+    AppendJsonString(out, text);
+    return out;
+}
+
+// Each line of text as a Markdown quote.
+std::string Quoted(std::string_view text) {
+    std::string out = "> ";
+    for (const char c : text) {
+        if (c == '\r')
+            continue;
+        out.push_back(c);
+        if (c == '\n')
+            out += "> ";
+    }
+    return out + "\n";
+}
+
+std::string PageSource(int book, int page) {
+    return "urn:ulklibrary:book:" + std::to_string(book) + ":page:" + std::to_string(page);
+}
+
+} // namespace
+
+AnnotationSet CollectAnnotations(LibraryStore& store, const StoreLocation& location,
+                                 const std::string& user, std::optional<int> book) {
+    const std::optional<LibraryStore::UserRecord> record = store.FindUser(user);
+    if (!record)
+        throw StoreError("no user \"" + user + "\"");
+    std::map<int, AnnotationSet::Book> books;
+    for (const BookSummary& summary : store.Books())
+        if (!book || *book == summary.id)
+            books[summary.id] = {summary.id,
+                                 windows1252::ToUtf8(summary.title),
+                                 windows1252::ToUtf8(summary.author),
+                                 {},
+                                 {},
+                                 {}};
+    if (book && books.empty())
+        throw StoreError("no book " + std::to_string(*book));
+
+    const std::unique_ptr<Database> connection =
+        Database::Open(location, Database::OpenMode::MustExist);
+    Database& database = *connection;
+    {
+        auto query = database.Prepare(
+            "SELECT book, page, records FROM highlights WHERE \"user\" = ? ORDER BY book, page");
+        query->Bind(1, record->id);
+        while (query->Step()) {
+            const int bookId = static_cast<int>(query->Integer(0));
+            const auto found = books.find(bookId);
+            if (found == books.end())
+                continue;
+            const int page = static_cast<int>(query->Integer(1));
+            std::vector<Highlight> highlights = ParseRecords(query->Bytes(2), bookId, page);
+            std::optional<VisibleTextMap> map;
+            for (Highlight& highlight : highlights) {
+                if (highlight.text.empty()) {
+                    if (!map)
+                        map = MapVisibleText(store.PageMarkup(bookId, page).value_or(""));
+                    highlight.text = HighlightedText(*map, {page, highlight.start, highlight.end});
+                }
+                highlight.text = windows1252::ToUtf8(highlight.text);
+            }
+            std::sort(highlights.begin(), highlights.end(),
+                      [](const Highlight& a, const Highlight& b) { return a.start < b.start; });
+            for (Highlight& highlight : highlights)
+                found->second.highlights.push_back(std::move(highlight));
+        }
+    }
+    {
+        auto query = database.Prepare("SELECT notes.book, notes.page, notes.number, notes.text, "
+                                      "pictures.caption FROM notes LEFT JOIN pictures ON "
+                                      "pictures.book = notes.book AND pictures.page = notes.page "
+                                      "AND pictures.number = notes.number WHERE notes.\"user\" = ? "
+                                      "ORDER BY notes.book, notes.page, notes.number");
+        query->Bind(1, record->id);
+        while (query->Step()) {
+            const auto found = books.find(static_cast<int>(query->Integer(0)));
+            if (found == books.end())
+                continue;
+            Note note;
+            note.book = found->first;
+            note.page = static_cast<int>(query->Integer(1));
+            note.picture = static_cast<int>(query->Integer(2));
+            note.text = windows1252::ToUtf8(query->Bytes(3));
+            note.caption = query->IsNull(4) ? std::string() : windows1252::ToUtf8(query->Bytes(4));
+            found->second.notes.push_back(std::move(note));
+        }
+    }
+
+    {
+        // In the order they were set aside: SQLite's rowid, PostgreSQL's id.
+        auto query = database.Prepare(
+            database.Dialect() == SqlDialect::Sqlite
+                ? "SELECT book, kind, page, number, start, \"end\", text, caption "
+                  "FROM unplaced_annotations WHERE \"user\" = ? ORDER BY book, rowid"
+                : "SELECT book, kind, page, number, start, \"end\", text, caption "
+                  "FROM unplaced_annotations WHERE \"user\" = ? ORDER BY book, id");
+        query->Bind(1, record->id);
+        while (query->Step()) {
+            const auto found = books.find(static_cast<int>(query->Integer(0)));
+            if (found == books.end())
+                continue;
+            AnnotationSet::Unplaced kept;
+            kept.note = query->Bytes(1) == "note";
+            kept.page = static_cast<int>(query->Integer(2));
+            kept.picture = static_cast<int>(query->Integer(3));
+            kept.start = static_cast<int>(query->Integer(4));
+            kept.end = static_cast<int>(query->Integer(5));
+            kept.text = windows1252::ToUtf8(query->Bytes(6));
+            kept.caption = windows1252::ToUtf8(query->Bytes(7));
+            found->second.unplaced.push_back(std::move(kept));
+        }
+    }
+
+    AnnotationSet annotations;
+    annotations.user = user;
+    for (auto& [id, entry] : books) {
+        if (entry.highlights.empty() && entry.notes.empty() && entry.unplaced.empty())
+            continue;
+        const std::vector<ContentsEntry> contents =
+            store.Contents(id).value_or(std::vector<ContentsEntry>());
+        for (Highlight& highlight : entry.highlights)
+            highlight.chapter = windows1252::ToUtf8(ChapterLabel(contents, highlight.page));
+        for (Note& note : entry.notes)
+            note.chapter = windows1252::ToUtf8(ChapterLabel(contents, note.page));
+        annotations.books.push_back(std::move(entry));
+    }
+    return annotations;
+}
+
+std::string AnnotationsMarkdown(const AnnotationSet& annotations) {
+    std::string out = "# Highlights and notes of " + annotations.user + "\n";
+    if (annotations.books.empty())
+        out += "\nNone yet.\n";
+    for (const AnnotationSet::Book& book : annotations.books) {
+        out += "\n## " + book.title;
+        if (!book.author.empty())
+            out += ", by " + book.author;
+        out += " (book " + std::to_string(book.id) + ")\n";
+        // Highlights and notes together, in page order, under their chapter.
+        struct Item {
+            int page;
+            int order;
+            const Highlight* highlight;
+            const Note* note;
+        };
+        std::vector<Item> items;
+        for (const Highlight& highlight : book.highlights)
+            items.push_back({highlight.page, highlight.start, &highlight, nullptr});
+        for (const Note& note : book.notes)
+            items.push_back({note.page, 1 << 30, nullptr, &note});
+        std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+            return a.page != b.page ? a.page < b.page : a.order < b.order;
+        });
+        std::optional<std::string> chapter;
+        for (const Item& item : items) {
+            const std::string& itemChapter =
+                item.highlight ? item.highlight->chapter : item.note->chapter;
+            if (!chapter || *chapter != itemChapter) {
+                chapter = itemChapter;
+                out +=
+                    "\n### " +
+                    (itemChapter.empty() ? std::string("Before the first chapter") : itemChapter) +
+                    "\n";
+            }
+            if (item.highlight) {
+                out += "\nPage " + std::to_string(item.page) + ", highlight:\n" +
+                       Quoted(item.highlight->text);
+            } else {
+                out += "\nPage " + std::to_string(item.page) + ", note on picture " +
+                       std::to_string(item.note->picture);
+                if (!item.note->caption.empty())
+                    out += " (" + item.note->caption + ")";
+                out += ":\n" + Quoted(item.note->text);
+            }
+        }
+        if (!book.unplaced.empty())
+            out += "\n### Not placed in the new edition\n";
+        for (const AnnotationSet::Unplaced& kept : book.unplaced) {
+            out += "\nOld page " + std::to_string(kept.page);
+            if (kept.note) {
+                out += ", note on picture " + std::to_string(kept.picture);
+                if (!kept.caption.empty())
+                    out += " (" + kept.caption + ")";
+            } else {
+                out += ", highlight";
+            }
+            out += ":\n" + Quoted(kept.text);
+        }
+    }
+    return out;
+}
+
+std::string AnnotationsJson(const AnnotationSet& annotations) {
+    std::vector<std::string> items;
+    for (const AnnotationSet::Book& book : annotations.books) {
+        const std::string common =
+            ",\"ulk:book\":" + std::to_string(book.id) + ",\"ulk:bookTitle\":" + Json(book.title);
+        for (const Highlight& highlight : book.highlights) {
+            const std::string source = PageSource(book.id, highlight.page);
+            items.push_back(
+                "{\"id\":" +
+                Json(source + ":highlight:" + std::to_string(highlight.start) + "-" +
+                     std::to_string(highlight.end)) +
+                ",\"type\":\"Annotation\",\"motivation\":\"highlighting\"" + common +
+                ",\"ulk:page\":" + std::to_string(highlight.page) + ",\"ulk:chapter\":" +
+                Json(highlight.chapter) + ",\"target\":{\"source\":" + Json(source) +
+                ",\"selector\":[{\"type\":\"TextPositionSelector\",\"start\":" +
+                std::to_string(highlight.start) + ",\"end\":" + std::to_string(highlight.end) +
+                "},{\"type\":\"TextQuoteSelector\",\"exact\":" + Json(highlight.text) + "}]}}");
+        }
+        for (const Note& note : book.notes) {
+            const std::string picture =
+                PageSource(book.id, note.page) + ":picture:" + std::to_string(note.picture);
+            items.push_back("{\"id\":" + Json(picture + ":note") +
+                            ",\"type\":\"Annotation\",\"motivation\":\"commenting\"" + common +
+                            ",\"ulk:page\":" + std::to_string(note.page) +
+                            ",\"ulk:chapter\":" + Json(note.chapter) +
+                            ",\"body\":{\"type\":\"TextualBody\",\"value\":" + Json(note.text) +
+                            ",\"format\":\"text/plain\"},\"target\":{\"id\":" + Json(picture) +
+                            ",\"type\":\"Image\",\"label\":" + Json(note.caption) + "}}");
+        }
+    }
+    for (const AnnotationSet::Book& book : annotations.books)
+        for (const AnnotationSet::Unplaced& kept : book.unplaced) {
+            // The old place, which the new edition no longer has.
+            const std::string source = PageSource(book.id, kept.page) + ":old";
+            std::string item = "{\"type\":\"Annotation\",\"ulk:unplaced\":true,\"ulk:book\":" +
+                               std::to_string(book.id) + ",\"ulk:bookTitle\":" + Json(book.title) +
+                               ",\"ulk:page\":" + std::to_string(kept.page);
+            if (kept.note)
+                item += ",\"motivation\":\"commenting\",\"body\":{\"type\":\"TextualBody\","
+                        "\"value\":" +
+                        Json(kept.text) + ",\"format\":\"text/plain\"},\"target\":{\"id\":" +
+                        Json(source + ":picture:" + std::to_string(kept.picture)) +
+                        ",\"type\":\"Image\",\"label\":" + Json(kept.caption) + "}}";
+            else
+                item +=
+                    ",\"motivation\":\"highlighting\",\"target\":{\"source\":" + Json(source) +
+                    ",\"selector\":{\"type\":\"TextQuoteSelector\",\"exact\":" + Json(kept.text) +
+                    "}}}";
+            items.push_back(std::move(item));
+        }
+    std::string out = "{\"@context\":[\"http://www.w3.org/ns/anno.jsonld\","
+                      "{\"ulk\":\"urn:ulklibrary:terms:\"}],"
+                      "\"type\":\"AnnotationCollection\",\"label\":" +
+                      Json("Highlights and notes of " + annotations.user) +
+                      ",\"total\":" + std::to_string(items.size()) +
+                      ",\"first\":{\"type\":\"AnnotationPage\",\"startIndex\":0,\"items\":[";
+    for (std::size_t i = 0; i < items.size(); ++i)
+        out += (i ? ",\n" : "\n") + items[i];
+    out += "\n]}}\n";
+    return out;
+}
+
+} // namespace ulklibrary

@@ -1,0 +1,480 @@
+#include "BookBuilder.h"
+
+#include "BitmapFile.h"
+#include "BookFolderReader.h"
+#include "HtmlToMarkup.h"
+#include "IndexBuilder.h"
+#include "server/common/Limits.h"
+#include "text/Utf8ToWindows1252.h"
+#include "text/Windows1252.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <unordered_set>
+
+namespace ulklibrary {
+
+namespace {
+
+// A page holds about this much text: one to two screens of the reader's
+// window at its usual size. A chapter is cut before the paragraph that would
+// take a page past kPageChars, and before a heading once the page holds
+// kHeadingBreakChars; a paragraph longer than kLongParagraphChars is cut at
+// blanks into pieces of kPageChars.
+constexpr std::size_t kPageChars = 3000;
+constexpr std::size_t kHeadingBreakChars = 1500;
+constexpr std::size_t kLongParagraphChars = 4500;
+// The reader keeps 512 characters of text between two tags; one is kept for
+// the blank that ends a paragraph.
+constexpr std::size_t kMaxPieceChars = 511;
+// Tags the reader's layout ignores.
+constexpr std::string_view kPieceBreak = "<WBR>";
+// Bitmaps kept in memory until the book is stored.
+constexpr std::size_t kMaxBitmapBytes = 1536ull * 1024 * 1024;
+constexpr std::size_t kMaxCaptionChars = 200;
+constexpr std::size_t kMaxContentsEntries = 20000;
+
+// A stretch of one block on a page: a whole block, or a piece of a long one.
+struct BlockPiece {
+    std::size_t document = 0;
+    std::size_t block = 0;
+    std::size_t from = 0;
+    std::size_t to = 0;
+};
+
+struct PagePlan {
+    std::vector<BlockPiece> pieces;
+    std::size_t chars = 0;
+};
+
+struct EffectiveStyle {
+    bool bold = false;
+    bool italic = false;
+    int page = -1;
+    bool operator==(const EffectiveStyle&) const = default;
+};
+
+void Transition(std::string& out, const EffectiveStyle& from, const EffectiveStyle& to) {
+    if (from.page != to.page && from.page >= 0)
+        out += "</A>";
+    if (from.bold != to.bold)
+        out += to.bold ? "<B>" : "</B>";
+    if (from.italic != to.italic)
+        out += to.italic ? "<I>" : "</I>";
+    if (from.page != to.page && to.page >= 0)
+        out += "<A href=page" + std::to_string(to.page) + ">";
+}
+
+// Cut points of a long paragraph: after a blank, every kPageChars or so.
+std::vector<std::size_t> LongParagraphCuts(const std::string& text) {
+    std::vector<std::size_t> cuts{0};
+    while (text.size() - cuts.back() > kLongParagraphChars) {
+        std::size_t cut = cuts.back() + kPageChars;
+        const std::size_t blank = text.rfind(' ', cut);
+        if (blank != std::string::npos && blank > cuts.back())
+            cut = blank + 1;
+        cuts.push_back(cut);
+    }
+    cuts.push_back(text.size());
+    return cuts;
+}
+
+class Builder {
+public:
+    Builder(BookSource& source, const BookOutline& outline, ImportProgress* progress,
+            ImportReport& report)
+        : source_(source), outline_(outline), progress_(progress), report_(report) {}
+
+    BookData Build() {
+        ReadDocuments();
+        Paginate();
+        BookData book;
+        book.title = outline_.title;
+        book.author = outline_.author;
+        for (const HtmlDocument& document : documents_) {
+            if (book.title.empty())
+                book.title = document.title;
+            if (book.author.empty())
+                book.author = document.author;
+        }
+        if (book.title.empty())
+            book.title = windows1252::FromUtf8Line(
+                std::filesystem::path(source_.Name()).filename().string());
+        book.title = book.title.substr(0, kMaxCaptionChars);
+        book.author = book.author.substr(0, kMaxCaptionChars);
+        MakePictures(book);
+        MakeContents(book);
+        book.pages.push_back(TitlePage(book));
+        for (std::size_t page = 1; page < plans_.size(); ++page)
+            book.pages.push_back(PageMarkup(page));
+        book.index = BuildIndex(book.pages, book.contents);
+        report_.indexWords = CountIndexWords(book.index);
+        return book;
+    }
+
+private:
+    void Step(const std::string& what) {
+        if (progress_)
+            progress_->Step(++stepsDone_, steps_, what);
+    }
+
+    void ReadDocuments() {
+        steps_ = outline_.documents.size();
+        windows1252::ConversionLoss loss;
+        for (const std::string& path : outline_.documents) {
+            Step(path);
+            try {
+                documents_.push_back(ConvertHtml(path, source_.Read(path)));
+            } catch (const ImportError& error) {
+                const std::string message = error.what();
+                if (message.rfind(source_.Name(), 0) == 0)
+                    throw;
+                throw ImportError(source_.Name() + ": " + message);
+            }
+            const HtmlDocument& document = documents_.back();
+            report_.warnings.insert(report_.warnings.end(), document.warnings.begin(),
+                                    document.warnings.end());
+            loss.unmappable += document.loss.unmappable;
+            loss.malformed += document.loss.malformed;
+            documentIndex_.emplace(path, documents_.size() - 1);
+        }
+        if (loss.unmappable > 0)
+            report_.warnings.push_back(std::to_string(loss.unmappable) +
+                                       " characters have no form in Windows-1252 and show as ?");
+    }
+
+    void NewPage() {
+        if (plans_.back().pieces.empty())
+            return;
+        if (plans_.size() >= static_cast<std::size_t>(limits::kMaxPages))
+            throw ImportError(source_.Name() + ": the book makes more than " +
+                              std::to_string(limits::kMaxPages) + " pages");
+        plans_.emplace_back();
+    }
+
+    void Place(const BlockPiece& piece) {
+        PagePlan& page = plans_.back();
+        page.pieces.push_back(piece);
+        page.chars += piece.to - piece.from;
+    }
+
+    void Paginate() {
+        plans_.resize(1); // page 0, the title page
+        plans_.emplace_back();
+        for (std::size_t d = 0; d < documents_.size(); ++d) {
+            NewPage();
+            const std::vector<TextBlock>& blocks = documents_[d].blocks;
+            std::vector<int>& pageOf = blockPage_.emplace_back(blocks.size() + 1, 0);
+            for (std::size_t b = 0; b < blocks.size(); ++b) {
+                const TextBlock& block = blocks[b];
+                const std::size_t chars = block.text.size();
+                const PagePlan& page = plans_.back();
+                const bool full = page.chars + chars > kPageChars;
+                const bool chapterStart = block.level > 0 && page.chars >= kHeadingBreakChars;
+                if (!page.pieces.empty() && (full || chapterStart))
+                    BreakBefore(d);
+                pageOf[b] = static_cast<int>(plans_.size() - 1);
+                if (chars > kLongParagraphChars) {
+                    const std::vector<std::size_t> cuts = LongParagraphCuts(block.text);
+                    for (std::size_t c = 0; c + 1 < cuts.size(); ++c) {
+                        if (c > 0)
+                            NewPage();
+                        Place({d, b, cuts[c], cuts[c + 1]});
+                    }
+                } else {
+                    Place({d, b, 0, chars});
+                }
+            }
+            pageOf[blocks.size()] = static_cast<int>(plans_.size() - 1);
+        }
+        if (plans_.back().pieces.empty())
+            plans_.pop_back();
+        if (plans_.size() < 2)
+            throw ImportError(source_.Name() + ": the book holds no text");
+        // A document without text leads to the page after it.
+        const int last = static_cast<int>(plans_.size() - 1);
+        for (std::vector<int>& pageOf : blockPage_)
+            for (int& page : pageOf)
+                page = std::min(page, last);
+    }
+
+    // Starts a new page; the one or two headings that would end the page go
+    // with it (a page of headings alone, like a list of contents, stays).
+    void BreakBefore(std::size_t document) {
+        PagePlan& page = plans_.back();
+        const auto isHeading = [&](const BlockPiece& piece) {
+            return documents_[piece.document].blocks[piece.block].level > 0;
+        };
+        std::size_t trailing = 0;
+        while (trailing < page.pieces.size() &&
+               isHeading(page.pieces[page.pieces.size() - 1 - trailing]))
+            ++trailing;
+        std::vector<BlockPiece> carried;
+        if (trailing <= 2 && trailing < page.pieces.size()) {
+            carried.assign(page.pieces.end() - static_cast<std::ptrdiff_t>(trailing),
+                           page.pieces.end());
+            page.pieces.resize(page.pieces.size() - trailing);
+            for (const BlockPiece& piece : carried)
+                page.chars -= piece.to - piece.from;
+        }
+        NewPage();
+        for (const BlockPiece& piece : carried) {
+            if (piece.document == document)
+                blockPage_.back()[piece.block] = static_cast<int>(plans_.size() - 1);
+            Place(piece);
+        }
+    }
+
+    // The page a link or contents entry leads to, or -1.
+    int TargetPage(const std::string& path, const std::string& fragment) const {
+        const auto document = documentIndex_.find(path);
+        if (document == documentIndex_.end())
+            return -1;
+        const std::vector<int>& pageOf = blockPage_[document->second];
+        if (!fragment.empty()) {
+            const auto& anchors = documents_[document->second].anchors;
+            if (const auto anchor = anchors.find(fragment); anchor != anchors.end())
+                return pageOf[anchor->second];
+        }
+        return pageOf.front();
+    }
+
+    std::string DecodedCaption(const DocumentImage& image, int number) const {
+        std::string caption = image.caption.substr(0, kMaxCaptionChars);
+        // The picture header reply is separated by commas: a low quotation
+        // mark looks the same.
+        std::replace(caption.begin(), caption.end(), ',', '\x82');
+        if (caption.empty())
+            caption = "Picture " + std::to_string(number);
+        return caption;
+    }
+
+    void MakePictures(BookData& book) {
+        struct Decoded {
+            RgbImage small;
+            RgbImage large;
+            std::string smallBitmap;
+            std::string largeBitmap;
+        };
+        std::map<std::string, Decoded> decoded;
+        std::size_t pictureCount = 0;
+        for (const PagePlan& page : plans_)
+            for (const BlockPiece& piece : page.pieces)
+                pictureCount += documents_[piece.document].blocks[piece.block].picture >= 0;
+        steps_ += pictureCount;
+        std::size_t bitmapBytes = 0;
+        pictureNumber_.resize(documents_.size());
+        for (std::size_t p = 1; p < plans_.size(); ++p) {
+            int number = 0;
+            for (const BlockPiece& piece : plans_[p].pieces) {
+                const HtmlDocument& document = documents_[piece.document];
+                const int index = document.blocks[piece.block].picture;
+                if (index < 0)
+                    continue;
+                const DocumentImage& image = document.images[static_cast<std::size_t>(index)];
+                Step(image.path);
+                auto found = decoded.find(image.path);
+                if (found == decoded.end()) {
+                    std::string error;
+                    const std::optional<RgbImage> rgb =
+                        DecodeImage(source_.Read(image.path), error, true);
+                    if (!rgb)
+                        throw ImportError(source_.Name() + ": " + image.path + ": " + error);
+                    Decoded made;
+                    made.small = FitWithin(*rgb, kSmallPictureSide, kSmallPictureSide);
+                    made.large = FitWithin(*rgb, kLargePictureSide, kLargePictureSide);
+                    made.smallBitmap = EncodeBitmapFile(made.small);
+                    made.largeBitmap = EncodeBitmapFile(made.large);
+                    found = decoded.emplace(image.path, std::move(made)).first;
+                }
+                bitmapBytes += found->second.smallBitmap.size() + found->second.largeBitmap.size();
+                if (bitmapBytes > kMaxBitmapBytes)
+                    throw ImportError(source_.Name() +
+                                      ": the pictures of the book take more than " +
+                                      std::to_string(kMaxBitmapBytes / (1024 * 1024)) + " MiB");
+                PictureRecord picture;
+                picture.page = static_cast<int>(p);
+                picture.number = ++number;
+                picture.caption = DecodedCaption(image, number);
+                picture.smallWidth = found->second.small.width;
+                picture.smallHeight = found->second.small.height;
+                picture.largeWidth = found->second.large.width;
+                picture.largeHeight = found->second.large.height;
+                picture.smallBitmap = found->second.smallBitmap;
+                picture.largeBitmap = found->second.largeBitmap;
+                pictureNumber_[piece.document][piece.block] = number;
+                book.pictures.push_back(std::move(picture));
+            }
+        }
+    }
+
+    void AddContentsEntry(BookData& book, std::vector<int>& parents, const std::string& title,
+                          int depth, int page) {
+        const std::string label = title.substr(0, kMaxCaptionChars);
+        if (label.empty() || page < 0)
+            return;
+        if (book.contents.size() >= kMaxContentsEntries)
+            throw ImportError(source_.Name() + ": more than " +
+                              std::to_string(kMaxContentsEntries) + " contents entries");
+        depth = std::min(depth, static_cast<int>(parents.size()));
+        parents.resize(static_cast<std::size_t>(depth));
+        ContentsEntry entry;
+        entry.id = static_cast<int>(book.contents.size() + 1);
+        entry.parentId = parents.empty() ? 0 : parents.back();
+        entry.page = page;
+        entry.title = label;
+        parents.push_back(entry.id);
+        book.contents.push_back(std::move(entry));
+    }
+
+    void MakeContents(BookData& book) {
+        std::vector<int> parents;
+        if (outline_.toc) {
+            std::size_t lost = 0;
+            for (const TocEntry& entry : *outline_.toc) {
+                const int page = TargetPage(entry.path, entry.fragment);
+                lost += page < 0;
+                AddContentsEntry(book, parents, entry.title, entry.depth, page);
+            }
+            if (lost > 0)
+                report_.warnings.push_back(std::to_string(lost) +
+                                           " contents entries lead outside the text; left out");
+        } else {
+            for (std::size_t p = 1; p < plans_.size(); ++p)
+                for (const BlockPiece& piece : plans_[p].pieces) {
+                    const TextBlock& block = documents_[piece.document].blocks[piece.block];
+                    if (block.level > 0 && piece.from == 0)
+                        AddContentsEntry(book, parents, block.text, block.level - 1,
+                                         static_cast<int>(p));
+                }
+        }
+        book.hasContents = !book.contents.empty();
+    }
+
+    std::string TitlePage(const BookData& book) const {
+        TextBlock title;
+        title.text = book.title;
+        std::string markup = "<H1>" + StyledMarkup(title, 0, title.text.size(), {}) + "</H1>";
+        if (!book.author.empty()) {
+            TextBlock author;
+            author.text = book.author;
+            markup += "<P><I>" + StyledMarkup(author, 0, author.text.size(), {}) + "</I>";
+        }
+        int first = 1;
+        TextBlock begin;
+        begin.text = "Begin reading";
+        for (const ContentsEntry& entry : book.contents)
+            if (entry.page >= 1) {
+                first = entry.page;
+                begin.text = entry.title;
+                break;
+            }
+        markup += "<P><A href=page" + std::to_string(first) + ">" +
+                  StyledMarkup(begin, 0, begin.text.size(), {}) + "</A>";
+        return markup;
+    }
+
+    std::string PageMarkup(std::size_t page) const {
+        std::string markup;
+        for (const BlockPiece& piece : plans_[page].pieces) {
+            const HtmlDocument& document = documents_[piece.document];
+            const TextBlock& block = document.blocks[piece.block];
+            if (block.picture >= 0) {
+                const int number = pictureNumber_[piece.document].at(piece.block);
+                const DocumentImage& image =
+                    document.images[static_cast<std::size_t>(block.picture)];
+                TextBlock label;
+                label.text = "Picture " + std::to_string(number);
+                if (!image.caption.empty())
+                    label.text += ": " + image.caption.substr(0, kMaxCaptionChars);
+                markup += "<P><I><A href=picture" + std::to_string(number) + ">" +
+                          StyledMarkup(label, 0, label.text.size(), {}) + "</A></I>";
+                continue;
+            }
+            std::vector<int> linkPage;
+            linkPage.reserve(document.links.size());
+            for (const ResolvedHref& link : document.links)
+                linkPage.push_back(TargetPage(link.path, link.fragment));
+            const std::string text = StyledMarkup(block, piece.from, piece.to, linkPage);
+            if (block.level > 0) {
+                const std::string level = std::to_string(block.level);
+                markup += "<H" + level + ">" + text + "</H" + level + ">";
+            } else {
+                markup += "<P>" + text;
+            }
+        }
+        return markup;
+    }
+
+    BookSource& source_;
+    const BookOutline& outline_;
+    ImportProgress* progress_;
+    ImportReport& report_;
+    std::size_t steps_ = 0;
+    std::size_t stepsDone_ = 0;
+    std::vector<HtmlDocument> documents_;
+    std::map<std::string, std::size_t> documentIndex_;
+    std::vector<PagePlan> plans_;
+    std::vector<std::vector<int>> blockPage_;               // per document, per block
+    std::vector<std::map<std::size_t, int>> pictureNumber_; // per document, per block
+};
+
+} // namespace
+
+std::string StyledMarkup(const TextBlock& block, std::size_t from, std::size_t to,
+                         const std::vector<int>& linkPage) {
+    const std::string& text = block.text;
+    std::string out;
+    out.reserve((to - from) + (to - from) / 16 + 16);
+    EffectiveStyle current;
+    std::size_t change = 0; // the next entry of block.styles to look at
+    TextStyle style;
+    std::size_t piece = 0; // characters since the last tag
+    for (std::size_t i = from; i < to; ++i) {
+        while (change < block.styles.size() && block.styles[change].at <= i)
+            style = block.styles[change++].style;
+        const bool wordStart = i == from || text[i - 1] == ' ';
+        if (wordStart) {
+            EffectiveStyle wanted{style.bold, style.italic, -1};
+            if (style.link >= 0 && static_cast<std::size_t>(style.link) < linkPage.size())
+                wanted.page = linkPage[static_cast<std::size_t>(style.link)];
+            if (!(wanted == current)) {
+                Transition(out, current, wanted);
+                current = wanted;
+                piece = 0;
+            }
+            std::size_t word = text.find(' ', i);
+            word = (word == std::string::npos || word >= to ? to : word + 1) - i;
+            if (piece > 0 && piece + word > kMaxPieceChars) {
+                out += kPieceBreak;
+                piece = 0;
+            }
+        } else if (piece >= kMaxPieceChars) {
+            // A word longer than a piece: the reader shows a blank here.
+            out += kPieceBreak;
+            piece = 0;
+        }
+        const char c = text[i];
+        // A "<" the reader would take for the start of a tag.
+        out.push_back(c == '<' && i + 1 < to && text[i + 1] != ' ' ? '\x8B' : c);
+        ++piece;
+    }
+    out.push_back(' ');
+    Transition(out, current, EffectiveStyle{});
+    return out;
+}
+
+std::size_t CountIndexWords(const std::vector<IndexRow>& index) {
+    std::unordered_set<std::string> words;
+    for (const IndexRow& row : index)
+        words.insert(windows1252::FoldCase(row.word));
+    return words.size();
+}
+
+BookData BuildBook(BookSource& source, const BookOutline& outline, ImportProgress* progress,
+                   ImportReport& report) {
+    return Builder(source, outline, progress, report).Build();
+}
+
+} // namespace ulklibrary

@@ -1,0 +1,402 @@
+#include "BookFolderReader.h"
+
+#include "BitmapFile.h"
+#include "IndexBuilder.h"
+#include "server/common/DecimalInteger.h"
+#include "server/common/Limits.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace ulklibrary {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uintmax_t kMaxTextFileBytes = 64 * 1024 * 1024;
+constexpr std::uintmax_t kMaxPageBytes = 1024 * 1024;
+constexpr std::uintmax_t kMaxImageFileBytes = 64 * 1024 * 1024;
+
+[[noreturn]] void Fail(const std::string& where, const std::string& what) {
+    throw ImportError(where + ": " + what);
+}
+
+// An open file or folder, closed when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+enum class Kind { File, Folder };
+
+// Opens relative, a path inside the folder open as base, one name at a time
+// and never following a symbolic link, then checks what was opened: what is
+// read is what lies inside the book folder, even when the folder is changed
+// while it is read. A link is refused wherever it points, inside the folder
+// too: a book folder is copied and archived, and a link that points inside
+// today may point anywhere after a copy. Null when the path does not exist.
+std::optional<Descriptor> OpenInside(int base, std::string_view relative, Kind kind,
+                                     const std::string& where) {
+    if (relative.empty() || relative.front() == '/')
+        Fail(where, "must be a path inside the book folder");
+    std::vector<std::string> names;
+    for (std::size_t start = 0; start <= relative.size();) {
+        const std::size_t slash = std::min(relative.find('/', start), relative.size());
+        const std::string name(relative.substr(start, slash - start));
+        start = slash + 1;
+        if (name.empty() || name == ".")
+            continue;
+        if (name == "..")
+            Fail(where, "must be a path inside the book folder (no \"..\")");
+        names.push_back(name);
+    }
+    if (names.empty())
+        Fail(where, "must be a path inside the book folder");
+
+    std::optional<Descriptor> opened;
+    std::string walked;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const bool last = i + 1 == names.size();
+        walked += (i ? "/" : "") + names[i];
+        const int parent = opened ? opened->Get() : base;
+        // No blocking open: a named pipe in the folder must not hang the import.
+        const int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW |
+                          (last && kind == Kind::File ? O_NONBLOCK : O_DIRECTORY);
+        const int fd = ::openat(parent, names[i].c_str(), flags);
+        if (fd < 0) {
+            const int error = errno;
+            if (error == ENOENT)
+                return std::nullopt;
+            const std::string what = last ? std::string() : "its folder \"" + walked + "\" ";
+            struct stat entry {};
+            if (::fstatat(parent, names[i].c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(entry.st_mode))
+                Fail(where, what + "is a symbolic link; a book folder may not hold links");
+            if (error == ENOTDIR)
+                Fail(where, what + "is not a folder");
+            Fail(where, "cannot open " + walked + " (" + std::strerror(error) + ")");
+        }
+        opened.emplace(fd);
+    }
+    struct stat file {};
+    if (::fstat(opened->Get(), &file) != 0)
+        Fail(where, std::string("cannot read it (") + std::strerror(errno) + ")");
+    if (kind == Kind::File && !S_ISREG(file.st_mode))
+        Fail(where, "is not a regular file");
+    return opened;
+}
+
+std::string ReadOpened(const Descriptor& file, std::uintmax_t maxBytes, const std::string& where) {
+    std::string bytes;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            Fail(where, std::string("cannot read it (") + std::strerror(errno) + ")");
+        if (got == 0)
+            return bytes;
+        if (bytes.size() + static_cast<std::size_t>(got) > maxBytes)
+            Fail(where, "larger than " + std::to_string(maxBytes) + " bytes");
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+// A file of the book folder, or null when it is not there.
+std::optional<std::string> ReadInside(int base, std::string_view relative, std::uintmax_t maxBytes,
+                                      const std::string& where) {
+    const std::optional<Descriptor> file = OpenInside(base, relative, Kind::File, where);
+    if (!file)
+        return std::nullopt;
+    return ReadOpened(*file, maxBytes, where);
+}
+
+// The lines of a text file without their CR LF or LF; a last line without a
+// line end counts too.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::vector<std::string> Fields(const std::string& line, std::size_t maxFields) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    while (fields.size() + 1 < maxFields) {
+        const std::size_t tab = line.find('\t', start);
+        if (tab == std::string::npos)
+            break;
+        fields.push_back(line.substr(start, tab - start));
+        start = tab + 1;
+    }
+    fields.push_back(line.substr(start));
+    return fields;
+}
+
+bool HasControl(std::string_view text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+int PageNumber(const std::string& text, int pageCount, const std::string& where) {
+    const std::optional<int> page = ParseInteger(text);
+    if (!page || *page < 0 || *page >= pageCount)
+        Fail(where, "\"" + text + "\" is not a page of this book (0 to " +
+                        std::to_string(pageCount - 1) + ")");
+    return *page;
+}
+
+void ReadDescription(int folder, BookData& book, std::vector<std::string>& notes) {
+    const std::optional<std::string> text =
+        ReadInside(folder, "book.txt", kMaxTextFileBytes, "book.txt");
+    if (!text)
+        Fail("book.txt", "missing");
+    const std::vector<std::string> lines = Lines(*text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string where = "book.txt:" + std::to_string(i + 1);
+        if (lines[i].empty())
+            continue;
+        const std::size_t colon = lines[i].find(':');
+        if (colon == std::string::npos)
+            Fail(where, "expected \"Key: value\"");
+        const std::string key = lines[i].substr(0, colon);
+        std::string value = lines[i].substr(colon + 1);
+        value.erase(0, value.find_first_not_of(" \t"));
+        value.erase(value.find_last_not_of(" \t") + 1);
+        if (HasControl(value))
+            Fail(where, "control characters in the value");
+        if (key == "Title")
+            book.title = value;
+        else if (key == "Author")
+            book.author = value;
+        else
+            notes.push_back(where + ": unknown key \"" + key + "\" ignored");
+    }
+    if (book.title.empty())
+        Fail("book.txt", "no Title");
+}
+
+// The names in a folder, "." and ".." left out.
+std::vector<std::string> Names(const Descriptor& folder, const std::string& where) {
+    const int copy = ::dup(folder.Get()); // closedir closes what it was given
+    DIR* listing = copy < 0 ? nullptr : ::fdopendir(copy);
+    if (!listing) {
+        if (copy >= 0)
+            ::close(copy);
+        Fail(where, std::string("cannot list it (") + std::strerror(errno) + ")");
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(listing);
+    return names;
+}
+
+void ReadPages(int folder, BookData& book, std::vector<std::string>& notes) {
+    const std::optional<Descriptor> pages = OpenInside(folder, "pages", Kind::Folder, "pages");
+    if (!pages)
+        Fail("pages", "missing folder");
+    std::map<int, std::string> found;
+    for (const std::string& name : Names(*pages, "pages")) {
+        const fs::path path(name);
+        if (path.extension() != ".ulkp") {
+            notes.push_back("pages/" + name + ": not a page file, ignored");
+            continue;
+        }
+        const std::string stem = path.stem().string();
+        const std::optional<int> number = ParseInteger(stem);
+        if (!number || *number < 0 || std::to_string(*number) != stem)
+            Fail("pages/" + name, "a page file is named by its number, like 0.ulkp");
+        if (*number >= limits::kMaxPages)
+            Fail("pages/" + name,
+                 "a book has at most " + std::to_string(limits::kMaxPages) + " pages");
+        found.emplace(*number, name);
+    }
+    if (found.empty())
+        Fail("pages", "no page files");
+    int expected = 0;
+    for (const auto& [number, name] : found) {
+        if (number != expected)
+            Fail("pages", "page " + std::to_string(expected) + ".ulkp is missing");
+        ++expected;
+        const std::string where = "pages/" + name;
+        std::optional<std::string> markup = ReadInside(pages->Get(), name, kMaxPageBytes, where);
+        if (!markup)
+            Fail(where, "gone while the book was read");
+        if (markup->find('\0') != std::string::npos)
+            Fail(where, "holds a NUL byte");
+        book.pages.push_back(std::move(*markup));
+    }
+}
+
+void ReadContents(int folder, BookData& book, std::vector<std::string>& notes) {
+    const std::optional<std::string> text =
+        ReadInside(folder, "contents.txt", kMaxTextFileBytes, "contents.txt");
+    if (!text) {
+        notes.push_back("contents.txt: none; the book answers that it has no contents");
+        return;
+    }
+    book.hasContents = true;
+    const int pageCount = static_cast<int>(book.pages.size());
+    std::set<int> ids;
+    const std::vector<std::string> lines = Lines(*text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string where = "contents.txt:" + std::to_string(i + 1);
+        if (lines[i].empty())
+            continue;
+        const std::vector<std::string> fields = Fields(lines[i], 4);
+        if (fields.size() != 4)
+            Fail(where, "expected id TAB parentId TAB page TAB title");
+        ContentsEntry entry;
+        const std::optional<int> id = ParseInteger(fields[0]);
+        const std::optional<int> parent = ParseInteger(fields[1]);
+        if (!id || *id <= 0)
+            Fail(where, "the id must be a number above 0");
+        if (!ids.insert(*id).second)
+            Fail(where, "id " + fields[0] + " is used twice");
+        if (!parent || (*parent != 0 && (!ids.count(*parent) || *parent == *id)))
+            Fail(where, "the parentId must be 0 or the id of an earlier entry");
+        entry.id = *id;
+        entry.parentId = *parent;
+        entry.page = PageNumber(fields[2], pageCount, where);
+        entry.title = fields[3];
+        if (entry.title.empty() || HasControl(entry.title))
+            Fail(where, "the title must be one line of text");
+        book.contents.push_back(std::move(entry));
+    }
+}
+
+void ReadIndex(int folder, BookData& book, std::vector<std::string>& notes) {
+    const std::optional<std::string> text =
+        ReadInside(folder, "index.txt", kMaxTextFileBytes, "index.txt");
+    if (!text) {
+        book.index = BuildIndex(book.pages, book.contents);
+        notes.push_back("index.txt: none; built " + std::to_string(book.index.size()) +
+                        " index rows from the text");
+        return;
+    }
+    const int pageCount = static_cast<int>(book.pages.size());
+    const std::vector<std::string> lines = Lines(*text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string where = "index.txt:" + std::to_string(i + 1);
+        if (lines[i].empty())
+            continue;
+        const std::vector<std::string> fields = Fields(lines[i], 3);
+        if (fields.size() < 2)
+            Fail(where, "expected word TAB page TAB context");
+        IndexRow row;
+        row.word = fields[0];
+        if (row.word.empty() || HasControl(row.word))
+            Fail(where, "the word must be one line of text");
+        row.page = PageNumber(fields[1], pageCount, where);
+        row.chapter = ChapterLabel(book.contents, row.page);
+        row.context = fields.size() > 2 ? fields[2] : std::string();
+        if (HasControl(row.context))
+            Fail(where, "control characters in the context");
+        book.index.push_back(std::move(row));
+    }
+}
+
+bool IsKnownPictureType(std::string_view type) {
+    for (std::string_view known : {"DIB", "AVI", "WAV", "OLE", "JPG"})
+        if (type == known)
+            return true;
+    return false;
+}
+
+void ReadPictures(int folder, BookData& book) {
+    const std::optional<std::string> text =
+        ReadInside(folder, "pictures.txt", kMaxTextFileBytes, "pictures.txt");
+    if (!text)
+        return;
+    const int pageCount = static_cast<int>(book.pages.size());
+    std::map<int, int> numberOnPage;
+    const std::vector<std::string> lines = Lines(*text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string where = "pictures.txt:" + std::to_string(i + 1);
+        if (lines[i].empty())
+            continue;
+        const std::vector<std::string> fields = Fields(lines[i], 4);
+        if (fields.size() < 3)
+            Fail(where, "expected page TAB image file TAB caption [TAB type]");
+        PictureRecord picture;
+        picture.page = PageNumber(fields[0], pageCount, where);
+        picture.caption = fields[2];
+        if (picture.caption.empty() || HasControl(picture.caption) ||
+            picture.caption.find(',') != std::string::npos)
+            Fail(where, "the caption must be one line of text without commas");
+        if (fields.size() > 3)
+            picture.type = fields[3];
+        if (!IsKnownPictureType(picture.type))
+            Fail(where,
+                 "unknown picture type \"" + picture.type + "\" (DIB, AVI, WAV, OLE or JPG)");
+        const std::string& file = fields[1];
+        const std::optional<std::string> bytes =
+            ReadInside(folder, file, kMaxImageFileBytes, where + ": the image file " + file);
+        if (!bytes)
+            Fail(where, "no image file " + file);
+        std::string error;
+        const std::optional<RgbImage> decoded = DecodeImage(*bytes, error);
+        if (!decoded)
+            Fail(where, file + ": " + error);
+        const RgbImage small = FitWithin(*decoded, kSmallPictureSide, kSmallPictureSide);
+        const RgbImage large = FitWithin(*decoded, kLargePictureSide, kLargePictureSide);
+        picture.number = ++numberOnPage[picture.page];
+        picture.smallWidth = small.width;
+        picture.smallHeight = small.height;
+        picture.largeWidth = large.width;
+        picture.largeHeight = large.height;
+        picture.smallBitmap = EncodeBitmapFile(small);
+        picture.largeBitmap = EncodeBitmapFile(large);
+        book.pictures.push_back(std::move(picture));
+    }
+}
+
+} // namespace
+
+BookData ReadBookFolder(const fs::path& folder, std::vector<std::string>& notes) {
+    // The folder itself may be reached through a link: whoever runs the
+    // import named it. What lies in it may not lead out of it.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw ImportError(folder.string() + ": not a folder");
+    const Descriptor root(fd);
+    BookData book;
+    ReadDescription(root.Get(), book, notes);
+    ReadPages(root.Get(), book, notes);
+    ReadContents(root.Get(), book, notes);
+    ReadIndex(root.Get(), book, notes);
+    ReadPictures(root.Get(), book);
+    return book;
+}
+
+} // namespace ulklibrary

@@ -1,0 +1,198 @@
+#include "HttpRequestParser.h"
+
+#include "server/common/Limits.h"
+
+#include <boost/beast/http/error.hpp>
+#include <cctype>
+
+namespace ulklibrary {
+
+namespace http = boost::beast::http;
+
+namespace {
+
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// For tokens, whose letters are ASCII; lowerCase is in lower case.
+bool EqualsLowerCase(std::string_view text, std::string_view lowerCase) {
+    if (text.size() != lowerCase.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != lowerCase[i])
+            return false;
+    return true;
+}
+
+// Of a Transfer-Encoding list, what the request deserves: Complete when it
+// is exactly "chunked"; Malformed when chunked is missing, not last, or
+// given twice, since the body's end cannot then be found; UnsupportedCoding
+// for any other coding before a final chunked.
+HttpReadOutcome JudgeTransferCodings(std::string_view list) {
+    std::size_t chunkedCount = 0;
+    bool lastIsChunked = false;
+    bool otherCoding = false;
+    while (!list.empty()) {
+        const std::size_t comma = list.find(',');
+        std::string_view element = list.substr(0, comma);
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+        element = TrimBlanks(element.substr(0, element.find(';')));
+        if (element.empty())
+            continue; // a list may hold empty elements
+        lastIsChunked = EqualsLowerCase(element, "chunked");
+        if (lastIsChunked)
+            ++chunkedCount;
+        else
+            otherCoding = true;
+    }
+    if (!lastIsChunked || chunkedCount != 1)
+        return HttpReadOutcome::Malformed;
+    return otherCoding ? HttpReadOutcome::UnsupportedCoding : HttpReadOutcome::Complete;
+}
+
+} // namespace
+
+unsigned RefusalStatus(HttpReadOutcome outcome) {
+    switch (outcome) {
+    case HttpReadOutcome::Complete:
+    case HttpReadOutcome::Incomplete:
+        return 0;
+    case HttpReadOutcome::HeaderTooLarge:
+        return 431;
+    case HttpReadOutcome::BodyTooLarge:
+        return 413;
+    case HttpReadOutcome::Malformed:
+        return 400;
+    case HttpReadOutcome::UnsupportedCoding:
+        return 501;
+    }
+    return 400;
+}
+
+HttpRequestReader::HttpRequestReader() {
+    header_limit(static_cast<std::uint32_t>(limits::kMaxHeaderBytes));
+    body_limit(limits::kMaxBodyBytes);
+}
+
+HttpReadOutcome HttpRequestReader::OutcomeOf(const boost::beast::error_code& error) const {
+    if (!error)
+        return is_done() ? HttpReadOutcome::Complete : HttpReadOutcome::Incomplete;
+    if (error == http::error::need_more)
+        return HttpReadOutcome::Incomplete;
+    // buffer_overflow: the connection's buffer cap, met by endless trailers.
+    if (error == http::error::header_limit || error == http::error::buffer_overflow)
+        return HttpReadOutcome::HeaderTooLarge;
+    if (error == http::error::body_limit)
+        return HttpReadOutcome::BodyTooLarge;
+    if (error == http::error::bad_transfer_encoding && codingRefusal_ != HttpReadOutcome::Complete)
+        return codingRefusal_;
+    return HttpReadOutcome::Malformed;
+}
+
+void HttpRequestReader::on_request_impl(http::verb, std::string_view methodText,
+                                        std::string_view target, int version,
+                                        boost::beast::error_code&) {
+    parts_.method = std::string(methodText);
+    parts_.target = std::string(target);
+    version_ = version;
+}
+
+void HttpRequestReader::on_response_impl(int, std::string_view, int,
+                                         boost::beast::error_code& error) {
+    error = http::error::bad_method; // never called for a request parser
+}
+
+void HttpRequestReader::on_field_impl(http::field name, std::string_view nameText,
+                                      std::string_view value, boost::beast::error_code& error) {
+    // Trailers are dropped: nothing here needs them.
+    const bool xText =
+        !is_header_done() && name == http::field::unknown && EqualsLowerCase(nameText, "x-text");
+    if (!xText && nameText.size() + value.size() > limits::kMaxFieldBytes) {
+        error = http::error::header_limit;
+        return;
+    }
+    if (xText) {
+        if (parts_.xText)
+            parts_.repeatedXText = true;
+        else
+            parts_.xText = std::string(value);
+    } else if (!is_header_done() && name == http::field::unknown &&
+               EqualsLowerCase(nameText, "x-forwarded-for")) {
+        // Repeated fields make one list, so the last line's last entry is
+        // the list's last; an empty one stays empty and is judged malformed.
+        const std::size_t comma = value.rfind(',');
+        parts_.lastForwardedFor = std::string(
+            TrimBlanks(comma == std::string_view::npos ? value : value.substr(comma + 1)));
+    } else if (!is_header_done() && name == http::field::transfer_encoding) {
+        if (sawTransferEncoding_)
+            transferCodings_ += ',';
+        transferCodings_ += value;
+        sawTransferEncoding_ = true;
+    }
+}
+
+void HttpRequestReader::on_header_impl(boost::beast::error_code& error) {
+    if (!sawTransferEncoding_)
+        return;
+    // HTTP/1.0 has no transfer codings; such a message's framing is faulty.
+    codingRefusal_ =
+        version_ < 11 ? HttpReadOutcome::Malformed : JudgeTransferCodings(transferCodings_);
+    if (codingRefusal_ != HttpReadOutcome::Complete)
+        error = http::error::bad_transfer_encoding;
+}
+
+void HttpRequestReader::on_body_init_impl(const boost::optional<std::uint64_t>&,
+                                          boost::beast::error_code&) {}
+
+std::size_t HttpRequestReader::on_body_impl(std::string_view body, boost::beast::error_code&) {
+    return body.size();
+}
+
+void HttpRequestReader::on_chunk_header_impl(std::uint64_t, std::string_view,
+                                             boost::beast::error_code&) {}
+
+std::size_t HttpRequestReader::on_chunk_body_impl(std::uint64_t, std::string_view body,
+                                                  boost::beast::error_code&) {
+    return body.size();
+}
+
+void HttpRequestReader::on_finish_impl(boost::beast::error_code&) {}
+
+HttpRequestParts HttpRequestReader::TakeParts() {
+    parts_.keepAlive = keep_alive();
+    return std::move(parts_);
+}
+
+ParsedHttpRequest ParseHttpRequest(std::string_view bytes) {
+    HttpRequestReader parser;
+    parser.eager(true);
+    ParsedHttpRequest result;
+    boost::beast::error_code error;
+    std::size_t offset = 0;
+    while (!parser.is_done()) {
+        const std::size_t used =
+            parser.put(boost::asio::buffer(bytes.data() + offset, bytes.size() - offset), error);
+        offset += used;
+        if (error == http::error::need_more) {
+            if (offset >= bytes.size() || used == 0)
+                break;
+            error = {};
+            continue;
+        }
+        if (error || (used == 0 && !parser.is_done()))
+            break;
+    }
+    result.outcome = parser.OutcomeOf(error);
+    if (result.outcome == ParsedHttpRequest::Outcome::Complete) {
+        result.parts = parser.TakeParts();
+        result.consumed = offset;
+    }
+    return result;
+}
+
+} // namespace ulklibrary

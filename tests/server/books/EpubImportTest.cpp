@@ -1,0 +1,390 @@
+// Importing EPUB files: the fixture books the tests build, hostile archives,
+// and the real books of the live-manual-epub package.
+#include "page/CHTMLTokenizer.h"
+#include "server/books/BookFolderReader.h"
+#include "server/books/BookImport.h"
+#include "server/books/VisibleText.h"
+#include "server/books/ZipArchive.h"
+#include "server/store/LibraryStore.h"
+#include "tests/server/support/EpubFixture.h"
+#include "tests/server/support/TestLibrary.h"
+
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <regex>
+
+namespace ulklibrary {
+namespace {
+
+namespace fs = std::filesystem;
+using test::EpubFixture;
+using test::TemporaryFolder;
+
+BookData Import(const EpubFixture& epub, ImportReport& report) {
+    TemporaryFolder folder;
+    return ReadBook(epub.Write(folder.Path() / "book.epub"), nullptr, report);
+}
+
+BookData Import(const EpubFixture& epub) {
+    ImportReport report;
+    return Import(epub, report);
+}
+
+// The page that holds text, or -1.
+int PageHolding(const BookData& book, const std::string& text) {
+    for (std::size_t page = 0; page < book.pages.size(); ++page)
+        if (VisibleText(book.pages[page]).find(text) != std::string::npos)
+            return static_cast<int>(page);
+    return -1;
+}
+
+// Every page link of the book leads to one of its pages, and no text
+// between two tags is longer than the reader keeps.
+void ExpectReadableMarkup(const BookData& book) {
+    const std::regex pageLink("href=page([0-9]+)");
+    for (std::size_t page = 0; page < book.pages.size(); ++page) {
+        const std::string& markup = book.pages[page];
+        for (std::sregex_iterator link(markup.begin(), markup.end(), pageLink), end; link != end;
+             ++link)
+            EXPECT_LT(std::stoul((*link)[1]), book.pages.size()) << "page " << page;
+        CHTMLTokenizer tokenizer;
+        tokenizer.Reset();
+        tokenizer.SetInput(markup.data(), static_cast<unsigned int>(markup.size()));
+        HTMLToken token;
+        for (int kind = tokenizer.NextToken(token); kind != TokenEnd;
+             kind = tokenizer.NextToken(token)) {
+            if (kind == TokenText) {
+                EXPECT_LT(std::string_view(token.text).size(), 512u) << "page " << page;
+            }
+            EXPECT_NE(kind, TokenUnknownEndTag) << "page " << page;
+        }
+    }
+}
+
+TEST(EpubImport, ReadsTheFixtureBook) {
+    ImportReport report;
+    const BookData book = Import(EpubFixture(), report);
+    EXPECT_EQ(book.title, "The Fixture Book");
+    EXPECT_EQ(book.author, "Ann Writer");
+    ASSERT_EQ(book.pages.size(), 3u); // title page, one page per chapter
+    ExpectReadableMarkup(book);
+
+    // The title page names the book and leads to the first chapter.
+    EXPECT_EQ(VisibleText(book.pages[0]), "The Fixture Book Ann Writer Chapter One");
+    EXPECT_NE(book.pages[0].find("<A href=page1>"), std::string::npos);
+
+    // Text in Windows-1252, entities decoded, spacing kept.
+    EXPECT_NE(VisibleText(book.pages[1])
+                  .find("The quick brown fox & \x93"
+                        "curly\x94 quotes\x85"),
+              std::string::npos)
+        << book.pages[1];
+    EXPECT_NE(book.pages[1].find("<B>quick </B>"), std::string::npos);
+    // A link to another chapter leads to its page; one outside stays text.
+    EXPECT_NE(book.pages[1].find("<A href=page2>the end </A>"), std::string::npos);
+    EXPECT_NE(VisibleText(book.pages[1]).find("or the web."), std::string::npos);
+    EXPECT_EQ(book.pages[1].find("example.org"), std::string::npos);
+
+    // The contents tree keeps its depth.
+    ASSERT_EQ(book.contents.size(), 3u);
+    EXPECT_EQ(book.contents[0].title, "Chapter One");
+    EXPECT_EQ(book.contents[0].page, 1);
+    EXPECT_EQ(book.contents[1].title, "A section");
+    EXPECT_EQ(book.contents[1].parentId, book.contents[0].id);
+    EXPECT_EQ(book.contents[2].parentId, 0);
+    EXPECT_EQ(book.contents[2].page, 2);
+
+    // The figure's picture belongs to its page, with the caption (its comma
+    // made a low quotation mark), and the page links to it.
+    ASSERT_EQ(book.pictures.size(), 1u);
+    EXPECT_EQ(book.pictures[0].page, 1);
+    EXPECT_EQ(book.pictures[0].number, 1);
+    EXPECT_EQ(book.pictures[0].caption, "A red\x82 box");
+    EXPECT_EQ(book.pictures[0].largeWidth, 30);
+    EXPECT_NE(book.pages[1].find("<A href=picture1>"), std::string::npos);
+
+    // The index is built from the text.
+    EXPECT_TRUE(std::any_of(book.index.begin(), book.index.end(),
+                            [](const IndexRow& row) { return row.word == "quick"; }));
+    EXPECT_GT(report.indexWords, 5u);
+    EXPECT_TRUE(report.warnings.empty());
+}
+
+TEST(EpubImport, ReadsTheContentsOfAnNcx) {
+    EpubFixture epub;
+    epub.UseNcx("<navPoint id=\"a\"><navLabel><text>One</text></navLabel>"
+                "<content src=\"text/ch1.xhtml\"/>"
+                "<navPoint id=\"b\"><navLabel><text>Deeper</text></navLabel>"
+                "<content src=\"text/ch1.xhtml#section\"/>"
+                "<navPoint id=\"c\"><navLabel><text>Deepest</text></navLabel>"
+                "<content src=\"text/ch2.xhtml#end\"/></navPoint></navPoint></navPoint>"
+                "<navPoint id=\"d\"><navLabel><text>Two</text></navLabel>"
+                "<content src=\"text/ch2.xhtml\"/></navPoint>");
+    const BookData book = Import(epub);
+    ASSERT_EQ(book.contents.size(), 4u);
+    EXPECT_EQ(book.contents[1].parentId, 1);
+    EXPECT_EQ(book.contents[2].parentId, 2);
+    EXPECT_EQ(book.contents[2].page, 2);
+    EXPECT_EQ(book.contents[3].parentId, 0);
+}
+
+TEST(EpubImport, WithoutContentsTheHeadingsMakeThem) {
+    EpubFixture epub;
+    epub.files.erase("OEBPS/nav.xhtml");
+    epub.files["OEBPS/content.opf"] = EpubFixture::Package(
+        "<item id=\"c1\" href=\"text/ch1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<item id=\"c2\" href=\"text/ch2.xhtml\" media-type=\"application/xhtml+xml\"/>",
+        "<itemref idref=\"c1\"/><itemref idref=\"c2\"/>");
+    const BookData book = Import(epub);
+    ASSERT_EQ(book.contents.size(), 3u);
+    EXPECT_EQ(book.contents[0].title, "Chapter One");
+    EXPECT_EQ(book.contents[1].title, "A section");
+    EXPECT_EQ(book.contents[1].parentId, 1);
+    EXPECT_EQ(book.contents[2].title, "Chapter Two");
+    EXPECT_EQ(book.contents[2].parentId, 0);
+}
+
+TEST(EpubImport, LongChaptersAreSplitAtParagraphsIntoPagesOfAScreenOrTwo) {
+    EpubFixture epub;
+    std::string body = "<h1>Long</h1>";
+    for (int i = 0; i < 60; ++i)
+        body += "<p id=\"p" + std::to_string(i) + "\">Paragraph " + std::to_string(i) +
+                " has words enough to fill a line or two of the reader's page at its usual "
+                "size, and a few more to make it a real paragraph.</p>";
+    body += "<p>Back to <a href=\"#p30\">paragraph thirty</a>.</p>";
+    epub.files["OEBPS/text/ch1.xhtml"] = EpubFixture::Xhtml(body);
+    const BookData book = Import(epub);
+    ExpectReadableMarkup(book);
+    const int last = PageHolding(book, "Paragraph 59 has");
+    ASSERT_GT(last, 2);
+    for (int page = 1; page <= last; ++page) {
+        const std::size_t length = VisibleText(book.pages[page]).size();
+        EXPECT_GT(length, 1000u) << page;
+        EXPECT_LE(length, 3200u) << page;
+        // Each page starts with a paragraph or heading: none is cut.
+        EXPECT_TRUE(book.pages[page].rfind("<P>", 0) == 0 || book.pages[page].rfind("<H", 0) == 0);
+    }
+    const int target = PageHolding(book, "Paragraph 30 has");
+    EXPECT_NE(book.pages[last].find("<A href=page" + std::to_string(target) + ">"),
+              std::string::npos);
+}
+
+TEST(EpubImport, ReadsGifPicturesAndSkipsSvg) {
+    EpubFixture epub;
+    // One red pixel.
+    epub.files["OEBPS/images/dot.gif"] =
+        std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xFF\x00\x00\x00\x00\x00"
+                    ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+                    35);
+    epub.files["OEBPS/images/drawing.svg"] = "<svg xmlns=\"http://www.w3.org/2000/svg\"/>";
+    epub.files["OEBPS/text/ch2.xhtml"] = EpubFixture::Xhtml(
+        "<h1>Chapter Two</h1><p><img src=\"../images/dot.gif\" alt=\"A dot\"/></p>"
+        "<p><img src=\"../images/drawing.svg\" alt=\"Drawn\"/></p>"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\"><text>inline</text></svg><p>After.</p>");
+    ImportReport report;
+    const BookData book = Import(epub, report);
+    ASSERT_EQ(book.pictures.size(), 2u);
+    const PictureRecord& dot = book.pictures[1];
+    EXPECT_EQ(dot.page, 2);
+    EXPECT_EQ(dot.caption, "A dot");
+    EXPECT_EQ(dot.largeWidth, 1);
+    EXPECT_EQ(static_cast<unsigned char>(dot.largeBitmap[56]), 255); // red
+    EXPECT_EQ(static_cast<unsigned char>(dot.largeBitmap[54]), 0);
+    EXPECT_EQ(VisibleText(book.pages[2]), "Chapter Two Picture 1: A dot After.");
+    ASSERT_EQ(report.warnings.size(), 2u);
+    EXPECT_NE(report.warnings[0].find("drawing.svg was skipped"), std::string::npos);
+    EXPECT_NE(report.warnings[1].find("an SVG drawing was skipped"), std::string::npos);
+}
+
+struct HostileCase {
+    const char* name;
+    std::function<void(EpubFixture&)> spoil;
+    const char* reason;
+};
+
+class HostileEpubTest : public testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileEpubTest, IsRefusedNamingTheFileAndTheReason) {
+    EpubFixture epub;
+    GetParam().spoil(epub);
+    TemporaryFolder folder;
+    const fs::path file = epub.Write(folder.Path() / "hostile.epub");
+    ImportReport report;
+    try {
+        ReadBook(file, nullptr, report);
+        ADD_FAILURE() << "imported";
+    } catch (const ImportError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+        EXPECT_NE(message.find(GetParam().reason), std::string::npos) << message;
+    }
+}
+
+// A PNG header that claims a picture of 8000 x 8000 pixels.
+std::string HugePng() {
+    std::string png = EpubFixture::RedPng(1, 1);
+    const std::string size("\x00\x00\x1F\x40\x00\x00\x1F\x40", 8);
+    return png.replace(16, 8, size);
+}
+
+std::string NestedDivs(int depth) {
+    std::string body;
+    for (int i = 0; i < depth; ++i)
+        body += "<div>";
+    return EpubFixture::Xhtml(body + "deep");
+}
+
+const std::string kChapterOne = "OEBPS/text/ch1.xhtml";
+const std::string kPackage = "OEBPS/content.opf";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostileEpubTest,
+    testing::Values(
+        HostileCase{"NoContainer", [](EpubFixture& e) { e.files.erase("META-INF/container.xml"); },
+                    "not an EPUB"},
+        HostileCase{"ContainerEscapes",
+                    [](EpubFixture& e) {
+                        e.files["META-INF/container.xml"] =
+                            "<container><rootfiles><rootfile full-path=\"../content.opf\"/>"
+                            "</rootfiles></container>";
+                    },
+                    "escapes the archive"},
+        HostileCase{"MalformedPackage",
+                    [](EpubFixture& e) { e.files[kPackage] = "<package><metadata>"; },
+                    "malformed XML"},
+        HostileCase{"NoSpine",
+                    [](EpubFixture& e) {
+                        std::string& opf = e.files[kPackage];
+                        opf.erase(opf.find("<spine"),
+                                  opf.find("</spine>") + 8 - opf.find("<spine"));
+                    },
+                    "no spine"},
+        HostileCase{"EmptySpine",
+                    [](EpubFixture& e) {
+                        e.files[kPackage] =
+                            EpubFixture::Package("<item id=\"c1\" href=\"text/ch1.xhtml\" "
+                                                 "media-type=\"application/xhtml+xml\"/>",
+                                                 "");
+                    },
+                    "lists no document"},
+        HostileCase{"SpineDocumentMissing", [](EpubFixture& e) { e.files.erase(kChapterOne); },
+                    "text/ch1.xhtml is missing"},
+        HostileCase{"ManifestEscapes",
+                    [](EpubFixture& e) {
+                        e.files[kPackage] =
+                            EpubFixture::Package("<item id=\"c1\" href=\"../../etc/passwd\" "
+                                                 "media-type=\"application/xhtml+xml\"/>",
+                                                 "<itemref idref=\"c1\"/>");
+                    },
+                    "outside the archive"},
+        HostileCase{"EntryNameEscapes", [](EpubFixture& e) { e.files["../../evil.xhtml"] = "x"; },
+                    "escapes the archive"},
+        HostileCase{"AbsoluteEntryName", [](EpubFixture& e) { e.files["/etc/evil"] = "x"; },
+                    "escapes the archive"},
+        HostileCase{"ChapterNotUtf8",
+                    [](EpubFixture& e) { e.files[kChapterOne] = EpubFixture::Xhtml("caf\xE9"); },
+                    "text/ch1.xhtml: not UTF-8"},
+        HostileCase{"ChapterWithNul",
+                    [](EpubFixture& e) { e.files[kChapterOne] = std::string("<p>a\0b</p>", 10); },
+                    "NUL"},
+        HostileCase{"NestingTooDeep",
+                    [](EpubFixture& e) { e.files[kChapterOne] = NestedDivs(5000); },
+                    "nested more than"},
+        HostileCase{"ImageOutsideTheBook",
+                    [](EpubFixture& e) {
+                        e.files[kChapterOne] =
+                            EpubFixture::Xhtml("<img src=\"../../../outside.png\" alt=\"x\"/>");
+                    },
+                    "lies outside the book"},
+        HostileCase{"ImageMissing", [](EpubFixture& e) { e.files.erase("OEBPS/images/red.png"); },
+                    "images/red.png: missing"},
+        HostileCase{"NotAnImage",
+                    [](EpubFixture& e) { e.files["OEBPS/images/red.png"] = "no picture"; },
+                    "images/red.png: not a PNG, JPEG or GIF"},
+        HostileCase{"HugeImage",
+                    [](EpubFixture& e) { e.files["OEBPS/images/red.png"] = HugePng(); },
+                    "too large"},
+        HostileCase{"ZipBomb",
+                    [](EpubFixture& e) {
+                        e.files[kChapterOne] = EpubFixture::Xhtml(std::string(3 << 20, ' '));
+                    },
+                    "zip bomb"},
+        HostileCase{"NoTextAtAll",
+                    [](EpubFixture& e) {
+                        e.files[kChapterOne] = EpubFixture::Xhtml("");
+                        e.files["OEBPS/text/ch2.xhtml"] = EpubFixture::Xhtml("<p> </p>");
+                    },
+                    "holds no text"}),
+    [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+TEST(EpubImport, ANonArchiveIsRefused) {
+    TemporaryFolder folder;
+    const fs::path file = folder.Path() / "plain.epub";
+    std::ofstream(file) << "just text";
+    ImportReport report;
+    EXPECT_THROW(ReadBook(file, nullptr, report), ImportError);
+}
+
+// The caps of the archive reader, small enough to test.
+TEST(ZipArchive, CountsInflatedBytesAgainstItsCaps) {
+    EpubFixture epub;
+    epub.files["a.txt"] = std::string(3000, 'a');
+    epub.files["b.txt"] = std::string(3000, 'b');
+    TemporaryFolder folder;
+    const fs::path file = epub.Write(folder.Path() / "caps.epub");
+
+    ZipArchive::Limits perEntry;
+    perEntry.maxEntryBytes = 2000;
+    ZipArchive first(file, perEntry);
+    EXPECT_THROW(first.Read("a.txt"), ImportError);
+
+    ZipArchive::Limits total;
+    total.maxTotalBytes = 5000;
+    ZipArchive second(file, total);
+    EXPECT_EQ(second.Read("a.txt").size(), 3000u);
+    EXPECT_THROW(second.Read("b.txt"), ImportError);
+
+    ZipArchive::Limits ratio;
+    ratio.ratioFloorBytes = 1000;
+    ratio.maxRatio = 10;
+    ZipArchive third(file, ratio);
+    EXPECT_THROW(third.Read("a.txt"), ImportError);
+    EXPECT_EQ(third.Read("mimetype"), "application/epub+zip"); // stored: ratio 1
+
+    ZipArchive::Limits entries;
+    entries.maxEntries = 3;
+    EXPECT_THROW(ZipArchive(file, entries), ImportError);
+}
+
+// The books of Debian's live-manual-epub package, in ten languages.
+TEST(EpubImport, ImportsTheLiveManualBooks) {
+    const fs::path folder = "/usr/share/doc/live-manual/epub";
+    std::vector<fs::path> books;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; ++entry)
+        if (entry->path().extension() == ".epub")
+            books.push_back(entry->path());
+    if (books.empty())
+        GTEST_SKIP() << "live-manual-epub is not installed";
+    TemporaryFolder library;
+    LibraryStore::Create(library.Path() / "library.db");
+    LibraryStore store(library.Path() / "library.db");
+    for (const fs::path& file : books) {
+        SCOPED_TRACE(file.string());
+        ImportReport report;
+        const BookData book = ReadBook(file, nullptr, report);
+        EXPECT_GT(book.pages.size(), 50u);
+        EXPECT_GT(book.contents.size(), 100u);
+        EXPECT_GT(report.indexWords, 300u); // the Japanese one has few Latin words
+        ExpectReadableMarkup(book);
+        for (std::size_t page = 1; page < book.pages.size(); ++page)
+            EXPECT_LT(book.pages[page].size(), 8000u) << page;
+        const int id = store.AddBook(book);
+        EXPECT_EQ(store.PageCount(id), static_cast<int>(book.pages.size()));
+    }
+    EXPECT_EQ(store.Books().size(), books.size());
+}
+
+} // namespace
+} // namespace ulklibrary

@@ -1,0 +1,153 @@
+// Importing a folder of HTML files, and the import command as the user runs
+// it on EPUB files.
+#include "server/books/BookFolderReader.h"
+#include "server/books/BookImport.h"
+#include "server/books/VisibleText.h"
+#include "tests/server/support/EpubFixture.h"
+#include "tests/server/support/TestLibrary.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace ulklibrary {
+namespace {
+
+namespace fs = std::filesystem;
+using test::EpubFixture;
+using test::TemporaryFolder;
+
+void Write(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class HtmlFolderImport : public testing::Test {
+protected:
+    HtmlFolderImport() : book_(folder_.Path() / "book") {
+        Write(book_ / "chapter10.html", EpubFixture::Xhtml("<h1>Ten</h1><p>Last.</p>"));
+        Write(book_ / "chapter2.html",
+              EpubFixture::Xhtml("<h1>Two</h1><p>Back to <a href=\"chapter1.htm#top\">one</a>."
+                                 "<img src=\"pictures/red.png\" alt=\"Red\"/></p>"));
+        Write(book_ / "chapter1.htm",
+              "<html><head><title>A Folder Book</title><meta name=\"author\" "
+              "content=\"Fay Folder\"></head><body><h1 id=\"top\">One</h1><h2>Part</h2>"
+              "<p>First.</p></body></html>");
+        Write(book_ / "notes.txt", "not a page");
+        Write(book_ / "pictures/red.png", EpubFixture::RedPng(4, 4));
+    }
+
+    BookData Read() {
+        ImportReport report;
+        return ReadBook(book_, nullptr, report);
+    }
+
+    TemporaryFolder folder_;
+    fs::path book_;
+};
+
+TEST_F(HtmlFolderImport, ReadsTheFilesInNameOrder) {
+    const BookData book = Read();
+    EXPECT_EQ(book.title, "A Folder Book");
+    EXPECT_EQ(book.author, "Fay Folder");
+    ASSERT_EQ(book.pages.size(), 4u);
+    EXPECT_EQ(VisibleText(book.pages[1]), "One Part First.");
+    EXPECT_EQ(VisibleText(book.pages[2]).rfind("Two", 0), 0u);
+    EXPECT_EQ(VisibleText(book.pages[3]), "Ten Last.");
+    EXPECT_NE(book.pages[2].find("<A href=page1>one. </A>"), std::string::npos) << book.pages[2];
+    // Without a contents file the headings make the contents.
+    ASSERT_EQ(book.contents.size(), 4u);
+    EXPECT_EQ(book.contents[1].title, "Part");
+    EXPECT_EQ(book.contents[1].parentId, 1);
+    ASSERT_EQ(book.pictures.size(), 1u);
+    EXPECT_EQ(book.pictures[0].page, 2);
+}
+
+TEST_F(HtmlFolderImport, RefusesFilesThatResolveOutsideTheFolder) {
+    Write(folder_.Path() / "secret.png", EpubFixture::RedPng(2, 2));
+    Write(book_ / "chapter2.html", EpubFixture::Xhtml("<p><img src=\"../secret.png\"/></p>"));
+    EXPECT_THROW(Read(), ImportError);
+
+    // A link inside the folder that points out of it counts as outside.
+    Write(book_ / "chapter2.html", EpubFixture::Xhtml("<p><img src=\"pictures/link.png\"/></p>"));
+    fs::create_symlink(folder_.Path() / "secret.png", book_ / "pictures/link.png");
+    try {
+        Read();
+        ADD_FAILURE() << "imported";
+    } catch (const ImportError& error) {
+        EXPECT_NE(std::string(error.what()).find("pictures/link.png"), std::string::npos);
+    }
+}
+
+TEST_F(HtmlFolderImport, RefusesADocumentLinkedFromOutside) {
+    Write(folder_.Path() / "outside.html", EpubFixture::Xhtml("<p>Not in the book.</p>"));
+    fs::create_symlink(folder_.Path() / "outside.html", book_ / "chapter3.html");
+    EXPECT_THROW(Read(), ImportError);
+}
+
+// The command line, as the user runs it.
+class ImportCommand : public testing::Test {
+protected:
+    struct Result {
+        int status = -1;
+        std::string out;
+        std::string err;
+    };
+
+    Result Run(const std::string& arguments) {
+        const fs::path out = folder_.Path() / "out.txt";
+        const fs::path err = folder_.Path() / "err.txt";
+        const int raw = std::system((std::string(ULKLIBRARY_EXECUTABLE) + " " + arguments +
+                                     " </dev/null >" + out.string() + " 2>" + err.string())
+                                        .c_str());
+        Result result;
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        result.out = Slurp(out);
+        result.err = Slurp(err);
+        return result;
+    }
+
+    static std::string Slurp(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::string Db() const { return (folder_.Path() / "lib.db").string(); }
+
+    TemporaryFolder folder_;
+};
+
+TEST_F(ImportCommand, ImportsAnEpubWithProgressAndASummary) {
+    ASSERT_EQ(Run("init " + Db()).status, 0);
+    const fs::path file = EpubFixture().Write(folder_.Path() / "good.epub");
+    const Result imported = Run("import " + Db() + " " + file.string());
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_NE(imported.out.find("imported book 1: The Fixture Book"), std::string::npos)
+        << imported.out;
+    EXPECT_NE(imported.out.find("3 pages, 3 contents entries, 1 pictures"), std::string::npos)
+        << imported.out;
+    EXPECT_NE(imported.out.find("0 warnings"), std::string::npos);
+    // Not a terminal: plain progress lines.
+    EXPECT_NE(imported.err.find("reading 2/2 OEBPS/text/ch2.xhtml\n"), std::string::npos)
+        << imported.err;
+}
+
+TEST_F(ImportCommand, AHostileEpubLeavesTheLibraryAsItWas) {
+    ASSERT_EQ(Run("init " + Db()).status, 0);
+    EpubFixture epub;
+    epub.files["OEBPS/images/red.png"] = "broken";
+    const fs::path file = epub.Write(folder_.Path() / "broken.epub");
+    const Result imported = Run("import " + Db() + " " + file.string());
+    EXPECT_EQ(imported.status, 1);
+    EXPECT_NE(imported.err.find("cannot import the book: " + file.string() +
+                                ": OEBPS/images/red.png: not a PNG, JPEG or GIF"),
+              std::string::npos)
+        << imported.err;
+    EXPECT_EQ(Run("books " + Db()).out, "no books\n");
+}
+
+} // namespace
+} // namespace ulklibrary

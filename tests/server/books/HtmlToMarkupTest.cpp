@@ -1,0 +1,259 @@
+// Turning HTML into the reader's page markup: the pieces, each against a
+// table of cases.
+#include "server/books/HtmlToMarkup.h"
+
+#include "server/books/BookBuilder.h"
+#include "server/books/BookSource.h"
+#include "server/books/VisibleText.h"
+#include "text/Utf8ToWindows1252.h"
+
+#include <gtest/gtest.h>
+
+namespace ulklibrary {
+namespace {
+
+struct Utf8Case {
+    const char* name;
+    std::string utf8;
+    std::string expected;
+};
+
+class FromUtf8Test : public testing::TestWithParam<Utf8Case> {};
+
+TEST_P(FromUtf8Test, GivesTheClosestWindows1252Form) {
+    EXPECT_EQ(windows1252::FromUtf8(GetParam().utf8), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FromUtf8Test,
+    testing::Values(Utf8Case{"Ascii", "plain text", "plain text"},
+                    Utf8Case{"Latin1", "caf\xC3\xA9 na\xC3\xAFve", "caf\xE9 na\xEFve"},
+                    Utf8Case{"CodePageExtras",
+                             "\xE2\x80\x9Cq\xE2\x80\x9D \xE2\x80\x94 \xE2\x82\xAC \xC5\x93",
+                             "\x93q\x94 \x97 \x80 \x9C"},
+                    Utf8Case{"LettersWithoutTheirAccent",
+                             "\xC5\x81\xC3\xB3"
+                             "d\xC5\xBA \xC8\x99i \xC4\x8D",
+                             "L\xF3"
+                             "dz si c"},
+                    Utf8Case{"DashesAndSpaces",
+                             "a\xE2\x80\x90"
+                             "b\xE2\x80\x89"
+                             "c\xE2\x88\x92"
+                             "d",
+                             "a-b c-d"},
+                    Utf8Case{"Ligatures", "\xEF\xAC\x81ne \xEF\xAC\x84y", "fine ffly"},
+                    Utf8Case{"InvisibleMarksDropped",
+                             "a\xE2\x80\x8B"
+                             "b\xC2\xAD"
+                             "c\xEF\xBB\xBF"
+                             "e\xCC\x81",
+                             "abce"},
+                    Utf8Case{"FullWidth", "\xEF\xBC\xA1\xEF\xBC\x91\xE3\x80\x82", "A1."},
+                    Utf8Case{"NoForm", "\xE6\x97\xA5\xD0\x96 \xF0\x9F\x98\x80", "?? ?"},
+                    Utf8Case{"Malformed", "a\xC3(b\xED\xA0\x80", "a?(b???"},
+                    Utf8Case{"ControlsDropped", std::string("a\x01\x7F\xC2\x85z\tq", 8), "az\tq"}),
+    [](const testing::TestParamInfo<Utf8Case>& info) { return std::string(info.param.name); });
+
+struct HrefCase {
+    const char* name;
+    std::string from;
+    std::string href;
+    bool escapes;
+    bool outside;
+    std::string path;
+    std::string fragment;
+};
+
+class ResolveHrefTest : public testing::TestWithParam<HrefCase> {};
+
+TEST_P(ResolveHrefTest, ResolvesInsideTheBookOnly) {
+    const HrefCase& row = GetParam();
+    const std::optional<ResolvedHref> resolved = ResolveHref(row.from, row.href);
+    ASSERT_EQ(!resolved, row.escapes);
+    if (!resolved)
+        return;
+    EXPECT_EQ(resolved->outside, row.outside);
+    if (row.outside)
+        return;
+    EXPECT_EQ(resolved->path, row.path);
+    EXPECT_EQ(resolved->fragment, row.fragment);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ResolveHrefTest,
+    testing::Values(
+        HrefCase{"Sibling", "a/b.xhtml", "c.xhtml#x", false, false, "a/c.xhtml", "x"},
+        HrefCase{"FragmentOnly", "a/b.xhtml", "#top", false, false, "a/b.xhtml", "top"},
+        HrefCase{"UpOne", "a/b/c.xhtml", "../d%20e.png", false, false, "a/d e.png", ""},
+        HrefCase{"DotSegments", "a/b.xhtml", "./x/../y.xhtml", false, false, "a/y.xhtml", ""},
+        HrefCase{"ClimbsOut", "a/b.xhtml", "../../etc/passwd", true, false, "", ""},
+        HrefCase{"Absolute", "a/b.xhtml", "/etc/passwd", true, false, "", ""},
+        HrefCase{"EscapedClimb", "a/b.xhtml", "%2e%2e/%2e%2e/x", true, false, "", ""},
+        HrefCase{"Web", "a/b.xhtml", "https://example.org/x", false, true, "", ""},
+        HrefCase{"Mail", "a/b.xhtml", "mailto:someone@example.org", false, true, "", ""},
+        HrefCase{"NetworkPath", "a/b.xhtml", "//example.org/x", false, true, "", ""}),
+    [](const testing::TestParamInfo<HrefCase>& info) { return std::string(info.param.name); });
+
+struct HtmlCase {
+    const char* name;
+    std::string body;
+    // The blocks, "level:text" each, joined by "|"; pictures as "picture".
+    std::string blocks;
+};
+
+class ConvertHtmlTest : public testing::TestWithParam<HtmlCase> {};
+
+TEST_P(ConvertHtmlTest, ReadsTheBlocks) {
+    const HtmlDocument document = ConvertHtml(
+        "text/chapter.xhtml", "<html><head><title>T</title><style>p{}</style></head><body>" +
+                                  GetParam().body + "</body></html>");
+    std::string blocks;
+    for (const TextBlock& block : document.blocks) {
+        if (!blocks.empty())
+            blocks += "|";
+        blocks += block.picture >= 0 ? "picture" : std::to_string(block.level) + ":" + block.text;
+    }
+    EXPECT_EQ(blocks, GetParam().blocks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConvertHtmlTest,
+    testing::Values(
+        HtmlCase{"WhitespaceCollapsed", "<p>  one \n\t two  <b> three</b> </p>", "0:one two three"},
+        HtmlCase{"NoBlankAddedBetweenElements", "<p>un<i>believ</i>able</p>", "0:unbelievable"},
+        HtmlCase{"Entities", "<p>&lt;tag&gt; &amp; &eacute;t&eacute; &#8212; &nbsp;x</p>",
+                 "0:<tag> & \xE9t\xE9 \x97 \xA0x"},
+        HtmlCase{"Headings", "<h1>A</h1><h2>B</h2><h3>C</h3><h5>E</h5><p>text</p>",
+                 "1:A|2:B|3:C|3:E|0:text"},
+        HtmlCase{"BreaksAndDivisions", "<div>one<br/>two</div><blockquote>three</blockquote>",
+                 "0:one|0:two|0:three"},
+        HtmlCase{"Lists", "<ul><li>a</li><li>b</li></ul><ol><li>c</li><li>d</li></ol>",
+                 "0:\x95 a|0:\x95 b|0:1. c|0:2. d"},
+        HtmlCase{"PreformattedLines", "<pre>$ make\n$ make install\n</pre>",
+                 "0:$ make|0:$ make install"},
+        HtmlCase{"TableRows",
+                 "<table><tr><th>Name</th><th>Size</th></tr>"
+                 "<tr><td>a</td><td>1</td></tr></table>",
+                 "0:Name Size|0:a 1"},
+        HtmlCase{"ScriptsAndLabelsSkipped", "<script>var x;</script><p><label>12</label>Text</p>",
+                 "0:Text"},
+        HtmlCase{"Images", "<p>Before<img src=\"x.png\" alt=\"X\"/>after</p>",
+                 "0:Before|picture|0:after"},
+        HtmlCase{"MissingEndTags", "<p>one<p>two<div>three", "0:one|0:two|0:three"}),
+    [](const testing::TestParamInfo<HtmlCase>& info) { return std::string(info.param.name); });
+
+TEST(ConvertHtml, KeepsAnchorsLinksAndStyles) {
+    const HtmlDocument document =
+        ConvertHtml("text/a.xhtml", "<p id=\"first\">See <a href=\"b.xhtml#x\">there</a> and "
+                                    "<a href=\"http://example.org\">away</a>.</p>"
+                                    "<p><strong>Bold</strong> <em>it</em></p><a name=\"end\"/>");
+    ASSERT_EQ(document.blocks.size(), 2u);
+    EXPECT_EQ(document.anchors.at("first"), 0u);
+    EXPECT_EQ(document.anchors.at("end"), 2u); // after the last block
+    ASSERT_EQ(document.links.size(), 1u);
+    EXPECT_EQ(document.links[0].path, "text/b.xhtml");
+    EXPECT_EQ(document.links[0].fragment, "x");
+    const TextBlock& first = document.blocks[0];
+    ASSERT_EQ(first.styles.size(), 3u);
+    EXPECT_EQ(first.styles[1].at, 4u);
+    EXPECT_EQ(first.styles[1].style.link, 0);
+    EXPECT_EQ(first.styles[2].style.link, -1); // the outside link is text
+    const TextBlock& second = document.blocks[1];
+    EXPECT_TRUE(second.styles[0].style.bold);
+    EXPECT_TRUE(second.styles.back().style.italic);
+}
+
+// A block of text with styles, built by hand.
+struct Styled {
+    std::string text;
+    std::vector<TextBlock::StyleChange> styles;
+};
+
+struct MarkupCase {
+    const char* name;
+    Styled block;
+    std::vector<int> linkPage;
+    std::string markup;  // expected exactly; empty when only the text is checked
+    std::string visible; // expected visible text; empty for the block's own text
+};
+
+TextStyle Bold() {
+    TextStyle style;
+    style.bold = true;
+    return style;
+}
+
+TextStyle Link(int link) {
+    TextStyle style;
+    style.link = link;
+    return style;
+}
+
+std::string Words(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += (i ? " word" : "word") + std::to_string(i);
+    return text;
+}
+
+class StyledMarkupTest : public testing::TestWithParam<MarkupCase> {};
+
+// The reader, reading the markup with its own tokenizer and spacing rules,
+// sees exactly the block's text: nothing cut, no blank lost or added.
+TEST_P(StyledMarkupTest, TheReaderSeesTheTextAsItWas) {
+    const MarkupCase& row = GetParam();
+    TextBlock block;
+    block.text = row.block.text;
+    block.styles = row.block.styles;
+    const std::string markup = StyledMarkup(block, 0, block.text.size(), row.linkPage);
+    if (!row.markup.empty()) {
+        EXPECT_EQ(markup, row.markup);
+    }
+    EXPECT_EQ(VisibleText(markup), row.visible.empty() ? block.text : row.visible);
+}
+
+const std::string kLongWord(600, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StyledMarkupTest,
+    testing::Values(MarkupCase{"Plain", {"Just text.", {}}, {}, "Just text. ", ""},
+                    MarkupCase{"StyleEndingBeforePunctuation",
+                               {"The quick, fox", {{0, {}}, {4, Bold()}, {9, {}}}},
+                               {},
+                               "The <B>quick, </B>fox ",
+                               ""},
+                    MarkupCase{"StyleInsideAWord",
+                               {"unbelievable", {{0, {}}, {2, Bold()}, {8, {}}}},
+                               {},
+                               "unbelievable ",
+                               ""},
+                    MarkupCase{"LinkToAPage",
+                               {"See there now", {{0, {}}, {4, Link(0)}, {9, {}}}},
+                               {7},
+                               "See <A href=page7>there </A>now ",
+                               ""},
+                    MarkupCase{"LinkWithoutAPageIsText",
+                               {"See there now", {{0, {}}, {4, Link(0)}, {9, {}}}},
+                               {-1},
+                               "See there now ",
+                               ""},
+                    MarkupCase{"LessThanSigns",
+                               {"a<b x < y z<", {}},
+                               {},
+                               "a\x8B"
+                               "b x < y z< ",
+                               "a\x8B"
+                               "b x < y z<"},
+                    MarkupCase{"LongTextCutAtBlanks", {Words(400), {}}, {}, "", ""},
+                    MarkupCase{"LongTextInBold", {Words(300), {{0, Bold()}}}, {}, "", ""},
+                    MarkupCase{"WordLongerThanAPiece",
+                               {"a " + kLongWord + " b", {}},
+                               {},
+                               "",
+                               "a " + kLongWord.substr(0, 511) + " " + kLongWord.substr(511) +
+                                   " b"}),
+    [](const testing::TestParamInfo<MarkupCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace ulklibrary

@@ -1,0 +1,95 @@
+#include "Windows1252.h"
+
+#include <cstdint>
+
+namespace windows1252 {
+
+namespace {
+
+unsigned char Byte(char c) {
+    return static_cast<unsigned char>(c);
+}
+
+} // namespace
+
+char FoldCase(char byte) {
+    const unsigned char b = Byte(byte);
+    if (b >= 'A' && b <= 'Z')
+        return static_cast<char>(b + 32);
+    if (b >= 0xC0 && b <= 0xDE && b != 0xD7)
+        return static_cast<char>(b + 32);
+    switch (b) {
+    case 0x8A: // S caron
+    case 0x8C: // OE
+    case 0x8E: // Z caron
+        return static_cast<char>(b + 16);
+    case 0x9F: // Y diaeresis
+        return static_cast<char>(0xFF);
+    default:
+        return byte;
+    }
+}
+
+std::string FoldCase(std::string_view text) {
+    std::string folded(text);
+    for (char& c : folded)
+        c = FoldCase(c);
+    return folded;
+}
+
+bool IsWordByte(char byte) {
+    const unsigned char b = Byte(byte);
+    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_')
+        return true;
+    if (b >= 0xC0)
+        return b != 0xD7 && b != 0xF7;
+    switch (b) {
+    case 0x8A:
+    case 0x8C:
+    case 0x8E:
+    case 0x9A:
+    case 0x9C:
+    case 0x9E:
+    case 0x9F:
+    case 0xAA:
+    case 0xB5:
+    case 0xBA:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsWhitespace(char byte) {
+    const unsigned char b = Byte(byte);
+    return b == ' ' || (b >= 9 && b <= 13);
+}
+
+std::string ToUtf8(std::string_view text) {
+    std::string utf8;
+    utf8.reserve(text.size() + text.size() / 8);
+    for (const char c : text) {
+        const unsigned char b = Byte(c);
+        const std::uint32_t code = IsDefined(b) ? CodePoint(b) : 0xFFFD;
+        if (code < 0x80) {
+            utf8.push_back(static_cast<char>(code));
+        } else if (code < 0x800) {
+            utf8.push_back(static_cast<char>(0xC0 | (code >> 6)));
+            utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else {
+            utf8.push_back(static_cast<char>(0xE0 | (code >> 12)));
+            utf8.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+    }
+    return utf8;
+}
+
+bool IsAscii(std::string_view text) {
+    for (const char c : text)
+        if (Byte(c) >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace windows1252

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+// Book text, notes and replies are 8-bit Windows-1252: the one table of the
+// code page, shared by the reader and the server, and the server's notion of
+// letters and case for Find and the index.
+namespace windows1252 {
+
+// Code points of 0x80..0x9F, where the code page differs from Latin-1. The
+// five bytes it leaves undefined hold the control character of the same
+// number.
+inline constexpr std::array<char16_t, 32> kHighCharacters = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+// The character a byte stands for; every byte outside 0x80..0x9F is the code
+// point of the same number.
+constexpr char16_t CodePoint(unsigned char byte) {
+    return byte >= 0x80 && byte <= 0x9F ? kHighCharacters[byte - 0x80] : char16_t{byte};
+}
+
+// False for the five bytes the code page leaves undefined.
+constexpr bool IsDefined(unsigned char byte) {
+    return byte < 0x80 || byte > 0x9F || CodePoint(byte) != byte;
+}
+
+// The lower-case form of a byte: ASCII and the Latin letters of the code page.
+char FoldCase(char byte);
+std::string FoldCase(std::string_view text);
+
+// Letters (any case), digits and "_": the bytes a whole word is made of.
+bool IsWordByte(char byte);
+
+// Tab, line feed, vertical tab, form feed, carriage return and blank.
+bool IsWhitespace(char byte);
+
+// For the trigram index, which reads UTF-8. Bytes the code page leaves
+// undefined become U+FFFD.
+std::string ToUtf8(std::string_view text);
+
+bool IsAscii(std::string_view text);
+
+} // namespace windows1252
