@@ -2,18 +2,46 @@
 
 #include "CThumbnailWnd.h"
 #include "PictureHeaderParser.h"
+#include "ThumbnailSchedule.h"
 #include "net/LibraryUrls.h"
 #include "net/ServerRequestLayer.h"
 #include "platform/MainWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/Messaging.h"
+#include "res/StringTable.h"
 #include "session/SessionState.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QScrollBar>
+#include <QStatusTipEvent>
 #include <algorithm>
 #include <new>
 #include <string_view>
+
+// The download of one thumbnail's small version; its reply comes to the
+// strip, which counts it and hands the bitmap to the window if the window
+// is still the one it was started for.
+struct ThumbnailRequest : ServerRequest {
+    unsigned fill = 0;        // the strip's clearCount when it started
+    std::size_t position = 0; // in the strip's list
+};
+
+namespace {
+
+// The page's picture headers. A reply of an earlier visit to the same page
+// passes the stale guard; its fill tells it from the visit on screen, so a
+// page never gets its list twice.
+struct PictureHeadersRequest : ServerRequest {
+    unsigned fill = 0;
+};
+
+CThumbnailWnd* AsThumbnail(CPictureWnd* picture) {
+    return dynamic_cast<CThumbnailWnd*>(picture);
+}
+
+} // namespace
 
 CPictureView::CPictureView(QWidget* parent) : QAbstractScrollArea(parent) {
     setObjectName(QStringLiteral("pictureStrip"));
@@ -39,7 +67,7 @@ void CPictureView::OnUpdate(DocumentView*, long page, std::intptr_t hintObject) 
         return;
     ClearPictures();
     const SessionState& session = Session();
-    auto* request = new (std::nothrow) ServerRequest();
+    auto* request = new (std::nothrow) PictureHeadersRequest();
     if (request == nullptr)
         return;
     const std::int32_t book = session.currentBook;
@@ -49,6 +77,7 @@ void CPictureView::OnUpdate(DocumentView*, long page, std::intptr_t hintObject) 
     request->notifyWindow = Handle();
     request->guardBook = book;
     request->guardPage = static_cast<std::int32_t>(page);
+    request->fill = clearCount;
     if (!StartServerRequestThread(request))
         delete request;
 }
@@ -68,14 +97,33 @@ void CPictureView::ClearPictures() {
         else
             delete picture;
     }
+    ClearLeftOutNotice();
+    // Downloads still running belong to the page left: they are dropped
+    // when they end and no longer hold back this page's.
+    downloadsOfThisPage = 0;
     SetScrollSize(0);
+}
+
+void CPictureView::ClearLeftOutNotice() {
+    if (leftOutNotice == nullptr)
+        return;
+    delete leftOutNotice;
+    leftOutNotice = nullptr;
+    // The status bar said it of the page left.
+    QStatusTipEvent tip{QString()};
+    QCoreApplication::sendEvent(this, &tip);
 }
 
 LRESULT CPictureView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_REQUEST_DONE:
-        ReadReply(wParam, reinterpret_cast<ServerRequest*>(lParam));
+    case WM_REQUEST_DONE: {
+        auto* request = reinterpret_cast<ServerRequest*>(lParam);
+        if (auto* download = dynamic_cast<ThumbnailRequest*>(request))
+            ThumbnailDone(wParam, download);
+        else
+            ReadReply(wParam, request);
         return 0;
+    }
     case WM_SHOW_NOTE:
     case WM_NEW_NOTE:
     case WM_DELETE_NOTE:
@@ -126,8 +174,9 @@ bool CPictureView::Holds(const CPictureWnd* picture) const {
 void CPictureView::ReadReply(WPARAM wParam, ServerRequest* request) {
     if (request == nullptr)
         return;
+    const auto* headers = dynamic_cast<const PictureHeadersRequest*>(request);
     if (wParam == 0 || IsRequestStale(*request) || request->bodyLength <= 2 ||
-        request->body == nullptr) {
+        request->body == nullptr || (headers != nullptr && headers->fill != clearCount)) {
         ReleaseServerRequest(request);
         return;
     }
@@ -141,8 +190,9 @@ void CPictureView::ReadReply(WPARAM wParam, ServerRequest* request) {
     header.page = request->guardPage;
     const std::string_view reply(static_cast<const char*>(request->body),
                                  static_cast<std::size_t>(request->bodyLength));
+    const PictureHeaderList list = PictureHeaderLines(reply, kMaxPicturesPerPage);
     int line = 0;
-    for (const std::string_view text : PictureHeaderLines(reply)) {
+    for (const std::string_view text : list.lines) {
         header.pictureIndex = ++line;
         if (ParsePictureHeader(text, header)) {
             const int height = AddPicture(header, rect);
@@ -157,8 +207,90 @@ void CPictureView::ReadReply(WPARAM wParam, ServerRequest* request) {
             return;
         }
     }
+    if (list.listed > list.lines.size())
+        total += ShowLeftOutNotice(list.lines.size(), list.listed, rect.top) + kPictureGap;
     SetScrollSize(total);
     ReleaseServerRequest(request);
+    UpdateDownloads();
+}
+
+int CPictureView::ShowLeftOutNotice(std::size_t shown, std::size_t listed, int top) {
+    ClearLeftOutNotice();
+    const QString text =
+        LoadStringResource(IDS_PICTURES_LEFT_OUT).arg(shown).arg(listed).arg(listed - shown);
+    leftOutNotice = new QLabel(text, viewport());
+    leftOutNotice->setObjectName(QStringLiteral("leftOutNotice"));
+    leftOutNotice->setWordWrap(true);
+    const int width = std::max(0, viewport()->width() - kLeftMargin - kRightMargin);
+    leftOutNotice->setGeometry(kLeftMargin, top, width, leftOutNotice->heightForWidth(width));
+    leftOutNotice->show();
+    // The status bar of the main window says it too, where it is seen
+    // without scrolling to the end of the strip.
+    QStatusTipEvent tip(text);
+    QCoreApplication::sendEvent(this, &tip);
+    return leftOutNotice->height();
+}
+
+void CPictureView::UpdateDownloads() {
+    using namespace ThumbnailSchedule;
+    const int height = viewport()->height();
+    std::vector<Span> places;
+    places.reserve(pictures.size());
+    for (const CPictureWnd* picture : pictures) {
+        const QRect place = picture->geometry();
+        places.push_back({place.top(), place.top() + place.height()});
+    }
+    for (std::size_t position = 0; position < pictures.size(); ++position) {
+        CThumbnailWnd* thumbnail = AsThumbnail(pictures[position]);
+        if (thumbnail != nullptr && !IsNearView(places[position], height))
+            thumbnail->DropBitmap();
+    }
+    for (const std::size_t position : DownloadOrder(places, height)) {
+        if (downloadsOfThisPage >= kMaxDownloadsAtOnce || downloadsRunning >= kMaxDownloadsRunning)
+            return;
+        CThumbnailWnd* thumbnail = AsThumbnail(pictures[position]);
+        if (thumbnail != nullptr && thumbnail->WantsBitmap())
+            StartDownload(*thumbnail, position);
+    }
+}
+
+void CPictureView::StartDownload(CThumbnailWnd& thumbnail, std::size_t position) {
+    auto* request = new (std::nothrow) ThumbnailRequest();
+    if (request == nullptr) {
+        thumbnail.DownloadNotStarted();
+        return;
+    }
+    request->url =
+        FormatGetSmallPictureUrl(thumbnail.Book(), thumbnail.Page(), thumbnail.PictureIndex());
+    request->bodyKind = BodyBitmap;
+    request->notifyWindow = Handle();
+    request->guardBook = thumbnail.Book();
+    request->guardPage = thumbnail.Page();
+    request->fill = clearCount;
+    request->position = position;
+    if (!StartServerRequestThread(request)) {
+        delete request;
+        thumbnail.DownloadNotStarted(); // no download runs: say so instead of waiting for good
+        return;
+    }
+    thumbnail.DownloadStarted();
+    ++downloadsRunning;
+    ++downloadsOfThisPage;
+}
+
+void CPictureView::ThumbnailDone(WPARAM wParam, ThumbnailRequest* request) {
+    --downloadsRunning;
+    CThumbnailWnd* thumbnail = nullptr;
+    if (request->fill == clearCount) {
+        --downloadsOfThisPage;
+        if (request->position < pictures.size())
+            thumbnail = AsThumbnail(pictures[request->position]);
+    }
+    if (thumbnail != nullptr)
+        thumbnail->TakeDownload(wParam, reinterpret_cast<LPARAM>(request));
+    else
+        ReleaseServerRequest(request); // the page was left, or the window is gone
+    UpdateDownloads();
 }
 
 int CPictureView::AddPicture(const PictureHeader& header, PixelRect& rect) {
@@ -184,10 +316,11 @@ bool CPictureView::viewportEvent(QEvent* event) {
 }
 
 void CPictureView::Layout(int width) {
-    if (width < 0 || pictures.empty())
+    if (width < 0 || (pictures.empty() && leftOutNotice == nullptr))
         return;
-    // The first window's place reflects the scroll position.
-    PixelRect rect = PixelRect::FromQRect(pictures.front()->geometry());
+    // The first item's place reflects the scroll position.
+    const QRect first = pictures.empty() ? leftOutNotice->geometry() : pictures.front()->geometry();
+    PixelRect rect = PixelRect::FromQRect(first);
     rect.left = kLeftMargin;
     rect.right = width - kRightMargin;
     CPictureWnd::SetShadowSize(width - kRightMargin - kLeftMargin);
@@ -197,10 +330,17 @@ void CPictureView::Layout(int width) {
         total += rect.Height() + kPictureGap;
         rect.top = rect.bottom + kPictureGap;
     }
+    if (leftOutNotice != nullptr) {
+        const int noticeWidth = std::max(0, rect.Width());
+        leftOutNotice->setGeometry(kLeftMargin, rect.top, noticeWidth,
+                                   leftOutNotice->heightForWidth(noticeWidth));
+        total += leftOutNotice->height() + kPictureGap;
+    }
     // Scrolled, with the column now ending above the bottom: the scroll bar
     // takes the new, smaller range back to its end, and moving there shifts
     // the windows down by the gap (scrollContentsBy).
     SetScrollSize(total);
+    UpdateDownloads();
 }
 
 void CPictureView::SetScrollSize(int total) {
@@ -216,6 +356,9 @@ void CPictureView::scrollContentsBy(int, int dy) {
     // The windows are children of the viewport: scrolling moves them.
     for (CPictureWnd* picture : pictures)
         picture->move(picture->pos() + QPoint(0, dy));
+    if (leftOutNotice != nullptr)
+        leftOutNotice->move(leftOutNotice->pos() + QPoint(0, dy));
+    UpdateDownloads();
 }
 
 void CPictureView::focusInEvent(QFocusEvent* event) {

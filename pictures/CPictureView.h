@@ -6,18 +6,25 @@
 #include "platform/MessageWindow.h"
 
 #include <QAbstractScrollArea>
+#include <cstddef>
 #include <mutex>
 #include <vector>
 
 class CPictureWnd;
+class CThumbnailWnd;
+class QLabel;
 struct ServerRequest;
+struct ThumbnailRequest;
 
 // The picture strip on the right: the pictures of the current page as a
 // column of thumbnails, each as wide as the strip. On a page change it
 // empties itself and asks the server for the page's picture headers on a
-// worker thread; the reply becomes one thumbnail per bitmap picture. It
-// passes its pictures' note requests on to the main window and remembers
-// whose note is open.
+// worker thread; the reply becomes one thumbnail per bitmap picture, up to
+// kMaxPicturesPerPage lines, and a last item says how many were left out.
+// It downloads the small versions of the thumbnails near the visible part,
+// a few at a time, and frees those that move far from it. It passes its
+// pictures' note requests on to the main window and remembers whose note
+// is open.
 class CPictureView : public QAbstractScrollArea, public MessageWindow, public DocumentView {
     Q_OBJECT
 
@@ -26,6 +33,17 @@ public:
     static constexpr int kRightMargin = 5;
     static constexpr int kPictureGap = 4; // above the first picture and between two
     static constexpr int kFirstChildId = 300;
+    // Lines of a page's picture list read; the rest are counted, not shown.
+    // A book page has a few dozen pictures at most, and every line read may
+    // cost a window and a message box.
+    static constexpr std::size_t kMaxPicturesPerPage = 100;
+    // Small versions of the current page downloading at once: as many as
+    // the connection keeps handles alive for, so each reuses a connection.
+    static constexpr int kMaxDownloadsAtOnce = 4;
+    // Downloads running in all, with those of pages already left (they stop
+    // at their next chunk, or when the server stalls, at the time-out):
+    // what bounds the worker threads while the user turns pages.
+    static constexpr int kMaxDownloadsRunning = 3 * kMaxDownloadsAtOnce;
 
     explicit CPictureView(QWidget* parent = nullptr);
     ~CPictureView() override;
@@ -45,6 +63,10 @@ public:
     CPictureWnd* CurrentPicture() const { return currentPicture; }
     // The height the strip scrolls over.
     int TotalHeight() const { return totalHeight; }
+    int DownloadsRunning() const { return downloadsRunning; }
+    int DownloadsOfThisPage() const { return downloadsOfThisPage; }
+    // The last item of a page whose list was cut; null when none was.
+    const QLabel* LeftOutNotice() const { return leftOutNotice; }
 
 protected:
     bool viewportEvent(QEvent* event) override;
@@ -54,6 +76,13 @@ protected:
 
 private:
     void ReadReply(WPARAM wParam, ServerRequest* request);
+    // Puts the notice of a cut list at top; returns its height.
+    int ShowLeftOutNotice(std::size_t shown, std::size_t listed, int top);
+    void ClearLeftOutNotice();
+    // Frees the bitmaps far from the view and starts the downloads near it.
+    void UpdateDownloads();
+    void StartDownload(CThumbnailWnd& thumbnail, std::size_t position);
+    void ThumbnailDone(WPARAM wParam, ThumbnailRequest* request);
     void Layout(int width);
     void SetScrollSize(int total);
     bool Holds(const CPictureWnd* picture) const;
@@ -63,6 +92,9 @@ private:
     std::vector<CPictureWnd*> pictures; // owned; in reply order
     CPictureWnd* currentPicture = nullptr;
     int totalHeight = 0;
+    QLabel* leftOutNotice = nullptr; // a child of the viewport
+    int downloadsRunning = 0;
+    int downloadsOfThisPage = 0;
     // Counts emptyings, so a fill interrupted by a page change can tell.
     unsigned clearCount = 0;
     // Held while the list is emptied or filled; the filling thread may

@@ -4,8 +4,6 @@
 #include "CPicturePropertiesDlg.h"
 #include "DownloadStatus.h"
 #include "net/BitmapReply.h"
-#include "net/LibraryUrls.h"
-#include "net/ServerRequestLayer.h"
 #include "platform/MessageBox.h"
 #include "res/StringTable.h"
 
@@ -41,24 +39,7 @@ bool CThumbnailWnd::Create(const PictureHeader& header, PixelRect& rect, QWidget
     largeSize = header.largeSize;
     largeWidth = header.largeWidth;
     largeHeight = header.largeHeight;
-    downloading = true;
-    if (!CPictureWnd::Create(header, rect, parentWidget, parentWindow, childId))
-        return false;
-
-    auto* request = new (std::nothrow) ServerRequest();
-    if (request == nullptr)
-        return false;
-    request->url = FormatGetSmallPictureUrl(header.book, header.page, header.pictureIndex);
-    request->bodyKind = BodyBitmap;
-    request->notifyWindow = Handle();
-    request->guardBook = header.book;
-    request->guardPage = header.page;
-    if (!StartServerRequestThread(request)) {
-        delete request;
-        downloading = false; // no download runs: say so instead of waiting for good
-        return false;
-    }
-    return true;
+    return CPictureWnd::Create(header, rect, parentWidget, parentWindow, childId);
 }
 
 void CThumbnailWnd::DestroyWindow() {
@@ -71,15 +52,31 @@ void CThumbnailWnd::DestroyWindow() {
     CPictureWnd::DestroyWindow();
 }
 
-void CThumbnailWnd::OnRequestDone(WPARAM wParam, LPARAM lParam) {
-    downloadFailed = !TakeDownloadedPicture(wParam, lParam, bitmap, image);
-    downloading = false;
+void CThumbnailWnd::DownloadNotStarted() {
+    state = State::Failed;
     update();
 }
 
+void CThumbnailWnd::TakeDownload(WPARAM wParam, LPARAM lParam) {
+    state = TakeDownloadedPicture(wParam, lParam, bitmap, image) ? State::Shown : State::Failed;
+    update();
+}
+
+void CThumbnailWnd::OnRequestDone(WPARAM wParam, LPARAM lParam) {
+    TakeDownload(wParam, lParam);
+}
+
+void CThumbnailWnd::DropBitmap() {
+    if (state != State::Shown)
+        return;
+    bitmap.reset();
+    image = QImage();
+    state = State::Waiting;
+}
+
 void CThumbnailWnd::DrawPicture(QPainter& painter, const PixelRect& rect) {
-    if (downloading || downloadFailed) {
-        DrawDownloadStatus(painter, rect, downloading);
+    if (state != State::Shown) {
+        DrawDownloadStatus(painter, rect, state != State::Failed);
         return;
     }
     if (!bitmap || rect.Width() <= 0 || rect.Height() <= 0)
@@ -123,7 +120,7 @@ std::unique_ptr<CPicturePropertiesDlg> CThumbnailWnd::MakePropertiesDialog() con
     auto dialog = std::make_unique<CPicturePropertiesDlg>(window());
     const auto bytes = [](int value) { return QStringLiteral("%1 bytes").arg(value); };
     dialog->fileType = QStringLiteral("Bitmap");
-    if (!downloading && !downloadFailed && bitmap) {
+    if (state == State::Shown && bitmap) {
         dialog->thumbnailWidth = bytes(InfoField(*bitmap, DeviceIndependentBitmap::kWidthOffset));
         dialog->thumbnailHeight = bytes(InfoField(*bitmap, DeviceIndependentBitmap::kHeightOffset));
         dialog->thumbnailSize =

@@ -9,10 +9,11 @@ struct BitmapReply;
 class CLargePictureDlg;
 class CPicturePropertiesDlg;
 
-// The picture window of the strip: downloads the small version of its
-// picture when it is created and draws it stretched with a thin black
-// frame; selecting it opens the large view (the large version when the
-// server has one), deselecting closes it.
+// The picture window of the strip: draws the small version of its picture
+// stretched with a thin black frame; selecting it opens the large view (the
+// large version when the server has one), deselecting closes it. The strip
+// downloads the small version when the window comes near the visible part
+// and hands it over, and takes it back when the window leaves again.
 class CThumbnailWnd : public CPictureWnd {
     Q_OBJECT
 
@@ -28,8 +29,18 @@ public:
     // The Properties dialog of this picture, filled in and not yet shown.
     std::unique_ptr<CPicturePropertiesDlg> MakePropertiesDialog() const;
 
-    bool IsDownloading() const { return downloading; }
-    bool DownloadFailed() const { return downloadFailed; }
+    // No bitmap, no download running and none failed: the strip may start one.
+    bool WantsBitmap() const { return state == State::Waiting; }
+    // The strip started the download of the small version, or could not.
+    void DownloadStarted() { state = State::Downloading; }
+    void DownloadNotStarted();
+    // What the download's WM_REQUEST_DONE delivered (the record is released).
+    void TakeDownload(WPARAM wParam, LPARAM lParam);
+    // Frees the bitmap of a window far from the view; it waits for another.
+    void DropBitmap();
+
+    bool IsDownloading() const { return state == State::Downloading; }
+    bool DownloadFailed() const { return state == State::Failed; }
     const BitmapReply* Bitmap() const { return bitmap.get(); }
     CLargePictureDlg* LargeDialog() const { return largeDialog; }
 
@@ -41,10 +52,11 @@ protected:
     void ShowProperties() override;
 
 private:
+    enum class State { Waiting, Downloading, Shown, Failed };
+
     std::unique_ptr<BitmapReply> bitmap;
     QImage image; // the bitmap's pixels, converted once for painting
-    bool downloading = false;
-    bool downloadFailed = true;
+    State state = State::Waiting;
     int largeSize = 0;
     int largeWidth = 0;
     int largeHeight = 0;

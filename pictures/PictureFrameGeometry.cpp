@@ -1,5 +1,6 @@
 #include "PictureFrameGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace PictureFrameGeometry {
@@ -22,7 +23,9 @@ int FittedBottom(const PixelRect& rect, double aspectRatio, int shadow) {
     const int width = rect.Width() - shadow;
     if (width <= 0 || !(aspectRatio > 0.0))
         return rect.top;
-    return rect.top + static_cast<int>(width / aspectRatio) + kCaptionHeight + shadow + kTopStrip;
+    const double height = std::min(
+        {width / aspectRatio, width * double{kMaxHeightPerWidth}, double{kMaxPictureHeight}});
+    return rect.top + static_cast<int>(height) + kCaptionHeight + shadow + kTopStrip;
 }
 
 PixelRect PictureRect(int width, int height, bool selected, int shadow) {

@@ -15,6 +15,10 @@ constexpr int kSmallMarkerSize = 16;
 constexpr int kLargeMarkerSize = 32;
 // A picture area under this many pixels wide or high gets the small marker.
 constexpr int kLargeMarkerThreshold = 48;
+// The proportions come from the server: a picture area is at most this many
+// times as high as wide, and never higher than a window can be.
+constexpr int kMaxHeightPerWidth = 16;
+constexpr int kMaxPictureHeight = 1 << 24;
 
 // The shadow size for the width the strip has for its windows:
 // trunc(sqrt(width * 0.2)), and 0 for a strip narrower than its margins.
@@ -23,6 +27,7 @@ int ShadowSizeFor(int availableWidth);
 // The rectangle's bottom for a picture of the given proportions (width per
 // height) filling its width: picture height plus caption band, shadow and
 // top strip; a rectangle no wider than the shadow gets no height at all.
+// The picture's height is bounded by kMaxHeightPerWidth and kMaxPictureHeight.
 int FittedBottom(const PixelRect& rect, double aspectRatio, int shadow);
 
 // The picture area of a window whose client area is width x height: raised

@@ -6,20 +6,26 @@
 #include <limits>
 
 std::vector<std::string_view> PictureHeaderLines(std::string_view reply) {
-    std::vector<std::string_view> lines;
+    return PictureHeaderLines(reply, reply.size()).lines;
+}
+
+PictureHeaderList PictureHeaderLines(std::string_view reply, std::size_t maxLines) {
+    PictureHeaderList list;
     if (reply.size() <= 2)
-        return lines;
+        return list;
     std::size_t start = 0;
     while (start < reply.size()) {
         const std::size_t end = reply.find('\n', start);
         if (end == std::string_view::npos)
             break; // a last line without a line feed is not read
-        lines.push_back(reply.substr(start, end - start));
+        if (list.lines.size() < maxLines)
+            list.lines.push_back(reply.substr(start, end - start));
+        ++list.listed;
         start = end + 1;
         if (start < reply.size() && (reply[start] == '\r' || reply[start] == '\n'))
             break;
     }
-    return lines;
+    return list;
 }
 
 std::int32_t PictureTypeOf(std::string_view field) {

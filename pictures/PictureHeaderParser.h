@@ -2,6 +2,7 @@
 
 #include "PictureHeader.h"
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,14 @@
 // or another line feed), and a last line without a line feed is not read.
 // A reply of 2 bytes or less holds no lines.
 std::vector<std::string_view> PictureHeaderLines(std::string_view reply);
+
+// The first maxLines lines of a reply, and how many lines the whole list
+// holds (the same ends apply), for a reader that keeps only so many.
+struct PictureHeaderList {
+    std::vector<std::string_view> lines;
+    std::size_t listed = 0;
+};
+PictureHeaderList PictureHeaderLines(std::string_view reply, std::size_t maxLines);
 
 // Fills fields 1 to 9 of header from one line; false when a field is
 // missing (header may then be partly filled).

@@ -29,6 +29,8 @@ const QHash<unsigned, QString>& Table() {
         {IDS_CHANGES_NOT_STORED,
          QStringLiteral("Your changes could not be stored on the library server. They are "
                         "kept: check the connection and save again.")},
+        {IDS_PICTURES_LEFT_OUT,
+         QStringLiteral("The strip shows the first %1 of this page's %2 pictures (%3 left out).")},
 
         {ID_CONNECT_TO_LIBRARY, QStringLiteral("Connect to an ULK library\nConnect")},
         {ID_GO_TO_HOME_PAGE, QStringLiteral("Go to library home page\nHome page")},

@@ -48,6 +48,7 @@ enum ResourceId : unsigned {
     IDS_NOTE_NOT_LOADED = 61212,
     IDS_HIGHLIGHTS_NOT_SAVED = 61213,
     IDS_CHANGES_NOT_STORED = 61220, // the Save command could not store everything
+    IDS_PICTURES_LEFT_OUT = 61230,  // a page lists more pictures than the strip shows
 };
 
 // The text of a string resource; empty for an id the table does not hold.

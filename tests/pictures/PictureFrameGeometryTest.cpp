@@ -20,7 +20,10 @@ TEST(FitRect, HeightIsPictureCaptionShadowAndTopStrip) {
                               FitCase{105, 0.5, 5, 200 + 14 + 5 + 3},
                               FitCase{10, 3.0, 5, 1 + 14 + 5 + 3}, // 5 / 3 truncated
                               FitCase{5, 1.0, 5, 0},               // no wider than the shadow
-                              FitCase{3, 1.0, 5, 0}, FitCase{20, 1.0, 0, 20 + 14 + 3}}) {
+                              FitCase{3, 1.0, 5, 0}, FitCase{20, 1.0, 0, 20 + 14 + 3},
+                              // Proportions from a hostile reply: 1 x 2^31 pixels.
+                              FitCase{100, 1.0 / 2147483647, 4, 96 * 16 + 14 + 4 + 3},
+                              FitCase{2000000, 0.01, 0, (1 << 24) + 14 + 3}}) {
         const PixelRect rect{7, 30, 7 + row.width, 999};
         EXPECT_EQ(FittedBottom(rect, row.aspectRatio, row.shadow) - rect.top, row.height)
             << row.width << " wide, ratio " << row.aspectRatio;

@@ -37,6 +37,35 @@ INSTANTIATE_TEST_SUITE_P(
                     LinesCase{"EmptyFirstLineIsRead", "\nabc", Lines{""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct CutCase {
+    const char* name;
+    std::string reply;
+    std::size_t maxLines;
+    Lines lines;
+    std::size_t listed;
+};
+void PrintTo(const CutCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class CutHeaderList : public testing::TestWithParam<CutCase> {};
+
+TEST_P(CutHeaderList, KeepsTheFirstLinesAndCountsTheWholeList) {
+    const PictureHeaderList list = PictureHeaderLines(GetParam().reply, GetParam().maxLines);
+    EXPECT_EQ(list.lines, GetParam().lines);
+    EXPECT_EQ(list.listed, GetParam().listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, CutHeaderList,
+    testing::Values(CutCase{"ShorterThanTheCap", "a\nb\n", 3, Lines{"a", "b"}, 2},
+                    CutCase{"AsLongAsTheCap", "a\nb\nc\n", 3, Lines{"a", "b", "c"}, 3},
+                    CutCase{"LongerThanTheCap", "a\nb\nc\nd\ne\n", 2, Lines{"a", "b"}, 5},
+                    CutCase{"TheRestEndsAtAnEmptyLine", "a\nb\nc\n\nd\n", 1, Lines{"a"}, 3},
+                    CutCase{"TheRestNeedsItsLineFeeds", "a\nb\nc", 1, Lines{"a"}, 2},
+                    CutCase{"NoLines", "\r\n", 1, Lines{}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(PictureHeader, NineFieldsFillTheHeader) {
     PictureHeader header;
     ASSERT_TRUE(ParsePictureHeader("Fig 1,DIB,n,0,0,100,50,400,200\r", header));

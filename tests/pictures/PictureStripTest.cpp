@@ -14,11 +14,18 @@
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/MessageBoxRecorder.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStatusBar>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -354,6 +361,37 @@ TEST_F(ScriptedStrip, AScrolledColumnThatShrinksEndsAtTheBottom) {
     }
 }
 
+// Keeps the first picture-header reply that comes instead of reading it,
+// so a test can hand it over later, when the page has been visited again.
+class HeaderHoldingStrip : public CPictureView {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        auto* request = reinterpret_cast<ServerRequest*>(lParam);
+        if (held == nullptr && message == WM_REQUEST_DONE && request != nullptr &&
+            request->bodyKind == BodyText) {
+            held = request;
+            return 0;
+        }
+        return CPictureView::WindowProc(message, wParam, lParam);
+    }
+    ServerRequest* held = nullptr;
+};
+
+TEST_F(ScriptedStrip, TheListOfAnEarlierVisitToThePageIsNotReadAgain) {
+    ScriptedReply list;
+    list.body = "A,DIB,n,0,0,10,10,0,0\nB,DIB,n,0,0,10,10,0,0\n";
+    server.SetDefaultReply(list);
+    HeaderHoldingStrip visited;
+    visited.resize(210, 400);
+    visited.show();
+    visited.OnUpdate(nullptr, 2, 4);
+    ASSERT_TRUE(RunUntil([&] { return visited.held != nullptr; }));
+    visited.OnUpdate(nullptr, 2, 4); // left and back, while the first reply was on its way
+    ASSERT_TRUE(RunUntil([&] { return visited.Pictures().size() == 2; }));
+    visited.CPictureView::WindowProc(WM_REQUEST_DONE, 1, reinterpret_cast<LPARAM>(visited.held));
+    EXPECT_EQ(visited.Pictures().size(), 2u);
+}
+
 TEST_F(ScriptedStrip, ArrowsMoveBetweenPicturesAndEnterOpensTheView) {
     Read("A,DIB,n,0,0,10,10,0,0\nB,DIB,n,0,0,10,10,0,0\nC,DIB,n,0,0,10,10,0,0\n");
     ASSERT_EQ(strip.Pictures().size(), 3u);
@@ -369,6 +407,199 @@ TEST_F(ScriptedStrip, ArrowsMoveBetweenPicturesAndEnterOpensTheView) {
     QTest::keyClick(strip.Pictures()[1], Qt::Key_Return);
     EXPECT_TRUE(strip.Pictures()[1]->IsSelected());
     EXPECT_NE(Thumbnail(strip, 1)->LargeDialog(), nullptr);
+}
+
+// A page whose picture list is far longer than a book's, in a main window
+// (for its status bar), against a server that answers every small picture
+// with a 40 x 10 bitmap: windows 71 pixels high, about 11 of them within a
+// viewport height of the strip's 420 visible pixels.
+class LongPictureList : public testing::Test {
+protected:
+    static constexpr std::int32_t kListBook = 4;
+    static constexpr std::int32_t kListPage = 9; // no former test's late request asks for it
+    static constexpr int kAtOnce = CPictureView::kMaxDownloadsAtOnce;
+
+    void SetUp() override {
+        Session().serverHost = server.HostAndPort();
+        Session().currentBook = kListBook;
+        Session().currentPage = kListPage;
+        ASSERT_EQ(ConnectToServer(), 0);
+        ScriptedReply bitmap;
+        BitmapFileBuilder builder;
+        builder.width = 40;
+        builder.height = 10;
+        builder.pixels.assign(BitmapFileBuilder::RowBytes(40, 24) * 10, '\x40');
+        bitmap.body = builder.File();
+        bitmap.gate = gate;
+        server.SetDefaultReply(bitmap);
+        window.setCentralWidget(strip);
+        window.statusBar();
+        window.resize(210, 440);
+        window.show();
+        ASSERT_TRUE(RunUntil([&] { return strip->viewport()->height() > 300; }));
+    }
+    void TearDown() override {
+        gate->Open();
+        DisconnectFromServer();
+    }
+
+    static std::string PictureList(std::size_t lines) {
+        std::string list;
+        for (std::size_t line = 1; line <= lines; ++line)
+            list.append("P").append(std::to_string(line)).append(",DIB,n,0,0,40,10,0,0\n");
+        return list;
+    }
+    void Read(std::size_t lines, std::int32_t page = kListPage) {
+        strip->WindowProc(
+            WM_REQUEST_DONE, 1,
+            reinterpret_cast<LPARAM>(DeliveredHeaders(PictureList(lines), kListBook, page)));
+    }
+    // The pictures of the page the server was asked for, in arrival order.
+    std::vector<int> Requested(std::int32_t page = kListPage) const {
+        const std::string prefix =
+            "/ULKLibrary.dll?GetSmallPicture?Book=4&Page=" + std::to_string(page) + "&Index=";
+        std::vector<int> indices;
+        for (const RecordedRequest& request : server.Requests()) {
+            if (request.target.starts_with(prefix))
+                indices.push_back(std::stoi(request.target.substr(prefix.size())));
+        }
+        return indices;
+    }
+    // Within one viewport height above or below the visible part.
+    bool NearTheView(const CPictureWnd* picture) const {
+        const int height = strip->viewport()->height();
+        const QRect place = picture->geometry();
+        return place.top() < 2 * height && place.bottom() + 1 > -height;
+    }
+    bool DownloadsEnded() {
+        return RunUntil([&] { return strip->DownloadsRunning() == 0; });
+    }
+    // Every picture near the view has its bitmap, no other was asked for,
+    // and far from the view none keeps one.
+    void ExpectBitmapsExactlyNearTheView(std::int32_t page = kListPage) {
+        const std::vector<int> requested = Requested(page);
+        const std::set<int> asked(requested.begin(), requested.end());
+        for (const CPictureWnd* picture : strip->Pictures()) {
+            const auto* thumbnail = static_cast<const CThumbnailWnd*>(picture);
+            const bool near = NearTheView(picture);
+            EXPECT_EQ(thumbnail->Bitmap() != nullptr, near) << picture->PictureIndex();
+            if (near) {
+                EXPECT_TRUE(asked.contains(picture->PictureIndex())) << picture->PictureIndex();
+            }
+        }
+        for (const int index : asked)
+            EXPECT_LE(index, static_cast<int>(strip->Pictures().size()));
+    }
+    QString LeftOutText(std::size_t shown, std::size_t listed) {
+        return QStringLiteral("The strip shows the first %1 of this page's %2 pictures (%3 "
+                              "left out).")
+            .arg(shown)
+            .arg(listed)
+            .arg(listed - shown);
+    }
+
+    LoopbackHttpServer server;
+    std::shared_ptr<ReplyGate> gate = std::make_shared<ReplyGate>();
+    MessageBoxRecorder boxes;
+    QMainWindow window;
+    CPictureView* strip = new CPictureView(); // the window's
+};
+
+struct ListCase {
+    const char* name;
+    std::size_t lines;
+};
+void PrintTo(const ListCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class CutPictureList : public LongPictureList, public testing::WithParamInterface<ListCase> {};
+
+TEST_P(CutPictureList, BoundsWindowsAndDownloadsAndSaysHowManyWereLeftOut) {
+    const std::size_t lines = GetParam().lines;
+    const std::size_t shown = std::min(lines, CPictureView::kMaxPicturesPerPage);
+    Read(lines);
+    ASSERT_EQ(strip->Pictures().size(), shown);
+    EXPECT_EQ(strip->Pictures().back()->PictureIndex(), static_cast<int>(shown));
+
+    // The replies are held: the first pictures are on the way, a few at once.
+    EXPECT_EQ(strip->DownloadsRunning(), kAtOnce);
+    ASSERT_TRUE(server.WaitForRequests(kAtOnce));
+    std::vector<int> first = Requested();
+    std::sort(first.begin(), first.end());
+    EXPECT_EQ(first, (std::vector<int>{1, 2, 3, 4}));
+    gate->Open();
+    ASSERT_TRUE(DownloadsEnded());
+    ExpectBitmapsExactlyNearTheView();
+
+    const QLabel* notice = strip->LeftOutNotice();
+    if (lines == shown) {
+        EXPECT_EQ(notice, nullptr);
+        EXPECT_TRUE(window.statusBar()->currentMessage().isEmpty());
+        return;
+    }
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), LeftOutText(shown, lines));
+    EXPECT_EQ(window.statusBar()->currentMessage(), LeftOutText(shown, lines));
+    // The last item of the column.
+    EXPECT_TRUE(notice->isVisibleTo(strip));
+    EXPECT_EQ(notice->geometry().top(),
+              strip->Pictures().back()->geometry().bottom() + 1 + CPictureView::kPictureGap);
+    EXPECT_EQ(strip->TotalHeight(), notice->geometry().bottom() + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, CutPictureList,
+                         testing::Values(ListCase{"AsLongAsShown",
+                                                  CPictureView::kMaxPicturesPerPage},
+                                         ListCase{"OneMore", CPictureView::kMaxPicturesPerPage + 1},
+                                         ListCase{"AHundredThousand", 100000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LongPictureList, ScrollingRequestsThePicturesComingNearAndFreesThoseLeftFar) {
+    gate->Open();
+    Read(100000);
+    ASSERT_TRUE(DownloadsEnded());
+    const std::size_t before = Requested().size();
+    QScrollBar* bar = strip->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(DownloadsEnded());
+    const std::vector<int> requested = Requested();
+    ASSERT_GT(requested.size(), before);
+    EXPECT_EQ(std::set<int>(requested.begin(), requested.end()).size(), requested.size());
+    ExpectBitmapsExactlyNearTheView();
+    EXPECT_NE(Thumbnail(*strip, strip->Pictures().size() - 1)->Bitmap(), nullptr);
+    EXPECT_EQ(Thumbnail(*strip, 0)->Bitmap(), nullptr);
+    // The notice ends the column, in view at its end.
+    EXPECT_EQ(strip->LeftOutNotice()->geometry().bottom() + 1, strip->viewport()->height());
+}
+
+TEST_F(LongPictureList, TurningThePageDropsItsPendingDownloadsAndPagesLeftCannotPileUpWorkers) {
+    // Every download hangs while the user turns four pages.
+    for (int turn = 0; turn < 4; ++turn) {
+        if (turn > 0) {
+            Session().currentPage = kListPage + turn;
+            strip->ClearPictures(); // what a page change does to the strip
+            EXPECT_EQ(strip->LeftOutNotice(), nullptr);
+            EXPECT_TRUE(window.statusBar()->currentMessage().isEmpty());
+            EXPECT_EQ(strip->DownloadsOfThisPage(), 0);
+        }
+        Read(100000, kListPage + turn);
+        EXPECT_EQ(strip->DownloadsRunning(),
+                  std::min((turn + 1) * kAtOnce, CPictureView::kMaxDownloadsRunning))
+            << turn;
+        EXPECT_EQ(strip->DownloadsOfThisPage(),
+                  (turn + 1) * kAtOnce <= CPictureView::kMaxDownloadsRunning ? kAtOnce : 0)
+            << turn;
+        // What was started is sent, and held.
+        ASSERT_TRUE(server.WaitForRequests(static_cast<std::size_t>(strip->DownloadsRunning())));
+    }
+    gate->Open();
+    ASSERT_TRUE(DownloadsEnded());
+    // Of the pages left only what was running went out, and its bitmaps
+    // went nowhere; the page shown got its own.
+    for (int turn = 0; turn < 3; ++turn)
+        EXPECT_EQ(Requested(kListPage + turn).size(), static_cast<std::size_t>(kAtOnce)) << turn;
+    ExpectBitmapsExactlyNearTheView(kListPage + 3);
 }
 
 } // namespace
