@@ -113,6 +113,7 @@ bool BitmapBodyReader::ConsumeFileHeader(std::span<const std::uint8_t>& bytes) {
         reply_ = std::make_unique<BitmapReply>();
         reply_->infoBlock.resize(pixelOffset - kFileHeaderSize);
     } catch (const std::bad_alloc&) {
+        request_.failure = FailureOutOfMemory;
         return Fail();
     }
     stage_ = Stage::InfoBlock;

@@ -3,9 +3,11 @@
 #include "BodySink.h"
 #include "HttpSession.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <curl/curl.h>
+#include <limits>
 
 namespace {
 
@@ -39,6 +41,40 @@ bool IsUnreadableReply(CURLcode code) {
     return code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_WEIRD_SERVER_REPLY;
 }
 
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(),
+                      [](char a, char b) { return (a | 0x20) == (b | 0x20); });
+}
+
+// "Retry-After: 120": whole seconds only (an HTTP date is not read).
+std::optional<std::int32_t> ParseRetryAfter(std::string_view line) {
+    constexpr std::string_view kName = "Retry-After:";
+    if (!StartsWithIgnoringCase(line, kName)) {
+        return std::nullopt;
+    }
+    std::string_view value = line.substr(kName.size());
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!value.empty() && blank(value.front())) {
+        value.remove_prefix(1);
+    }
+    while (!value.empty() && blank(value.back())) {
+        value.remove_suffix(1);
+    }
+    if (value.empty()) {
+        return std::nullopt;
+    }
+    std::int64_t seconds = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        seconds = std::min<std::int64_t>(seconds * 10 + (c - '0'),
+                                         std::numeric_limits<std::int32_t>::max());
+    }
+    return static_cast<std::int32_t>(seconds);
+}
+
 // Reads and drops a body nobody asked for, up to a limit.
 class DiscardingSink : public BodySink {
 public:
@@ -54,11 +90,13 @@ private:
 
 } // namespace
 
-HttpRequest::HttpRequest(std::shared_ptr<HttpConnection> connection, HttpConnection::Handle handle)
-    : connection_(std::move(connection)), handle_(handle) {}
+HttpRequest::HttpRequest(std::shared_ptr<HttpConnection> connection, HttpConnection::Handle handle,
+                         std::chrono::milliseconds timeLimit)
+    : connection_(std::move(connection)), handle_(handle), timeLimit_(timeLimit) {}
 
 std::unique_ptr<HttpRequest> HttpRequest::Open(std::shared_ptr<HttpConnection> connection,
-                                               const char* verb, std::string_view object) {
+                                               const char* verb, std::string_view object,
+                                               std::chrono::milliseconds timeLimit) {
     if (!connection || connection->IsClosed() || !object.starts_with('/') ||
         !IsPrintableWithoutBlank(object) || (verb != nullptr && !IsToken(verb))) {
         return nullptr;
@@ -67,7 +105,7 @@ std::unique_ptr<HttpRequest> HttpRequest::Open(std::shared_ptr<HttpConnection> c
     if (!handle) {
         return nullptr;
     }
-    std::unique_ptr<HttpRequest> request(new HttpRequest(connection, *handle));
+    std::unique_ptr<HttpRequest> request(new HttpRequest(connection, *handle, timeLimit));
     CURL* transfer = static_cast<CURL*>(handle->transfer);
     curl_easy_reset(transfer);
 
@@ -81,9 +119,15 @@ std::unique_ptr<HttpRequest> HttpRequest::Open(std::shared_ptr<HttpConnection> c
     ok = ok && curl_easy_setopt(transfer, CURLOPT_PROXY, "") == CURLE_OK;
     // Worker threads must not get signals from name resolution timeouts.
     ok = ok && curl_easy_setopt(transfer, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+    // Connecting is part of the request's time; the request's own limit,
+    // checked while it is driven, reports which limit ended it.
+    const auto connectTimeout = std::min(session.Timeouts().connectTimeout, timeLimit);
     ok = ok &&
          curl_easy_setopt(transfer, CURLOPT_CONNECTTIMEOUT_MS,
-                          static_cast<long>(session.Timeouts().connectTimeout.count())) == CURLE_OK;
+                          static_cast<long>(std::max<std::int64_t>(connectTimeout.count(), 1))) ==
+             CURLE_OK;
+    // A redirect is the reply: the reader talks to the library it was given.
+    ok = ok && curl_easy_setopt(transfer, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
     ok = ok &&
          curl_easy_setopt(transfer, CURLOPT_HEADERFUNCTION, &HttpRequest::OnHeader) == CURLE_OK;
     ok = ok && curl_easy_setopt(transfer, CURLOPT_HEADERDATA, request.get()) == CURLE_OK;
@@ -147,6 +191,7 @@ bool HttpRequest::Send(std::string_view postBody) {
     }
     started_ = true;
     lastProgress_ = std::chrono::steady_clock::now();
+    deadline_ = lastProgress_ + timeLimit_;
     Drive([this] { return headersComplete_ || paused_; });
     if (finished_ && transferResult_ != CURLE_OK) {
         return headerBytesSeen_ || IsUnreadableReply(static_cast<CURLcode>(transferResult_));
@@ -156,6 +201,48 @@ bool HttpRequest::Send(std::string_view postBody) {
 
 std::optional<int> HttpRequest::StatusCode() const {
     return headersComplete_ ? status_ : std::nullopt;
+}
+
+std::optional<std::int32_t> HttpRequest::RetryAfterSeconds() const {
+    return headersComplete_ ? retryAfter_ : std::nullopt;
+}
+
+RequestFailure HttpRequest::Failure() const {
+    switch (gaveUp_) {
+    case GaveUp::TimeLimit:
+        return FailureTimedOut;
+    case GaveUp::Stall:
+        return FailureStalled;
+    case GaveUp::ConnectionClosed:
+        return FailureNotConnected;
+    case GaveUp::No:
+        break;
+    }
+    if (connection_->IsClosed()) {
+        return FailureNotConnected;
+    }
+    if (!finished_ || sinkStopped_) {
+        return FailureNone;
+    }
+    switch (static_cast<CURLcode>(transferResult_)) {
+    case CURLE_OK:
+        // The client takes a header block cut short for a finished reply.
+        return headerBytesSeen_ && !headersComplete_ ? FailureClosedEarly : FailureNone;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return FailureNone;
+    case CURLE_OPERATION_TIMEDOUT: // connecting took too long
+        return FailureTimedOut;
+    case CURLE_OUT_OF_MEMORY:
+        return FailureOutOfMemory;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING:
+        return FailureUnreadable;
+    default:
+        // Refused, reset, closed: before any reply the server was not
+        // reached; after its first bytes the reply broke off.
+        return headerBytesSeen_ ? FailureClosedEarly : FailureUnreachable;
+    }
 }
 
 bool HttpRequest::ReadBody(BodySink& sink) {
@@ -182,10 +269,12 @@ bool HttpRequest::ReadBody(BodySink& sink) {
 }
 
 template <typename Stop> void HttpRequest::Drive(Stop stop) {
+    using std::chrono::milliseconds;
     CURLM* driver = static_cast<CURLM*>(handle_.driver);
+    const milliseconds stallTimeout = connection_->Session().Timeouts().stallTimeout;
     while (!finished_ && !stop()) {
         if (connection_->IsClosed()) {
-            Abandon();
+            Abandon(GaveUp::ConnectionClosed);
             return;
         }
         int running = 0;
@@ -197,10 +286,19 @@ template <typename Stop> void HttpRequest::Drive(Stop stop) {
         if (finished_ || stop()) {
             return;
         }
-        curl_multi_poll(driver, nullptr, 0, kPollMilliseconds, nullptr);
-        if (std::chrono::steady_clock::now() - lastProgress_ >
-            connection_->Session().Timeouts().stallTimeout) {
-            Abandon();
+        // Wakes in time for whichever limit comes first.
+        const auto now = std::chrono::steady_clock::now();
+        const auto untilLimit = std::min(deadline_ - now, lastProgress_ + stallTimeout - now);
+        const auto wait = std::clamp<std::int64_t>(
+            std::chrono::ceil<milliseconds>(untilLimit).count(), 1, kPollMilliseconds);
+        curl_multi_poll(driver, nullptr, 0, static_cast<int>(wait), nullptr);
+        const auto after = std::chrono::steady_clock::now();
+        if (after >= deadline_) {
+            Abandon(GaveUp::TimeLimit);
+            return;
+        }
+        if (after - lastProgress_ >= stallTimeout) {
+            Abandon(GaveUp::Stall);
             return;
         }
     }
@@ -216,10 +314,11 @@ void HttpRequest::CollectFinished() {
     }
 }
 
-void HttpRequest::Abandon() {
+void HttpRequest::Abandon(GaveUp reason) {
     if (!finished_) {
         finished_ = true;
         transferResult_ = CURLE_ABORTED_BY_CALLBACK;
+        gaveUp_ = reason;
     }
     // Removing an unfinished transfer also drops its connection.
     curl_multi_remove_handle(static_cast<CURLM*>(handle_.driver),
@@ -237,6 +336,7 @@ std::size_t HttpRequest::OnHeader(char* data, std::size_t size, std::size_t coun
         // "HTTP/1.1 200 OK": a new status line starts a new header block
         // (after an interim 1xx reply).
         request->status_.reset();
+        request->retryAfter_.reset();
         request->headersComplete_ = false;
         const std::size_t blank = line.find(' ');
         int code = 0;
@@ -247,6 +347,8 @@ std::size_t HttpRequest::OnHeader(char* data, std::size_t size, std::size_t coun
                 request->status_ = code;
             }
         }
+    } else if (const auto retryAfter = ParseRetryAfter(line)) {
+        request->retryAfter_ = retryAfter;
     } else if (line == "\r\n" || line == "\n") {
         const bool interim =
             request->status_ && *request->status_ >= 100 && *request->status_ < 200;

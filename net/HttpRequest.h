@@ -1,8 +1,10 @@
 #pragma once
 
 #include "HttpConnection.h"
+#include "RequestFailure.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,7 +18,11 @@ struct curl_slist;
 // comes before body: the transfer holds the first body bytes until a reader
 // asks for them. Closing (destruction) reads and drops a small unread body
 // so the kept-alive connection can serve the next request, and gives the
-// handle back to the pool.
+// handle back to the pool. Redirects are never followed: a 3xx is the
+// reply, whatever host it names.
+//
+// Every step stops at the request's time limit, counted from Send, and when
+// nothing arrived for the session's stall timeout.
 class HttpRequest {
 public:
     // A body left unread beyond this many bytes is cut off instead.
@@ -26,7 +32,8 @@ public:
     // or object cannot travel as they are (an object must start with "/" and
     // hold only printable ASCII without blanks: escaping is done before).
     static std::unique_ptr<HttpRequest> Open(std::shared_ptr<HttpConnection> connection,
-                                             const char* verb, std::string_view object);
+                                             const char* verb, std::string_view object,
+                                             std::chrono::milliseconds timeLimit);
     ~HttpRequest();
 
     HttpRequest(const HttpRequest&) = delete;
@@ -40,21 +47,37 @@ public:
     // or the server closed without answering.
     bool Send(std::string_view postBody = {});
 
+    // The session's settings the request runs under.
+    const HttpSession& Session() const { return connection_->Session(); }
+
     // The reply's status; empty when it could not be read.
     std::optional<int> StatusCode() const;
 
     // Hands the rest of the body to sink; the result of sink.Finish.
     bool ReadBody(BodySink& sink);
 
+    // Why the transfer failed so far: timed out, stalled, closed early, the
+    // server unreachable, the connection closed; FailureNone when it has not
+    // (also when only the sink stopped it: the sink knows why).
+    RequestFailure Failure() const;
+
+    // The reply's Retry-After in whole seconds (capped at INT32_MAX); empty
+    // when absent or not a number of seconds.
+    std::optional<std::int32_t> RetryAfterSeconds() const;
+
 private:
-    HttpRequest(std::shared_ptr<HttpConnection> connection, HttpConnection::Handle handle);
+    HttpRequest(std::shared_ptr<HttpConnection> connection, HttpConnection::Handle handle,
+                std::chrono::milliseconds timeLimit);
 
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
 
+    // Why the request itself gave the transfer up.
+    enum class GaveUp { No, TimeLimit, Stall, ConnectionClosed };
+
     template <typename Stop> void Drive(Stop stop);
     void CollectFinished();
-    void Abandon();
+    void Abandon(GaveUp reason = GaveUp::No);
 
     std::shared_ptr<HttpConnection> connection_;
     HttpConnection::Handle handle_;
@@ -68,10 +91,14 @@ private:
     bool headerBytesSeen_ = false;
     bool headersComplete_ = false;
     std::optional<int> status_;
+    std::optional<std::int32_t> retryAfter_;
     bool paused_ = false; // body bytes wait for a reader
     // When the last byte arrived; a transfer quiet for the session's stall
     // timeout is stopped.
     std::chrono::steady_clock::time_point lastProgress_;
+    std::chrono::milliseconds timeLimit_;
+    std::chrono::steady_clock::time_point deadline_; // set by Send
+    GaveUp gaveUp_ = GaveUp::No;
     BodySink* sink_ = nullptr;
     bool sinkStopped_ = false;
 };

@@ -5,8 +5,9 @@
 
 namespace {
 
-std::mutex timeoutsMutex;
-HttpTimeouts timeouts; // guarded by timeoutsMutex
+std::mutex settingsMutex;
+HttpTimeouts timeouts;       // guarded by settingsMutex
+HttpReplyLimits replyLimits; // guarded by settingsMutex
 
 bool StartHttpClient() {
     // Initialised once and never cleaned up: detached downloads may still be
@@ -18,22 +19,32 @@ bool StartHttpClient() {
 } // namespace
 
 void SetHttpTimeouts(const HttpTimeouts& newTimeouts) {
-    std::lock_guard lock(timeoutsMutex);
+    std::lock_guard lock(settingsMutex);
     timeouts = newTimeouts;
 }
 
 HttpTimeouts CurrentHttpTimeouts() {
-    std::lock_guard lock(timeoutsMutex);
+    std::lock_guard lock(settingsMutex);
     return timeouts;
 }
 
-HttpSession::HttpSession(std::string agentName, HttpTimeouts timeouts)
-    : agentName_(std::move(agentName)), timeouts_(timeouts) {}
+void SetHttpReplyLimits(const HttpReplyLimits& newLimits) {
+    std::lock_guard lock(settingsMutex);
+    replyLimits = newLimits;
+}
+
+HttpReplyLimits CurrentHttpReplyLimits() {
+    std::lock_guard lock(settingsMutex);
+    return replyLimits;
+}
+
+HttpSession::HttpSession(std::string agentName, HttpTimeouts timeouts, HttpReplyLimits replyLimits)
+    : agentName_(std::move(agentName)), timeouts_(timeouts), replyLimits_(replyLimits) {}
 
 std::shared_ptr<HttpSession> HttpSession::Open(std::string agentName) {
     if (!StartHttpClient()) {
         return nullptr;
     }
     return std::shared_ptr<HttpSession>(
-        new HttpSession(std::move(agentName), CurrentHttpTimeouts()));
+        new HttpSession(std::move(agentName), CurrentHttpTimeouts(), CurrentHttpReplyLimits()));
 }

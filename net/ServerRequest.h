@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RequestFailure.h"
 #include "platform/WindowHandle.h"
 
 #include <cstdint>
@@ -51,6 +52,10 @@ struct ServerRequest {
     WindowHandle notifyWindow;   // receives WM_REQUEST_DONE; null: no message
     std::int32_t guardBook = 0;
     std::int32_t guardPage = NO_PAGE_GUARD;
+    // Filled in by the layer as the request runs.
+    RequestFailure failure = FailureNone; // why it failed; FailureNone on success
+    std::int32_t replyStatus = 0;         // the reply's status; 0 when none was read
+    std::int32_t retryAfterSeconds = -1;  // the reply's Retry-After in whole seconds; -1 without
 
     ServerRequest() = default;
     ServerRequest(const ServerRequest&) = delete;

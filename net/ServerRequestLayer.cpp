@@ -8,6 +8,7 @@
 #include "platform/Messaging.h"
 #include "session/SessionState.h"
 
+#include <chrono>
 #include <cstring>
 #include <string_view>
 #include <system_error>
@@ -27,56 +28,98 @@ std::string_view PostText(const ServerRequest& request) {
     return {text, strnlen(text, static_cast<std::size_t>(request.bodyLength))};
 }
 
-RequestResult RunOnConnection(ServerRequest& request, std::shared_ptr<HttpConnection> connection) {
-    const auto http = HttpRequest::Open(std::move(connection), request.verb, request.url);
+// Who waits for the request: the user-interface thread for a short
+// exchange, nobody for a download on a worker.
+enum class Runner { Exchange, Worker };
+
+std::chrono::milliseconds TimeLimit(const ServerRequest& request, Runner runner,
+                                    const HttpTimeouts& timeouts) {
+    if (runner == Runner::Exchange) {
+        return timeouts.exchangeTimeout;
+    }
+    return request.bodyKind == BodyBitmap ? timeouts.pictureDownloadTimeout
+                                          : timeouts.textDownloadTimeout;
+}
+
+// A step failed: the record says why, unless a body reader said so already.
+RequestResult Failed(ServerRequest& request, const HttpRequest& http, RequestResult result,
+                     RequestFailure otherwise) {
+    if (request.failure == FailureNone) {
+        const RequestFailure seen = http.Failure();
+        request.failure = seen != FailureNone       ? seen
+                          : IsRequestStale(request) ? FailureStale
+                                                    : otherwise;
+    }
+    return result;
+}
+
+RequestResult RunOnConnection(ServerRequest& request, std::shared_ptr<HttpConnection> connection,
+                              Runner runner) {
+    const HttpTimeouts& timeouts = connection->Session().Timeouts();
+    const bool closed = connection->IsClosed();
+    const auto http = HttpRequest::Open(std::move(connection), request.verb, request.url,
+                                        TimeLimit(request, runner, timeouts));
     if (!http) {
+        request.failure = closed ? FailureNotConnected : FailureNotOpened;
         return RequestOpenFailed;
     }
     if (IsRequestStale(request)) {
+        request.failure = FailureStale;
         return RequestNotSent;
     }
     if (request.IsPost()) {
-        if (!http->AddHeader("X-Text: " + FormatXTextValue(PostText(request))) ||
-            !http->Send(kPostBody)) {
+        if (!http->AddHeader("X-Text: " + FormatXTextValue(PostText(request)))) {
+            request.failure = FailureNotOpened;
             return RequestPostFailed;
         }
+        if (!http->Send(kPostBody)) {
+            return Failed(request, *http, RequestPostFailed, FailureUnreachable);
+        }
     } else if (!http->Send()) {
-        return RequestGetFailed;
+        return Failed(request, *http, RequestGetFailed, FailureUnreachable);
     }
     const auto status = http->StatusCode();
     if (!status) {
-        return RequestNoStatus;
+        return Failed(request, *http, RequestNoStatus, FailureUnreadable);
     }
-    if (*status == 404) {
-        return RequestNotFound;
-    }
+    request.replyStatus = *status;
+    request.retryAfterSeconds = http->RetryAfterSeconds().value_or(-1);
     if (*status != 200) {
-        return RequestHttpError;
+        request.failure = FailureStatus;
+        return *status == 404 ? RequestNotFound : RequestHttpError;
     }
     if (request.IsPost()) {
         return RequestOk;
     }
+    bool read = false;
     switch (request.bodyKind) {
     case BodyNone:
         return RequestOk;
     case BodyText:
-        return ReadTextBody(*http, request) ? RequestOk : RequestReadFailed;
+        read = ReadTextBody(*http, request);
+        break;
     case BodyBitmap:
-        return ReadBitmapBody(*http, request) ? RequestOk : RequestReadFailed;
+        read = ReadBitmapBody(*http, request);
+        break;
     default:
-        return RequestReadFailed;
+        break;
     }
+    return read ? RequestOk : Failed(request, *http, RequestReadFailed, FailureUnreadable);
 }
 
 // Steps up to closing the request; the message is sent by the callers.
-RequestResult RunRequest(ServerRequest& request) {
+RequestResult RunRequest(ServerRequest& request, Runner runner) {
+    request.failure = FailureNone;
+    request.replyStatus = 0;
+    request.retryAfterSeconds = -1;
     SessionState& session = Session();
     // A reference of our own: disconnecting cannot free it under us.
     std::shared_ptr<HttpConnection> connection = session.connectionHandle.load();
     if (!session.connected || !connection || !session.sessionHandle.load()) {
+        request.failure = FailureNotConnected;
         return RequestNotSent;
     }
-    return RunOnConnection(request, std::move(connection));
+    return RunOnConnection(request, std::move(connection), runner);
 }
 
 // True when the window received the message.
@@ -131,7 +174,9 @@ bool IsRequestStale(const ServerRequest& request) {
 }
 
 bool ReadTextBody(HttpRequest& http, ServerRequest& request) {
-    TextBodyReader reader(request, [&request] { return IsRequestStale(request); });
+    TextBodyReader reader(
+        request, [&request] { return IsRequestStale(request); },
+        http.Session().ReplyLimits().maxTextBytes);
     if (!reader.Start()) {
         return false;
     }
@@ -144,7 +189,7 @@ bool ReadBitmapBody(HttpRequest& http, ServerRequest& request) {
 }
 
 RequestResult SendServerRequest(ServerRequest* request) {
-    const RequestResult result = RunRequest(*request);
+    const RequestResult result = RunRequest(*request, Runner::Exchange);
     NotifyDone(request, result);
     return result;
 }
@@ -152,7 +197,7 @@ RequestResult SendServerRequest(ServerRequest* request) {
 bool StartServerRequestThread(ServerRequest* request) {
     try {
         std::thread([request] {
-            const RequestResult result = RunRequest(*request);
+            const RequestResult result = RunRequest(*request, Runner::Worker);
             if (!NotifyDone(request, result)) {
                 delete request; // nobody else will ever see it
             }

@@ -17,15 +17,19 @@ int ConnectToServer();
 // their next step and still send their message.
 void DisconnectFromServer();
 
-// Runs one request and returns its result. When the record names a
-// notifyWindow, sends it WM_REQUEST_DONE (wParam 1 for RequestOk, lParam the
-// record) and waits until it was handled; after that the record is not
-// touched again. Callable on the user-interface thread (the caller owns the
-// record throughout) or on a worker (see StartServerRequestThread).
+// Runs one request and returns its result; the record's failure, replyStatus
+// and retryAfterSeconds say more. It runs under the session's short exchange
+// limit (HttpTimeouts::exchangeTimeout), since the user-interface thread
+// waits for it. When the record names a notifyWindow, sends it
+// WM_REQUEST_DONE (wParam 1 for RequestOk, lParam the record) and waits until
+// it was handled; after that the record is not touched again. Callable on
+// the user-interface thread (the caller owns the record throughout) or on a
+// worker (see StartServerRequestThread).
 RequestResult SendServerRequest(ServerRequest* request);
 
 // Starts a thread of its own for the request at once and returns; the thread
-// is never joined. The layer owns the record until WM_REQUEST_DONE is sent;
+// is never joined. The request runs under the session's download limit for
+// its body kind. The layer owns the record until WM_REQUEST_DONE is sent;
 // when no window receives the message (none named, or it is gone) the layer
 // deletes the record with its body. False when no thread could be started:
 // the caller keeps the record and no message comes.

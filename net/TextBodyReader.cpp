@@ -13,8 +13,9 @@ namespace {
 constexpr std::size_t kMaxCapacity = std::numeric_limits<std::int32_t>::max();
 } // namespace
 
-TextBodyReader::TextBodyReader(ServerRequest& request, std::function<bool()> isStale)
-    : request_(request), isStale_(std::move(isStale)) {}
+TextBodyReader::TextBodyReader(ServerRequest& request, std::function<bool()> isStale,
+                               std::size_t maxBytes)
+    : request_(request), isStale_(std::move(isStale)), maxBytes_(std::min(maxBytes, kMaxBytes)) {}
 
 TextBodyReader::~TextBodyReader() {
     if (!delivered_) {
@@ -27,20 +28,22 @@ bool TextBodyReader::Start() {
     request_.body = buffer_;
     request_.bodyLength = 0;
     if (buffer_ == nullptr) {
-        failed_ = true;
-        return false;
+        return Fail(FailureOutOfMemory);
     }
     capacity_ = kReadSize + 1;
     return true;
 }
 
-bool TextBodyReader::Fail() {
+bool TextBodyReader::Fail(RequestFailure why) {
     delete[] buffer_;
     buffer_ = nullptr;
     capacity_ = 0;
     if (!delivered_) {
         request_.body = nullptr;
         request_.bodyLength = 0;
+        if (why != FailureNone) {
+            request_.failure = why;
+        }
     }
     failed_ = true;
     return false;
@@ -49,6 +52,10 @@ bool TextBodyReader::Fail() {
 bool TextBodyReader::Consume(std::span<const std::uint8_t> bytes) {
     if (failed_ || buffer_ == nullptr) {
         return false;
+    }
+    // Refused before a byte of it is copied: a hostile body costs no memory.
+    if (bytes.size() > maxBytes_ - length_ - inCurrentRead_) {
+        return Fail(FailureTooLarge);
     }
     while (!bytes.empty()) {
         const std::size_t take = std::min(kReadSize - inCurrentRead_, bytes.size());
@@ -70,12 +77,12 @@ bool TextBodyReader::CompleteFullRead() {
     inCurrentRead_ = 0;
     request_.bodyLength = static_cast<std::int32_t>(length_);
     if (capacity_ > kMaxCapacity - kReadSize) {
-        return Fail();
+        return Fail(FailureTooLarge);
     }
     const std::size_t grown = capacity_ + kReadSize;
     char* larger = new (std::nothrow) char[grown];
     if (larger == nullptr) {
-        return Fail();
+        return Fail(FailureOutOfMemory);
     }
     std::memcpy(larger, buffer_, length_);
     delete[] buffer_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BodySink.h"
+#include "RequestFailure.h"
 
 #include <cstddef>
 #include <functional>
@@ -12,11 +13,16 @@ struct ServerRequest;
 // 1025 bytes and grows by exactly 1024 after each full read; the stale check
 // runs after every read. On success the text is zero-terminated and
 // bodyLength counts it without the zero; on failure nothing stays allocated.
+// A body longer than maxBytes fails as soon as it is, with request.failure
+// FailureTooLarge; one that memory cannot hold, with FailureOutOfMemory.
 class TextBodyReader : public BodySink {
 public:
     static constexpr std::size_t kReadSize = 1024;
+    // bodyLength is 32 bits: a larger text could not be delivered.
+    static constexpr std::size_t kMaxBytes = 0x7fffffff - kReadSize - 1;
 
-    TextBodyReader(ServerRequest& request, std::function<bool()> isStale);
+    TextBodyReader(ServerRequest& request, std::function<bool()> isStale,
+                   std::size_t maxBytes = kMaxBytes);
     ~TextBodyReader() override;
 
     // Allocates the first buffer; false when memory runs out.
@@ -29,10 +35,11 @@ public:
 
 private:
     bool CompleteFullRead();
-    bool Fail();
+    bool Fail(RequestFailure why = FailureNone);
 
     ServerRequest& request_;
     std::function<bool()> isStale_;
+    std::size_t maxBytes_;
     char* buffer_ = nullptr; // also request_.body while reading
     std::size_t capacity_ = 0;
     std::size_t length_ = 0;        // bytes of completed reads

@@ -7,8 +7,11 @@
 #include "tests/support/BitmapFileBuilder.h"
 #include "tests/support/LoopbackHttpServer.h"
 
+#include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 #include <ostream>
 
 namespace {
@@ -25,6 +28,7 @@ protected:
     void TearDown() override {
         DisconnectFromServer();
         SetHttpTimeouts(HttpTimeouts{});
+        SetHttpReplyLimits(HttpReplyLimits{});
     }
 
     LoopbackHttpServer server;
@@ -264,6 +268,157 @@ TEST_F(ServerRequests, StallingServerEndsTheRequestWithTheStepThatFailed) {
     EXPECT_EQ(SendServerRequest(&second), RequestReadFailed);
     neverBeforeTheEnd->Open();
 }
+
+// Limits short enough for a test, and long ones that a row must never reach:
+// a row ending with the failure of its short limit shows that limit worked.
+constexpr std::chrono::milliseconds kShortLimit{300};
+constexpr std::chrono::milliseconds kLongLimit{60'000};
+
+HttpTimeouts Limits(std::chrono::milliseconds exchange, std::chrono::milliseconds stall) {
+    HttpTimeouts timeouts;
+    timeouts.connectTimeout = kLongLimit;
+    timeouts.stallTimeout = stall;
+    timeouts.textDownloadTimeout = kLongLimit;
+    timeouts.pictureDownloadTimeout = kLongLimit;
+    timeouts.exchangeTimeout = exchange;
+    return timeouts;
+}
+
+const HttpTimeouts kShortTotal = Limits(kShortLimit, kLongLimit);
+const HttpTimeouts kShortStall = Limits(kLongLimit, kShortLimit);
+
+ScriptedReply Drip() {
+    ScriptedReply reply;
+    reply.dripEvery = std::chrono::milliseconds(10);
+    return reply;
+}
+
+ScriptedReply WithHeader(ScriptedReply reply, std::string name, std::string value) {
+    reply.headers.emplace_back(std::move(name), std::move(value));
+    return reply;
+}
+
+constexpr std::size_t kTextLimit = 64 * 1024;
+
+struct FailureCase {
+    const char* name;
+    ScriptedReply reply;
+    HttpTimeouts timeouts;
+    // The reply goes silent for good: before anything (0) or after this
+    // many body bytes.
+    std::optional<std::size_t> silentAfter;
+    RequestResult result;
+    RequestFailure failure;
+    std::int32_t replyStatus;
+};
+
+// Shows the row's name in test listings instead of its bytes.
+void PrintTo(const FailureCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class Failures : public ServerRequests, public testing::WithParamInterface<FailureCase> {};
+
+// A hostile or broken server: every request ends, at the latest at its
+// limit, and the record says why, so the reader can tell the user.
+TEST_P(Failures, EndTheRequestAndSayWhy) {
+    const FailureCase& row = GetParam();
+    SetHttpTimeouts(row.timeouts);
+    SetHttpReplyLimits({kTextLimit});
+    ASSERT_EQ(ConnectToServer(), 0); // takes the new limits
+    ScriptedReply reply = row.reply;
+    if (row.silentAfter) {
+        reply.gate = std::make_shared<ReplyGate>(); // opened by the server's end
+        if (*row.silentAfter > 0) {
+            reply.gateAfterBodyBytes = row.silentAfter;
+        }
+    }
+    server.QueueReply(reply);
+    ServerRequest request;
+    request.url = FormatGetPageUrl(1, 2);
+    request.bodyKind = BodyText;
+    EXPECT_EQ(SendServerRequest(&request), row.result);
+    EXPECT_EQ(request.failure, row.failure);
+    EXPECT_EQ(request.replyStatus, row.replyStatus);
+    EXPECT_EQ(server.Requests().size(), 1u); // a redirect is not followed
+    if (row.result != RequestOk) {
+        EXPECT_EQ(request.body, nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, Failures,
+    testing::Values(
+        FailureCase{"DripsForEver", Drip(), kShortTotal, std::nullopt, RequestReadFailed,
+                    FailureTimedOut, 200},
+        FailureCase{"SilentBeforeAnswering", Reply(200), kShortStall, 0, RequestGetFailed,
+                    FailureStalled, 0},
+        FailureCase{"StallsMidBody", Reply(200, std::string(3000, 's')), kShortStall, 10,
+                    RequestReadFailed, FailureStalled, 200},
+        FailureCase{"ServerError", Reply(500), kShortTotal, std::nullopt, RequestHttpError,
+                    FailureStatus, 500},
+        FailureCase{"RedirectToAnotherHost",
+                    WithHeader(Reply(302), "Location", "http://127.0.0.2:1/ULKLibrary.dll?GetPage"),
+                    kShortTotal, std::nullopt, RequestHttpError, FailureStatus, 302},
+        FailureCase{"NotFound", Reply(404), kShortTotal, std::nullopt, RequestNotFound,
+                    FailureStatus, 404},
+        FailureCase{"ClosedMidBody", Cut(Reply(200, std::string(3000, 't')), 1500), kShortTotal,
+                    std::nullopt, RequestReadFailed, FailureClosedEarly, 200},
+        FailureCase{"ClosedMidHeaders", Raw("HTTP/1.1 200 OK\r\nContent-Le"), kShortTotal,
+                    std::nullopt, RequestNoStatus, FailureClosedEarly, 0},
+        FailureCase{"ClosedWithoutAnswering", Raw(""), kShortTotal, std::nullopt, RequestGetFailed,
+                    FailureUnreachable, 0},
+        FailureCase{"NotHttp", Raw("NONSENSE\r\n\r\n"), kShortTotal, std::nullopt, RequestNoStatus,
+                    FailureUnreadable, 0},
+        FailureCase{"EmptyText", Reply(200, ""), kShortTotal, std::nullopt, RequestReadFailed,
+                    FailureUnreadable, 200},
+        FailureCase{"LargerThanTheLimit", Reply(200, std::string(kTextLimit + 1, 'o')), kShortTotal,
+                    std::nullopt, RequestReadFailed, FailureTooLarge, 200},
+        FailureCase{"ChunkedLargerThanTheLimit",
+                    Chunked(Reply(200, std::string(2 * kTextLimit, 'o'))), kShortTotal,
+                    std::nullopt, RequestReadFailed, FailureTooLarge, 200},
+        FailureCase{"ExactlyTheLimit", Reply(200, std::string(kTextLimit, 'o')), kShortTotal,
+                    std::nullopt, RequestOk, FailureNone, 200}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+struct RetryAfterCase {
+    const char* name;
+    std::optional<std::pair<const char*, const char*>> header;
+    std::int32_t expected;
+};
+
+// Shows the row's name in test listings instead of its bytes.
+void PrintTo(const RetryAfterCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class RetryAfter : public ServerRequests, public testing::WithParamInterface<RetryAfterCase> {};
+
+TEST_P(RetryAfter, IsReadInWholeSeconds) {
+    const RetryAfterCase& row = GetParam();
+    ScriptedReply reply = Reply(429);
+    if (row.header) {
+        reply = WithHeader(reply, row.header->first, row.header->second);
+    }
+    server.QueueReply(reply);
+    ServerRequest request;
+    request.url = FormatConnectUrl("anna", "pw");
+    EXPECT_EQ(SendServerRequest(&request), RequestHttpError);
+    EXPECT_EQ(request.replyStatus, 429);
+    EXPECT_EQ(request.retryAfterSeconds, row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, RetryAfter,
+    testing::Values(
+        RetryAfterCase{"Seconds", std::pair{"Retry-After", "30"}, 30},
+        RetryAfterCase{"NameInAnyCase", std::pair{"retry-after", "5"}, 5},
+        RetryAfterCase{"Absent", std::nullopt, -1},
+        RetryAfterCase{"Date", std::pair{"Retry-After", "Wed, 21 Oct 2015 07:28:00 GMT"}, -1},
+        RetryAfterCase{"Negative", std::pair{"Retry-After", "-5"}, -1},
+        RetryAfterCase{"Empty", std::pair{"Retry-After", ""}, -1},
+        RetryAfterCase{"Huge", std::pair{"Retry-After", "99999999999999999999"}, 2147483647}),
+    [](const testing::TestParamInfo<RetryAfterCase>& info) { return info.param.name; });
 
 struct GuardCase {
     const char* name;

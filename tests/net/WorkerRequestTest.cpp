@@ -1,7 +1,9 @@
+#include "net/HttpSession.h"
 #include "net/LibraryUrls.h"
 #include "net/ServerRequestLayer.h"
 #include "platform/MessageWindow.h"
 #include "session/SessionState.h"
+#include "tests/support/BitmapFileBuilder.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 #include <QCoreApplication>
@@ -12,6 +14,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <set>
 
 namespace {
@@ -69,7 +72,10 @@ protected:
         Session().currentPage = 7;
         ASSERT_EQ(ConnectToServer(), 0);
     }
-    void TearDown() override { DisconnectFromServer(); }
+    void TearDown() override {
+        DisconnectFromServer();
+        SetHttpTimeouts(HttpTimeouts{});
+    }
 
     ServerRequest* PageRequest(WindowHandle window) {
         auto* request = new ServerRequest();
@@ -186,5 +192,51 @@ TEST_F(WorkerRequests, RequestWithoutWindowIsReleasedByTheLayer) {
     EXPECT_EQ(deleted.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_EQ(server.Requests().size(), 1u);
 }
+
+struct DownloadLimit {
+    const char* name;
+    std::int32_t bodyKind;
+    // Which total limit is short; every other limit is one the row never reaches.
+    std::chrono::milliseconds HttpTimeouts::*shortLimit;
+};
+
+// Shows the row's name in test listings.
+void PrintTo(const DownloadLimit& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class DownloadLimits : public WorkerRequests, public testing::WithParamInterface<DownloadLimit> {};
+
+// A download on a worker runs under the download limit of its kind, not the
+// user-interface thread's short one: a reply that drips for ever ends there.
+TEST_P(DownloadLimits, EndAReplyThatNeverEnds) {
+    HttpTimeouts timeouts;
+    timeouts.connectTimeout = timeouts.stallTimeout = timeouts.textDownloadTimeout =
+        timeouts.pictureDownloadTimeout = timeouts.exchangeTimeout = std::chrono::minutes(1);
+    timeouts.*GetParam().shortLimit = std::chrono::milliseconds(300);
+    SetHttpTimeouts(timeouts);
+    ASSERT_EQ(ConnectToServer(), 0);
+    ScriptedReply drip;
+    drip.dripEvery = std::chrono::milliseconds(10);
+    // A picture's headers, then its pixels one byte at a time.
+    BitmapFileBuilder bitmap;
+    bitmap.width = 1000;
+    bitmap.height = 1000;
+    drip.body = GetParam().bodyKind == BodyBitmap ? bitmap.File() : std::string("page text");
+    server.QueueReply(drip);
+    DoneWindow window;
+    ServerRequest* request = PageRequest(window.Handle());
+    request->bodyKind = GetParam().bodyKind;
+    ASSERT_TRUE(StartServerRequestThread(request));
+    ASSERT_TRUE(PumpUntil([&] { return !window.received.empty(); }));
+    EXPECT_EQ(window.received[0].wParam, 0u);
+    EXPECT_EQ(window.received[0].request->failure, FailureTimedOut);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DownloadLimits,
+    testing::Values(DownloadLimit{"Text", BodyText, &HttpTimeouts::textDownloadTimeout},
+                    DownloadLimit{"Bitmap", BodyBitmap, &HttpTimeouts::pictureDownloadTimeout}),
+    [](const testing::TestParamInfo<DownloadLimit>& info) { return info.param.name; });
 
 } // namespace

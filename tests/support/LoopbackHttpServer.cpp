@@ -8,6 +8,7 @@
 #include <boost/beast/http/string_body.hpp>
 #include <cctype>
 #include <cstdio>
+#include <thread>
 
 namespace asio = boost::asio;
 namespace http = boost::beast::http;
@@ -26,8 +27,12 @@ std::string_view ReasonPhrase(int status) {
     switch (status) {
     case 200:
         return "OK";
+    case 302:
+        return "Found";
     case 404:
         return "Not Found";
+    case 429:
+        return "Too Many Requests";
     case 500:
         return "Internal Server Error";
     default:
@@ -215,6 +220,14 @@ void LoopbackHttpServer::Serve(std::size_t connectionNumber) {
                            std::string(ReasonPhrase(reply.status)) + "\r\n";
         for (const auto& [name, value] : reply.headers) {
             head += name + ": " + value + "\r\n";
+        }
+        if (reply.dripEvery) {
+            bool sending = send(head + "Content-Length: 1073741824\r\n\r\n" + reply.body);
+            while (sending && !stopping_) {
+                std::this_thread::sleep_for(*reply.dripEvery);
+                sending = send("d");
+            }
+            break;
         }
         head += reply.chunked ? std::string("Transfer-Encoding: chunked\r\n")
                               : "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";

@@ -44,6 +44,10 @@ struct ScriptedReply {
     // Sent as it is instead of an HTTP reply, then the connection closes;
     // an empty text closes without answering.
     std::optional<std::string> raw;
+    // Announces a body of a gigabyte, sends body, then one byte more after
+    // each pause of this length, for as long as the client listens and the
+    // server runs: a reply that never ends, though bytes keep coming.
+    std::optional<std::chrono::milliseconds> dripEvery;
     // Holds the reply until the test opens the gate: before anything is sent,
     // or after the headers and gateAfterBodyBytes bytes of the body.
     std::shared_ptr<ReplyGate> gate;
