@@ -109,6 +109,9 @@ void CMainFrame::CreateClient(MainFramePanes panes) {
     QAction* highlight = CommandAction(ID_HIGHLIGHT_TEXT);
     highlight->setEnabled(pageText_->CanHighlightText());
     connect(pageText_, &CHTMLView::selectionStateChanged, highlight, &QAction::setEnabled);
+    // What went wrong with the page stays in the message pane until the
+    // next page is asked for: a status tip passing over it does not wipe it.
+    connect(pageText_, &CHTMLTextView::statusMessage, this, &CMainFrame::ShowPaneMessage);
 
     auto userMovedABar = [this] {
         proportionsFollowResize_ = false;

@@ -86,6 +86,10 @@ public:
     // could not, asks the user whether to close anyway. True to close.
     bool CanClose();
 
+    // The status bar's message pane: text, or the idle message ("Ready")
+    // when text is empty.
+    void ShowPaneMessage(const QString& text);
+
 Q_SIGNALS:
     void fileDropped(const QString& path);
     void newRequested();

@@ -266,6 +266,10 @@ void CMainFrame::CreateStatusBar() {
     bar->addPermanentWidget(scrollIndicator_);
 }
 
+void CMainFrame::ShowPaneMessage(const QString& text) {
+    idleMessage_->setText(text.isEmpty() ? LoadStringResource(IDS_IDLE_MESSAGE) : text);
+}
+
 void CMainFrame::UpdateLockIndicators() {
     const KeyboardLocks::States states = keyboardLocks_.Read();
     const auto show = [this](QLabel* indicator, bool on, const QString& name) {

@@ -1,6 +1,7 @@
 #include "CHTMLTextView.h"
 
 #include "PageLink.h"
+#include "RequestFailureText.h"
 #include "net/LibraryUrls.h"
 #include "net/ServerRequestLayer.h"
 #include "platform/MainWindow.h"
@@ -58,6 +59,8 @@ void CHTMLTextView::OnUpdate(DocumentView*, long hint, std::intptr_t hintObject)
     ++m_pageChange;
     m_earlyHighlights.reset();
     m_bPageLoaded = false;
+    m_bPageTextFailed = false;
+    Q_EMIT statusMessage(QString());
     StartDownload(FormatGetPageUrl(book, page), REQUEST_PAGE_TEXT, book, page);
     StartDownload(FormatGetHighlightedTextUrl(session.userName, session.password, book, page),
                   REQUEST_HIGHLIGHTS, book, page);
@@ -96,14 +99,16 @@ LRESULT CHTMLTextView::OnRequestDone(WPARAM wParam, LPARAM lParam) {
     // Ours now, whatever becomes of it; deleting it frees its body too.
     std::unique_ptr<ServerRequest> record(reinterpret_cast<ServerRequest*>(lParam));
     const auto* request = dynamic_cast<const PageRequest*>(record.get());
-    if (request == nullptr || wParam != 1)
+    if (request == nullptr)
         return 0;
     // Replies of a page already left, or of an earlier visit to this page.
     if (IsRequestStale(*request) || request->pageChange != m_pageChange)
         return 0;
-    const std::unique_ptr<char[]> body = record->TakeTextBody();
-    if (!body)
+    const std::unique_ptr<char[]> body = wParam == 1 ? record->TakeTextBody() : nullptr;
+    if (!body) {
+        ReportFailure(*request, static_cast<RequestTag>(request->tag));
         return 0;
+    }
     switch (request->tag) {
     case REQUEST_PAGE_TEXT:
         ShowPageText(body.get());
@@ -121,6 +126,18 @@ LRESULT CHTMLTextView::OnRequestDone(WPARAM wParam, LPARAM lParam) {
         break;
     }
     return 0;
+}
+
+void CHTMLTextView::ReportFailure(const ServerRequest& request, RequestTag tag) {
+    QString text;
+    if (tag == REQUEST_PAGE_TEXT) {
+        m_bPageTextFailed = true;
+        text = RequestFailureText(IDS_PAGE_NOT_LOADED, request);
+    } else if (!m_bPageTextFailed) {
+        text = RequestFailureText(IDS_HIGHLIGHTS_NOT_LOADED, request);
+    }
+    if (!text.isEmpty())
+        Q_EMIT statusMessage(text);
 }
 
 void CHTMLTextView::ShowPageText(const char* text) {

@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+struct ServerRequest;
+
 // The page pane of the main window: the page view with the server side.
 // When the current page changes it saves the highlights made on the page it
 // leaves, downloads the new page's text and its highlights on two workers at
 // once, lays the text out when it arrives and places the highlights by their
 // character offsets; on WM_SAVE_CHANGES it uploads the page's highlights;
-// links send WM_GOTO_PAGE or WM_SELECT_PICTURE to the main window.
+// links send WM_GOTO_PAGE or WM_SELECT_PICTURE to the main window. A
+// download that fails says why through statusMessage.
 //
 // Everything here runs on the user-interface thread; the workers only hand
 // their finished records over through WM_REQUEST_DONE.
@@ -55,6 +58,10 @@ Q_SIGNALS:
     // After each of the view's finished downloads was handled, whether its
     // reply was used or dropped.
     void replyHandled();
+    // What the status bar should say of the page asked for: why its text or
+    // its highlights could not be loaded; empty when there is nothing to
+    // say (a new page is on its way).
+    void statusMessage(const QString& text);
 
 protected:
     void OnLink(const std::string& linkText) override;
@@ -64,6 +71,9 @@ private:
     LRESULT OnSaveChanges();
     void StartDownload(std::string url, RequestTag tag, std::int32_t book, std::int32_t page);
     void ShowPageText(const char* text);
+    // Tells the status bar why a download of the page asked for failed; a
+    // failed text outweighs failed highlights.
+    void ReportFailure(const ServerRequest& request, RequestTag tag);
     // Places the stored highlights of the page on display; records beyond
     // its text are kept.
     void PlaceStoredHighlights(const std::vector<StoredHighlight>& records);
@@ -81,6 +91,8 @@ private:
     // A highlights reply of the latest page change that came before the
     // page's text; placed once the text is laid out.
     std::optional<std::vector<StoredHighlight>> m_earlyHighlights;
+    // The text of the latest page change could not be loaded.
+    bool m_bPageTextFailed = false;
     // The stored highlights of the page on display have been placed, so an
     // upload may replace them.
     bool m_bStoredHighlightsPlaced = false;

@@ -32,6 +32,23 @@ const QHash<unsigned, QString>& Table() {
         {IDS_PICTURES_LEFT_OUT,
          QStringLiteral("The strip shows the first %1 of this page's %2 pictures (%3 left out).")},
 
+        {IDS_PAGE_NOT_LOADED, QStringLiteral("The page could not be loaded: %1")},
+        {IDS_HIGHLIGHTS_NOT_LOADED,
+         QStringLiteral("The highlights of this page could not be loaded: %1")},
+        {IDS_REASON_TIMED_OUT, QStringLiteral("the library did not answer in time.")},
+        {IDS_REASON_STALLED, QStringLiteral("the library stopped answering.")},
+        {IDS_REASON_CLOSED_EARLY,
+         QStringLiteral("the connection closed before the whole reply had arrived.")},
+        {IDS_REASON_UNREACHABLE, QStringLiteral("the library could not be reached.")},
+        {IDS_REASON_STATUS, QStringLiteral("the library answered with an error (status %1).")},
+        {IDS_REASON_NOT_FOUND, QStringLiteral("the library does not have it (status 404).")},
+        {IDS_REASON_REDIRECT,
+         QStringLiteral("the library sent the reader elsewhere (status %1), and the reader "
+                        "follows no redirects.")},
+        {IDS_REASON_TOO_LARGE, QStringLiteral("the reply is larger than the reader accepts.")},
+        {IDS_REASON_UNREADABLE, QStringLiteral("the library's reply could not be read.")},
+        {IDS_REASON_NOT_OPENED, QStringLiteral("the request could not be made.")},
+
         {ID_CONNECT_TO_LIBRARY, QStringLiteral("Connect to an ULK library\nConnect")},
         {ID_GO_TO_HOME_PAGE, QStringLiteral("Go to library home page\nHome page")},
         {ID_SAVE_NOTE, QStringLiteral("Save the active note\nSave")},

@@ -49,6 +49,21 @@ enum ResourceId : unsigned {
     IDS_HIGHLIGHTS_NOT_SAVED = 61213,
     IDS_CHANGES_NOT_STORED = 61220, // the Save command could not store everything
     IDS_PICTURES_LEFT_OUT = 61230,  // a page lists more pictures than the strip shows
+
+    // What went wrong with a download, in the status bar: a subject with %1
+    // for one of the reasons below.
+    IDS_PAGE_NOT_LOADED = 61221,
+    IDS_HIGHLIGHTS_NOT_LOADED = 61222,
+    IDS_REASON_TIMED_OUT = 61223,
+    IDS_REASON_STALLED = 61224,
+    IDS_REASON_CLOSED_EARLY = 61225,
+    IDS_REASON_UNREACHABLE = 61226,
+    IDS_REASON_STATUS = 61227, // %1: the status
+    IDS_REASON_NOT_FOUND = 61228,
+    IDS_REASON_REDIRECT = 61229, // %1: the status
+    IDS_REASON_TOO_LARGE = 61236,
+    IDS_REASON_UNREADABLE = 61231,
+    IDS_REASON_NOT_OPENED = 61232,
 };
 
 // The text of a string resource; empty for an id the table does not hold.
