@@ -166,8 +166,9 @@ void CLibraryDialog::OnConnect() {
     }
 
     const WaitCursor wait;
-    const LoginOutcome outcome = ConnectAndCheckUser();
-    SetStatus(QString::fromLatin1(LoginStatusText(outcome)));
+    std::optional<std::int32_t> retryAfterSeconds;
+    const LoginOutcome outcome = ConnectAndCheckUser(&retryAfterSeconds);
+    SetStatus(LoginStatusText(outcome, retryAfterSeconds));
     if (outcome == LoginOutcome::Connected && autoClose_->isChecked()) {
         accept();
     }

@@ -181,14 +181,15 @@ void CReaderApp::LogInAtStart(const StartupLogin& login) {
         status =
             LoadStringResource(IDS_INVALID_CHARACTERS).arg(QStringLiteral("User Name or Password"));
     } else {
-        const LoginOutcome outcome = ConnectAndCheckUser();
+        std::optional<std::int32_t> retryAfterSeconds;
+        const LoginOutcome outcome = ConnectAndCheckUser(&retryAfterSeconds);
         if (outcome == LoginOutcome::Connected) {
             if (login.page) {
                 frame_->GoToPage(*login.page, login.book.value_or(0));
             }
             return;
         }
-        status = QString::fromLatin1(LoginStatusText(outcome));
+        status = LoginStatusText(outcome, retryAfterSeconds);
     }
     // The window is up: say it there, and where the command was typed.
     std::fprintf(stderr, "Could not log in as %s to %s: %s\n", qPrintable(login.user),

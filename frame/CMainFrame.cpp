@@ -1,5 +1,6 @@
 #include "CMainFrame.h"
 
+#include "app/LibraryLogin.h"
 #include "net/LibraryUrls.h"
 #include "net/ServerRequest.h"
 #include "net/ServerRequestLayer.h"
@@ -178,7 +179,7 @@ void CMainFrame::resizeEvent(QResizeEvent* event) {
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CHECK_USER:
-        return OnCheckUser();
+        return OnCheckUser(lParam);
     case WM_REQUEST_DONE:
         if (lParam != 0) {
             // Not the frame's own notice but a finished request: the record
@@ -202,7 +203,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-LRESULT CMainFrame::OnCheckUser() {
+LRESULT CMainFrame::OnCheckUser(LPARAM details) {
     const SessionState& session = Session();
     ServerRequest request;
     request.url = FormatConnectUrl(session.userName, session.password);
@@ -210,13 +211,21 @@ LRESULT CMainFrame::OnCheckUser() {
     request.guardPage = NO_PAGE_GUARD;
     const RequestResult result = SendServerRequest(&request);
     if (result == RequestNotFound) {
-        return 1;
+        return CHECK_USER_REFUSED;
+    }
+    // The library's back-off after failed logins, with the wait it names.
+    if (result == RequestHttpError && request.replyStatus == 429) {
+        if (details != 0) {
+            reinterpret_cast<CheckUserDetails*>(details)->retryAfterSeconds =
+                request.retryAfterSeconds;
+        }
+        return CHECK_USER_TOO_MANY_ATTEMPTS;
     }
     if (result != RequestOk) {
-        return 2;
+        return CHECK_USER_NOT_CHECKED;
     }
     GoToPage(HOME_PAGE, 0);
-    return 0;
+    return CHECK_USER_ACCEPTED;
 }
 
 LRESULT CMainFrame::OnGoToPageMessage(WPARAM wParam, LPARAM lParam) {

@@ -116,7 +116,8 @@ private:
     void UpdateNotesCheck();
     void UpdateLockIndicators();
 
-    LRESULT OnCheckUser();
+    // lParam: a CheckUserDetails to fill in, or 0.
+    LRESULT OnCheckUser(LPARAM details);
     LRESULT OnGoToPageMessage(WPARAM wParam, LPARAM lParam);
     LRESULT RouteNoteMessage(UINT message, LPARAM pictureIndex);
     void OnSave();

@@ -48,6 +48,12 @@ const QHash<unsigned, QString>& Table() {
         {IDS_REASON_TOO_LARGE, QStringLiteral("the reply is larger than the reader accepts.")},
         {IDS_REASON_UNREADABLE, QStringLiteral("the library's reply could not be read.")},
         {IDS_REASON_NOT_OPENED, QStringLiteral("the request could not be made.")},
+        {IDS_TOO_MANY_ATTEMPTS_RETRY_IN,
+         QStringLiteral("ERROR: TOO MANY ATTEMPTS; TRY AGAIN IN %1 SECONDS")},
+        {IDS_TOO_MANY_ATTEMPTS_RETRY_IN_ONE,
+         QStringLiteral("ERROR: TOO MANY ATTEMPTS; TRY AGAIN IN 1 SECOND")},
+        {IDS_TOO_MANY_ATTEMPTS_RETRY_LATER,
+         QStringLiteral("ERROR: TOO MANY ATTEMPTS; TRY AGAIN LATER")},
 
         {ID_CONNECT_TO_LIBRARY, QStringLiteral("Connect to an ULK library\nConnect")},
         {ID_GO_TO_HOME_PAGE, QStringLiteral("Go to library home page\nHome page")},

@@ -64,6 +64,10 @@ enum ResourceId : unsigned {
     IDS_REASON_TOO_LARGE = 61236,
     IDS_REASON_UNREADABLE = 61231,
     IDS_REASON_NOT_OPENED = 61232,
+    // A login the library holds back after too many failed ones; %1: seconds.
+    IDS_TOO_MANY_ATTEMPTS_RETRY_IN = 61233,
+    IDS_TOO_MANY_ATTEMPTS_RETRY_IN_ONE = 61234,
+    IDS_TOO_MANY_ATTEMPTS_RETRY_LATER = 61235,
 };
 
 // The text of a string resource; empty for an id the table does not hold.

@@ -131,7 +131,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CheckAnswer{"Accepted", 0, "CONNECTED"},
                       CheckAnswer{"Rejected", 1, "ERROR: INVALID USER OR PASSWORD"},
                       CheckAnswer{"CheckFailed", 2, "ERROR: UNABLE TO CHECK USER"},
-                      CheckAnswer{"Nonsense", 7, "ERROR: UNKNOWN STATE"}),
+                      CheckAnswer{"Nonsense", 7, "ERROR: UNKNOWN STATE"},
+                      // A main window that names no wait.
+                      CheckAnswer{"TooManyAttempts", 3,
+                                  "ERROR: TOO MANY ATTEMPTS; TRY AGAIN LATER"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LibraryDialogTest, AHostThatCannotBeOpenedAsksNobody) {

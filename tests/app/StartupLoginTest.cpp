@@ -100,6 +100,19 @@ TEST_F(StartupLogin, ARefusedLoginLeavesTheReaderOpenAndSaysWhy) {
               QStringLiteral("ERROR: INVALID USER OR PASSWORD"));
 }
 
+// The library's back-off after failed logins: the status bar names the wait.
+TEST_F(StartupLogin, ALoginHeldBackSaysWhenToTryAgain) {
+    ScriptedReply heldBack;
+    heldBack.status = 429;
+    heldBack.headers.emplace_back("Retry-After", "30");
+    server_.QueueReply(heldBack);
+    ASSERT_TRUE(Start({"--library", server_.HostAndPort(), "--user", "anna", "--password-file",
+                       PasswordFile("wrong")}));
+    EXPECT_EQ(Session().currentPage.load(), -1);
+    EXPECT_EQ(application_->MainFrame()->statusBar()->currentMessage(),
+              QStringLiteral("ERROR: TOO MANY ATTEMPTS; TRY AGAIN IN 30 SECONDS"));
+}
+
 TEST_F(StartupLogin, AForbiddenCharacterSendsNothing) {
     ASSERT_TRUE(Start({"--library", server_.HostAndPort(), "--user", "anna&admin=1",
                        "--password-file", PasswordFile("x")}));

@@ -539,5 +539,6 @@ TEST_P(UserChecks, AnswerFollowsTheServersReply) {
 INSTANTIATE_TEST_SUITE_P(Replies, UserChecks,
                          ::testing::Values(UserCheck{"Accepted", 200, 0, true},
                                            UserCheck{"Refused", 404, 1, false},
-                                           UserCheck{"ServerError", 500, 2, false}),
+                                           UserCheck{"ServerError", 500, 2, false},
+                                           UserCheck{"TooManyAttempts", 429, 3, false}),
                          [](const auto& info) { return std::string(info.param.name); });
