@@ -7,6 +7,8 @@
 #include "session/SessionState.h"
 #include "sheet/ContentsCache.h"
 
+#include <algorithm>
+
 namespace {
 
 // A longer wait than this is no back-off a library means: the text then
@@ -18,10 +20,7 @@ QString TooManyAttemptsText(std::optional<std::int32_t> seconds) {
         return LoadStringResource(IDS_TOO_MANY_ATTEMPTS_RETRY_LATER);
     }
     // A wait of 0 seconds is one under a second, not none.
-    if (*seconds <= 1) {
-        return LoadStringResource(IDS_TOO_MANY_ATTEMPTS_RETRY_IN_ONE);
-    }
-    return LoadStringResource(IDS_TOO_MANY_ATTEMPTS_RETRY_IN).arg(*seconds);
+    return LoadStringResource(IDS_TOO_MANY_ATTEMPTS_RETRY_IN).arg(std::max(*seconds, 1));
 }
 
 } // namespace

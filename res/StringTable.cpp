@@ -49,11 +49,8 @@ const QHash<unsigned, QString>& Table() {
         {IDS_REASON_UNREADABLE, QStringLiteral("the library's reply could not be read.")},
         {IDS_REASON_NOT_OPENED, QStringLiteral("the request could not be made.")},
         {IDS_TOO_MANY_ATTEMPTS_RETRY_IN,
-         QStringLiteral("ERROR: TOO MANY ATTEMPTS; TRY AGAIN IN %1 SECONDS")},
-        {IDS_TOO_MANY_ATTEMPTS_RETRY_IN_ONE,
-         QStringLiteral("ERROR: TOO MANY ATTEMPTS; TRY AGAIN IN 1 SECOND")},
-        {IDS_TOO_MANY_ATTEMPTS_RETRY_LATER,
-         QStringLiteral("ERROR: TOO MANY ATTEMPTS; TRY AGAIN LATER")},
+         QStringLiteral("too many attempts; try again in %1 seconds")},
+        {IDS_TOO_MANY_ATTEMPTS_RETRY_LATER, QStringLiteral("too many attempts; try again later")},
 
         {ID_CONNECT_TO_LIBRARY, QStringLiteral("Connect to an ULK library\nConnect")},
         {ID_GO_TO_HOME_PAGE, QStringLiteral("Go to library home page\nHome page")},

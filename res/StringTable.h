@@ -66,7 +66,6 @@ enum ResourceId : unsigned {
     IDS_REASON_NOT_OPENED = 61232,
     // A login the library holds back after too many failed ones; %1: seconds.
     IDS_TOO_MANY_ATTEMPTS_RETRY_IN = 61233,
-    IDS_TOO_MANY_ATTEMPTS_RETRY_IN_ONE = 61234,
     IDS_TOO_MANY_ATTEMPTS_RETRY_LATER = 61235,
 };
 

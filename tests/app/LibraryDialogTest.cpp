@@ -133,8 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckAnswer{"CheckFailed", 2, "ERROR: UNABLE TO CHECK USER"},
                       CheckAnswer{"Nonsense", 7, "ERROR: UNKNOWN STATE"},
                       // A main window that names no wait.
-                      CheckAnswer{"TooManyAttempts", 3,
-                                  "ERROR: TOO MANY ATTEMPTS; TRY AGAIN LATER"}),
+                      CheckAnswer{"TooManyAttempts", 3, "too many attempts; try again later"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LibraryDialogTest, AHostThatCannotBeOpenedAsksNobody) {

@@ -92,16 +92,16 @@ TEST_P(LoginBackOff, TheDialogShowsTheWait) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, LoginBackOff,
-    ::testing::Values(
-        BackOff{"Seconds", "30", 30, "ERROR: TOO MANY ATTEMPTS; TRY AGAIN IN 30 SECONDS"},
-        BackOff{"OneSecond", "1", 1, "ERROR: TOO MANY ATTEMPTS; TRY AGAIN IN 1 SECOND"},
-        BackOff{"WithoutRetryAfter", std::nullopt, std::nullopt,
-                "ERROR: TOO MANY ATTEMPTS; TRY AGAIN LATER"},
-        // Only whole seconds are read.
-        BackOff{"DateInsteadOfSeconds", "Wed, 21 Oct 2015 07:28:00 GMT", std::nullopt,
-                "ERROR: TOO MANY ATTEMPTS; TRY AGAIN LATER"},
-        // No library means a wait of years: a hostile figure is not repeated.
-        BackOff{"BeyondADay", "999999999", 999999999, "ERROR: TOO MANY ATTEMPTS; TRY AGAIN LATER"}),
+    ::testing::Values(BackOff{"Seconds", "30", 30, "too many attempts; try again in 30 seconds"},
+                      BackOff{"OneSecond", "1", 1, "too many attempts; try again in 1 seconds"},
+                      BackOff{"WithoutRetryAfter", std::nullopt, std::nullopt,
+                              "too many attempts; try again later"},
+                      // Only whole seconds are read.
+                      BackOff{"DateInsteadOfSeconds", "Wed, 21 Oct 2015 07:28:00 GMT", std::nullopt,
+                              "too many attempts; try again later"},
+                      // No library means a wait of years: a hostile figure is not repeated.
+                      BackOff{"BeyondADay", "999999999", 999999999,
+                              "too many attempts; try again later"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -110,7 +110,7 @@ TEST_F(StartupLogin, ALoginHeldBackSaysWhenToTryAgain) {
                        PasswordFile("wrong")}));
     EXPECT_EQ(Session().currentPage.load(), -1);
     EXPECT_EQ(application_->MainFrame()->statusBar()->currentMessage(),
-              QStringLiteral("ERROR: TOO MANY ATTEMPTS; TRY AGAIN IN 30 SECONDS"));
+              QStringLiteral("too many attempts; try again in 30 seconds"));
 }
 
 TEST_F(StartupLogin, AForbiddenCharacterSendsNothing) {
