@@ -2,20 +2,15 @@
 
 #include "BitmapFile.h"
 #include "IndexBuilder.h"
+#include "InsideFolder.h"
 #include "server/common/DecimalInteger.h"
 #include "server/common/Limits.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <set>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <utility>
 
 namespace ulklibrary {
 
@@ -29,107 +24,6 @@ constexpr std::uintmax_t kMaxImageFileBytes = 64 * 1024 * 1024;
 
 [[noreturn]] void Fail(const std::string& where, const std::string& what) {
     throw ImportError(where + ": " + what);
-}
-
-// An open file or folder, closed when it goes.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-enum class Kind { File, Folder };
-
-// Opens relative, a path inside the folder open as base, one name at a time
-// and never following a symbolic link, then checks what was opened: what is
-// read is what lies inside the book folder, even when the folder is changed
-// while it is read. A link is refused wherever it points, inside the folder
-// too: a book folder is copied and archived, and a link that points inside
-// today may point anywhere after a copy. Null when the path does not exist.
-std::optional<Descriptor> OpenInside(int base, std::string_view relative, Kind kind,
-                                     const std::string& where) {
-    if (relative.empty() || relative.front() == '/')
-        Fail(where, "must be a path inside the book folder");
-    std::vector<std::string> names;
-    for (std::size_t start = 0; start <= relative.size();) {
-        const std::size_t slash = std::min(relative.find('/', start), relative.size());
-        const std::string name(relative.substr(start, slash - start));
-        start = slash + 1;
-        if (name.empty() || name == ".")
-            continue;
-        if (name == "..")
-            Fail(where, "must be a path inside the book folder (no \"..\")");
-        names.push_back(name);
-    }
-    if (names.empty())
-        Fail(where, "must be a path inside the book folder");
-
-    std::optional<Descriptor> opened;
-    std::string walked;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const bool last = i + 1 == names.size();
-        walked += (i ? "/" : "") + names[i];
-        const int parent = opened ? opened->Get() : base;
-        // No blocking open: a named pipe in the folder must not hang the import.
-        const int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW |
-                          (last && kind == Kind::File ? O_NONBLOCK : O_DIRECTORY);
-        const int fd = ::openat(parent, names[i].c_str(), flags);
-        if (fd < 0) {
-            const int error = errno;
-            if (error == ENOENT)
-                return std::nullopt;
-            const std::string what = last ? std::string() : "its folder \"" + walked + "\" ";
-            struct stat entry {};
-            if (::fstatat(parent, names[i].c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
-                S_ISLNK(entry.st_mode))
-                Fail(where, what + "is a symbolic link; a book folder may not hold links");
-            if (error == ENOTDIR)
-                Fail(where, what + "is not a folder");
-            Fail(where, "cannot open " + walked + " (" + std::strerror(error) + ")");
-        }
-        opened.emplace(fd);
-    }
-    struct stat file {};
-    if (::fstat(opened->Get(), &file) != 0)
-        Fail(where, std::string("cannot read it (") + std::strerror(errno) + ")");
-    if (kind == Kind::File && !S_ISREG(file.st_mode))
-        Fail(where, "is not a regular file");
-    return opened;
-}
-
-std::string ReadOpened(const Descriptor& file, std::uintmax_t maxBytes, const std::string& where) {
-    std::string bytes;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            Fail(where, std::string("cannot read it (") + std::strerror(errno) + ")");
-        if (got == 0)
-            return bytes;
-        if (bytes.size() + static_cast<std::size_t>(got) > maxBytes)
-            Fail(where, "larger than " + std::to_string(maxBytes) + " bytes");
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-}
-
-// A file of the book folder, or null when it is not there.
-std::optional<std::string> ReadInside(int base, std::string_view relative, std::uintmax_t maxBytes,
-                                      const std::string& where) {
-    const std::optional<Descriptor> file = OpenInside(base, relative, Kind::File, where);
-    if (!file)
-        return std::nullopt;
-    return ReadOpened(*file, maxBytes, where);
 }
 
 // The lines of a text file without their CR LF or LF; a last line without a
@@ -202,31 +96,13 @@ void ReadDescription(int folder, BookData& book, std::vector<std::string>& notes
         Fail("book.txt", "no Title");
 }
 
-// The names in a folder, "." and ".." left out.
-std::vector<std::string> Names(const Descriptor& folder, const std::string& where) {
-    const int copy = ::dup(folder.Get()); // closedir closes what it was given
-    DIR* listing = copy < 0 ? nullptr : ::fdopendir(copy);
-    if (!listing) {
-        if (copy >= 0)
-            ::close(copy);
-        Fail(where, std::string("cannot list it (") + std::strerror(errno) + ")");
-    }
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(listing);
-    return names;
-}
-
 void ReadPages(int folder, BookData& book, std::vector<std::string>& notes) {
-    const std::optional<Descriptor> pages = OpenInside(folder, "pages", Kind::Folder, "pages");
+    const std::optional<FileDescriptor> pages =
+        OpenInside(folder, "pages", FileKind::Folder, "pages");
     if (!pages)
         Fail("pages", "missing folder");
     std::map<int, std::string> found;
-    for (const std::string& name : Names(*pages, "pages")) {
+    for (const std::string& name : NamesIn(*pages, "pages")) {
         const fs::path path(name);
         if (path.extension() != ".ulkp") {
             notes.push_back("pages/" + name + ": not a page file, ignored");
@@ -389,13 +265,16 @@ BookData ReadBookFolder(const fs::path& folder, std::vector<std::string>& notes)
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         throw ImportError(folder.string() + ": not a folder");
-    const Descriptor root(fd);
+    return ReadBookFolder(FileDescriptor(fd), notes);
+}
+
+BookData ReadBookFolder(const FileDescriptor& folder, std::vector<std::string>& notes) {
     BookData book;
-    ReadDescription(root.Get(), book, notes);
-    ReadPages(root.Get(), book, notes);
-    ReadContents(root.Get(), book, notes);
-    ReadIndex(root.Get(), book, notes);
-    ReadPictures(root.Get(), book);
+    ReadDescription(folder.Get(), book, notes);
+    ReadPages(folder.Get(), book, notes);
+    ReadContents(folder.Get(), book, notes);
+    ReadIndex(folder.Get(), book, notes);
+    ReadPictures(folder.Get(), book);
     return book;
 }
 

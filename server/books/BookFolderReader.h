@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BookModel.h"
+#include "FileDescriptor.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -24,5 +25,7 @@ inline constexpr int kLargePictureSide = 1200;
 // from the text when the book brings none. Things worth knowing that do not
 // stop the import are added to notes.
 BookData ReadBookFolder(const std::filesystem::path& folder, std::vector<std::string>& notes);
+// The same for a folder the caller has open.
+BookData ReadBookFolder(const FileDescriptor& folder, std::vector<std::string>& notes);
 
 } // namespace ulklibrary

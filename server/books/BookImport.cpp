@@ -5,6 +5,10 @@
 #include "HtmlFolderSource.h"
 #include "ZipArchive.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ulklibrary {
@@ -12,20 +16,34 @@ namespace ulklibrary {
 namespace fs = std::filesystem;
 
 BookData ReadBook(const fs::path& source, ImportProgress* progress, ImportReport& report) {
-    std::error_code error;
-    if (fs::is_regular_file(source, error)) {
-        ZipArchive archive(source, ZipArchive::Limits{});
+    // Opened once, links followed: whoever runs the import named it. All that
+    // is read of it goes through this descriptor, so it cannot change into
+    // something else between being looked at and being read. No blocking
+    // open: a named pipe must not hang the import.
+    FileDescriptor opened(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (opened.Get() < 0)
+        throw ImportError(source.string() + ": cannot open it (" + std::strerror(errno) + ")");
+    struct stat status {};
+    if (::fstat(opened.Get(), &status) != 0)
+        throw ImportError(source.string() + ": cannot read it (" + std::strerror(errno) + ")");
+    if (S_ISREG(status.st_mode)) {
+        ::fcntl(opened.Get(), F_SETFL, ::fcntl(opened.Get(), F_GETFL) & ~O_NONBLOCK);
+        ZipArchive archive(std::move(opened), source.string(), ZipArchive::Limits{});
         const BookOutline outline = ReadEpubOutline(archive, report.warnings);
         return BuildBook(archive, outline, progress, report);
     }
-    if (fs::is_directory(source, error) && !fs::exists(source / "book.txt", error) &&
-        HtmlFolderSource::HasDocuments(source)) {
-        HtmlFolderSource folder(source);
+    if (!S_ISDIR(status.st_mode))
+        throw ImportError(source.string() + ": neither a file nor a folder");
+    struct stat description {};
+    const bool hasDescription =
+        ::fstatat(opened.Get(), "book.txt", &description, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!hasDescription && HtmlFolderSource::HasDocuments(opened)) {
+        HtmlFolderSource folder(std::move(opened), source.string());
         BookOutline outline;
         outline.documents = folder.Documents();
         return BuildBook(folder, outline, progress, report);
     }
-    BookData book = ReadBookFolder(source, report.warnings);
+    BookData book = ReadBookFolder(opened, report.warnings);
     report.indexWords = CountIndexWords(book.index);
     return book;
 }

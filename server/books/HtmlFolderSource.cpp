@@ -1,10 +1,12 @@
 #include "HtmlFolderSource.h"
 
 #include "BookFolderReader.h"
+#include "InsideFolder.h"
 #include "text/Windows1252.h"
 
 #include <algorithm>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace ulklibrary {
 
@@ -12,8 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool IsHtmlName(const fs::path& path) {
-    const std::string extension = windows1252::FoldCase(path.extension().string());
+bool IsHtmlName(const std::string& name) {
+    const std::string extension = windows1252::FoldCase(fs::path(name).extension().string());
     return extension == ".html" || extension == ".htm" || extension == ".xhtml";
 }
 
@@ -54,68 +56,56 @@ bool NaturalLess(const std::string& a, const std::string& b) {
 
 } // namespace
 
-HtmlFolderSource::HtmlFolderSource(const fs::path& folder) : folder_(folder) {
-    std::error_code error;
-    root_ = fs::canonical(folder, error);
-    if (error || !fs::is_directory(root_))
-        throw ImportError(folder.string() + ": not a folder");
+HtmlFolderSource::HtmlFolderSource(const fs::path& folder, BeforeRead beforeRead)
+    : HtmlFolderSource(FileDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+                       folder.string(), std::move(beforeRead)) {}
+
+HtmlFolderSource::HtmlFolderSource(FileDescriptor folder, std::string name, BeforeRead beforeRead)
+    : folder_(std::move(folder)), name_(std::move(name)), beforeRead_(std::move(beforeRead)) {
+    struct stat status {};
+    if (folder_.Get() < 0 || ::fstat(folder_.Get(), &status) != 0 || !S_ISDIR(status.st_mode))
+        throw ImportError(name_ + ": not a folder");
 }
 
 std::string HtmlFolderSource::Name() const {
-    return folder_.string();
-}
-
-fs::path HtmlFolderSource::Inside(const std::string& path) const {
-    std::error_code error;
-    const fs::path real = fs::canonical(root_ / fs::path(path), error);
-    if (error)
-        return {};
-    const auto [rootEnd, unused] =
-        std::mismatch(root_.begin(), root_.end(), real.begin(), real.end());
-    (void)unused;
-    if (rootEnd != root_.end() || !fs::is_regular_file(real))
-        return {};
-    return real;
+    return name_;
 }
 
 bool HtmlFolderSource::Contains(const std::string& path) const {
-    return !Inside(path).empty();
+    try {
+        return OpenInside(folder_.Get(), path, FileKind::File, Name() + ": " + path).has_value();
+    } catch (const ImportError&) {
+        return false;
+    }
 }
 
 std::string HtmlFolderSource::Read(const std::string& path) {
-    const fs::path real = Inside(path);
-    if (real.empty())
-        throw ImportError(Name() + ": " + path + ": no such file inside the folder");
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(real, error);
-    if (error)
-        throw ImportError(Name() + ": " + path + ": cannot read it (" + error.message() + ")");
-    if (size > kMaxFileBytes)
-        throw ImportError(Name() + ": " + path + ": larger than " +
-                          std::to_string(kMaxFileBytes / (1024 * 1024)) + " MiB");
-    std::ifstream in(real, std::ios::binary);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (!in.read(bytes.data(), static_cast<std::streamsize>(size)))
-        throw ImportError(Name() + ": " + path + ": cannot read it");
-    return bytes;
+    const std::string where = Name() + ": " + path;
+    const std::optional<FileDescriptor> file =
+        OpenInside(folder_.Get(), path, FileKind::File, where);
+    if (!file)
+        throw ImportError(where + ": no such file inside the folder");
+    if (beforeRead_)
+        beforeRead_(path);
+    return ReadOpened(*file, kMaxFileBytes, where);
 }
 
 std::vector<std::string> HtmlFolderSource::Documents() const {
     std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(root_))
-        if (IsHtmlName(entry.path()))
-            names.push_back(entry.path().filename().string());
+    for (std::string& name : NamesIn(folder_, Name()))
+        if (IsHtmlName(name))
+            names.push_back(std::move(name));
     std::sort(names.begin(), names.end(), NaturalLess);
     return names;
 }
 
-bool HtmlFolderSource::HasDocuments(const fs::path& folder) {
-    std::error_code error;
-    for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
-         entry.increment(error))
-        if (IsHtmlName(entry->path()))
-            return true;
-    return false;
+bool HtmlFolderSource::HasDocuments(const FileDescriptor& folder) {
+    try {
+        const std::vector<std::string> names = NamesIn(folder, "");
+        return std::any_of(names.begin(), names.end(), IsHtmlName);
+    } catch (const ImportError&) {
+        return false;
+    }
 }
 
 } // namespace ulklibrary

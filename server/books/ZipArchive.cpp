@@ -2,6 +2,9 @@
 
 #include "BookFolderReader.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <zip.h>
 
@@ -16,9 +19,15 @@ std::string MiB(std::uint64_t bytes) {
 } // namespace
 
 ZipArchive::ZipArchive(const std::filesystem::path& file, Limits limits)
-    : file_(file), limits_(limits) {
+    : ZipArchive(FileDescriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC)), file.string(),
+                 limits) {}
+
+ZipArchive::ZipArchive(FileDescriptor file, std::string name, Limits limits)
+    : name_(std::move(name)), limits_(limits) {
+    if (file.Get() < 0)
+        throw ImportError(Name() + ": cannot open it (" + std::strerror(errno) + ")");
     int code = 0;
-    archive_ = zip_open(file.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    archive_ = zip_fdopen(file.Get(), ZIP_CHECKCONS, &code);
     if (!archive_) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
@@ -26,6 +35,7 @@ ZipArchive::ZipArchive(const std::filesystem::path& file, Limits limits)
         zip_error_fini(&error);
         throw ImportError(Name() + ": not a readable zip archive (" + reason + ")");
     }
+    file.Release(); // libzip closes it with the archive
     const zip_int64_t count = zip_get_num_entries(archive_, 0);
     if (count < 0 || static_cast<std::uint64_t>(count) > limits_.maxEntries) {
         zip_discard(archive_);
@@ -57,7 +67,7 @@ ZipArchive::~ZipArchive() {
 }
 
 std::string ZipArchive::Name() const {
-    return file_.string();
+    return name_;
 }
 
 bool ZipArchive::Contains(const std::string& path) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BookSource.h"
+#include "FileDescriptor.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -29,6 +30,9 @@ public:
     // Opens the archive and checks its directory: every entry name must stay
     // inside the archive. Throws ImportError naming the file.
     ZipArchive(const std::filesystem::path& file, Limits limits);
+    // The same for a file the caller has open, called name in messages; the
+    // archive is read through that descriptor only.
+    ZipArchive(FileDescriptor file, std::string name, Limits limits);
     ~ZipArchive() override;
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
@@ -42,7 +46,7 @@ public:
 private:
     [[noreturn]] void Fail(const std::string& entry, const std::string& what) const;
 
-    std::filesystem::path file_;
+    std::string name_;
     Limits limits_;
     zip* archive_ = nullptr;
     std::map<std::string, std::uint64_t, std::less<>> entries_; // name -> index

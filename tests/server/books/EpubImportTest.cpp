@@ -9,6 +9,7 @@
 #include "tests/server/support/EpubFixture.h"
 #include "tests/server/support/TestLibrary.h"
 
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -355,6 +356,21 @@ TEST(ZipArchive, CountsInflatedBytesAgainstItsCaps) {
     ZipArchive::Limits entries;
     entries.maxEntries = 3;
     EXPECT_THROW(ZipArchive(file, entries), ImportError);
+}
+
+// An archive is read through the descriptor it was given, whatever takes
+// its name meanwhile.
+TEST(ZipArchive, ReadsTheFileItWasGivenOpen) {
+    TemporaryFolder folder;
+    const fs::path file = EpubFixture().Write(folder.Path() / "book.epub");
+    FileDescriptor opened(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_GE(opened.Get(), 0);
+    EpubFixture other;
+    other.files[kChapterOne] = EpubFixture::Xhtml("<p>Another book.</p>");
+    fs::rename(other.Write(folder.Path() / "other.epub"), file);
+
+    ZipArchive archive(std::move(opened), file.string(), ZipArchive::Limits{});
+    EXPECT_EQ(archive.Read(kChapterOne), EpubFixture().files.at(kChapterOne));
 }
 
 // The books of Debian's live-manual-epub package, in ten languages.

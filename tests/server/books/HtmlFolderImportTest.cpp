@@ -2,11 +2,13 @@
 // it on EPUB files.
 #include "server/books/BookFolderReader.h"
 #include "server/books/BookImport.h"
+#include "server/books/HtmlFolderSource.h"
 #include "server/books/VisibleText.h"
 #include "tests/server/support/EpubFixture.h"
 #include "tests/server/support/TestLibrary.h"
 
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -85,6 +87,77 @@ TEST_F(HtmlFolderImport, RefusesADocumentLinkedFromOutside) {
     fs::create_symlink(folder_.Path() / "outside.html", book_ / "chapter3.html");
     EXPECT_THROW(Read(), ImportError);
 }
+
+// A link is refused wherever it points: one pointing inside may point
+// anywhere once the folder is copied.
+TEST_F(HtmlFolderImport, RefusesALinkEvenOnePointingInside) {
+    fs::create_symlink("chapter1.htm", book_ / "chapter3.html");
+    try {
+        Read();
+        ADD_FAILURE() << "imported";
+    } catch (const ImportError& error) {
+        EXPECT_NE(std::string(error.what()).find("chapter3.html: is a symbolic link"),
+                  std::string::npos)
+            << error.what();
+    }
+}
+
+// What the folder turns into between finding a file and reading it: a
+// link to a file outside, in its place or in place of a folder on its way.
+struct SwapCase {
+    const char* name;
+    std::string path;
+    std::function<void(const fs::path& book, const fs::path& outside)> swap;
+};
+
+void PrintTo(const SwapCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class HtmlFolderSwapTest : public HtmlFolderImport, public testing::WithParamInterface<SwapCase> {};
+
+// The file is read through what was found, so a swap changes nothing: the
+// import never opens a path a second time by name.
+TEST_P(HtmlFolderSwapTest, ReadsWhatItFoundNeverWhatTookItsPlace) {
+    const SwapCase& row = GetParam();
+    const fs::path outside = folder_.Path() / "outside";
+    Write(outside / "secret", "SECRET");
+    Write(outside / "red.png", "SECRET");
+    std::ifstream in(book_ / row.path, std::ios::binary);
+    const std::string original{std::istreambuf_iterator<char>(in), {}};
+
+    HtmlFolderSource source(book_, [&](const std::string& path) {
+        if (path == row.path)
+            row.swap(book_, outside);
+    });
+    std::string bytes;
+    try {
+        bytes = source.Read(row.path);
+    } catch (const ImportError&) {
+        return; // refused is fine too; only reading the secret is not
+    }
+    EXPECT_NE(bytes, "SECRET");
+    EXPECT_EQ(bytes, original);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HtmlFolderSwapTest,
+    testing::Values(SwapCase{"Chapter", "chapter1.htm",
+                             [](const fs::path& book, const fs::path& outside) {
+                                 fs::remove(book / "chapter1.htm");
+                                 fs::create_symlink(outside / "secret", book / "chapter1.htm");
+                             }},
+                    SwapCase{"Picture", "pictures/red.png",
+                             [](const fs::path& book, const fs::path& outside) {
+                                 fs::remove(book / "pictures/red.png");
+                                 fs::create_symlink(outside / "secret", book / "pictures/red.png");
+                             }},
+                    SwapCase{"FolderOnTheWay", "pictures/red.png",
+                             [](const fs::path& book, const fs::path& outside) {
+                                 fs::rename(book / "pictures", book / "old");
+                                 fs::create_directory_symlink(outside, book / "pictures");
+                             }}),
+    [](const testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.name); });
 
 // The command line, as the user runs it.
 class ImportCommand : public testing::Test {
