@@ -101,8 +101,8 @@ public:
         if (book.title.empty())
             book.title = windows1252::FromUtf8Line(
                 std::filesystem::path(source_.Name()).filename().string());
-        book.title = book.title.substr(0, kMaxCaptionChars);
-        book.author = book.author.substr(0, kMaxCaptionChars);
+        book.title = Cut(book.title, "the title");
+        book.author = Cut(book.author, "the author's name");
         MakePictures(book);
         MakeContents(book);
         book.pages.push_back(TitlePage(book));
@@ -114,6 +114,23 @@ public:
     }
 
 private:
+    // A title, a name or a caption within kMaxCaptionChars, with a warning
+    // for what was cut.
+    std::string Cut(const std::string& text, const std::string& what) {
+        if (text.size() <= kMaxCaptionChars)
+            return text;
+        report_.warnings.push_back(what + " is longer than " + std::to_string(kMaxCaptionChars) +
+                                   " characters; cut to that");
+        return text.substr(0, kMaxCaptionChars);
+    }
+
+    void WarnCut(std::size_t count, const std::string& what) {
+        if (count > 0)
+            report_.warnings.push_back(std::to_string(count) + " " + what + " longer than " +
+                                       std::to_string(kMaxCaptionChars) +
+                                       " characters; cut to that");
+    }
+
     void Step(const std::string& what) {
         if (progress_)
             progress_->Step(++stepsDone_, steps_, what);
@@ -264,6 +281,7 @@ private:
                 pictureCount += documents_[piece.document].blocks[piece.block].picture >= 0;
         steps_ += pictureCount;
         std::size_t bitmapBytes = 0;
+        std::size_t longCaptions = 0;
         pictureNumber_.resize(documents_.size());
         for (std::size_t p = 1; p < plans_.size(); ++p) {
             int number = 0;
@@ -293,6 +311,7 @@ private:
                     throw ImportError(source_.Name() +
                                       ": the pictures of the book take more than " +
                                       std::to_string(kMaxBitmapBytes / (1024 * 1024)) + " MiB");
+                longCaptions += image.caption.size() > kMaxCaptionChars;
                 PictureRecord picture;
                 picture.page = static_cast<int>(p);
                 picture.number = ++number;
@@ -307,13 +326,19 @@ private:
                 book.pictures.push_back(std::move(picture));
             }
         }
+        WarnCut(longCaptions, "picture captions are");
     }
 
     void AddContentsEntry(BookData& book, std::vector<int>& parents, const std::string& title,
                           int depth, int page) {
-        const std::string label = title.substr(0, kMaxCaptionChars);
-        if (label.empty() || page < 0)
+        if (page < 0)
             return;
+        if (title.empty()) {
+            ++untitledContents_;
+            return;
+        }
+        longContents_ += title.size() > kMaxCaptionChars;
+        const std::string label = title.substr(0, kMaxCaptionChars);
         if (book.contents.size() >= kMaxContentsEntries)
             throw ImportError(source_.Name() + ": more than " +
                               std::to_string(kMaxContentsEntries) + " contents entries");
@@ -349,6 +374,10 @@ private:
                                          static_cast<int>(p));
                 }
         }
+        WarnCut(longContents_, "contents titles are");
+        if (untitledContents_ > 0)
+            report_.warnings.push_back(std::to_string(untitledContents_) +
+                                       " contents entries have no title; left out");
         book.hasContents = !book.contents.empty();
     }
 
@@ -413,6 +442,8 @@ private:
     ImportReport& report_;
     std::size_t steps_ = 0;
     std::size_t stepsDone_ = 0;
+    std::size_t longContents_ = 0;
+    std::size_t untitledContents_ = 0;
     std::vector<HtmlDocument> documents_;
     std::map<std::string, std::size_t> documentIndex_;
     std::vector<PagePlan> plans_;

@@ -1,9 +1,9 @@
 #include "EpubReader.h"
 
 #include "BookFolderReader.h"
+#include "HtmlParser.h"
 #include "text/Utf8ToWindows1252.h"
 
-#include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <map>
@@ -59,14 +59,16 @@ const xmlNode* Child(const xmlNode* node, std::string_view name) {
     return found.empty() ? nullptr : found.front();
 }
 
-// The first element named name at or below node, depth first.
-const xmlNode* Find(const xmlNode* node, std::string_view name, int depth = 0) {
-    for (; node && depth < 256; node = node->next) {
+// The first element named name at or below node, depth first. The XML
+// parser refuses nesting deeper than xmlParserMaxDepth, which bounds the
+// recursion: nothing the parser kept is out of its reach.
+const xmlNode* Find(const xmlNode* node, std::string_view name) {
+    for (; node; node = node->next) {
         if (node->type != XML_ELEMENT_NODE)
             continue;
         if (LocalName(node) == name)
             return node;
-        if (const xmlNode* below = Find(node->children, name, depth + 1))
+        if (const xmlNode* below = Find(node->children, name))
             return below;
     }
     return nullptr;
@@ -267,16 +269,18 @@ private:
 
     void ReadNavigationDocument(const std::string& nav) {
         const std::string bytes = archive_.Read(nav);
-        XmlDocument document(
-            htmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nav.c_str(), "UTF-8",
-                           HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET),
-            xmlFreeDoc);
-        if (!document)
-            Fail(nav, "cannot be read as HTML");
-        // The nav whose type is "toc"; the first nav when none says so.
+        HtmlTree document(nullptr, xmlFreeDoc);
+        try {
+            document = ParseHtml(nav, bytes);
+        } catch (const ImportError& error) {
+            throw ImportError(archive_.Name() + ": " + error.what());
+        }
+        // The nav whose type is "toc"; the first nav when none says so. The
+        // walk keeps a list of the sibling chains still to visit, never
+        // longer than the tree the parser built.
         const xmlNode* toc = nullptr;
         std::vector<const xmlNode*> pending{xmlDocGetRootElement(document.get())};
-        while (!pending.empty() && pending.size() < 100000) {
+        while (!pending.empty()) {
             const xmlNode* node = pending.back();
             pending.pop_back();
             for (; node; node = node->next) {

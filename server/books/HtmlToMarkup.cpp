@@ -1,13 +1,10 @@
 #include "HtmlToMarkup.h"
 
 #include "BookFolderReader.h"
+#include "HtmlParser.h"
 #include "text/Windows1252.h"
 
-#include <cstring>
-#include <libxml/HTMLparser.h>
-#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
-#include <memory>
 
 namespace ulklibrary {
 
@@ -316,35 +313,7 @@ private:
 HtmlDocument ConvertHtml(const std::string& path, std::string_view bytes) {
     HtmlDocument document;
     document.path = path;
-    if (bytes.find('\0') != std::string_view::npos && bytes.substr(0, 2) != "\xFF\xFE" &&
-        bytes.substr(0, 2) != "\xFE\xFF")
-        throw ImportError(path + ": holds a NUL byte; not an HTML document");
-    const bool utf16 = bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF";
-    if (!utf16) {
-        const std::size_t bad = windows1252::FirstMalformedUtf8(bytes);
-        if (bad != std::string_view::npos)
-            throw ImportError(path + ": not UTF-8 text (at byte " + std::to_string(bad) + ")");
-    }
-    if (bytes.size() > static_cast<std::size_t>(INT32_MAX))
-        throw ImportError(path + ": too large");
-    int options = HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
-    if (!utf16)
-        options |= HTML_PARSE_IGNORE_ENC;
-    std::unique_ptr<htmlParserCtxt, void (*)(htmlParserCtxtPtr)> parser(htmlNewParserCtxt(),
-                                                                        htmlFreeParserCtxt);
-    if (!parser)
-        throw std::bad_alloc();
-    std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> tree(
-        htmlCtxtReadMemory(parser.get(), bytes.data(), static_cast<int>(bytes.size()), path.c_str(),
-                           utf16 ? nullptr : "UTF-8", options),
-        xmlFreeDoc);
-    if (!tree || !xmlDocGetRootElement(tree.get()))
-        throw ImportError(path + ": cannot be read as HTML");
-    // The parser gives up on nesting deeper than it follows and keeps what it
-    // read so far: the rest of the text would be lost without a word.
-    if (parser->instate == XML_PARSER_EOF && parser->errNo == XML_ERR_INTERNAL_ERROR)
-        throw ImportError(path + ": elements nested more than " +
-                          std::to_string(xmlParserMaxDepth) + " deep");
+    const HtmlTree tree = ParseHtml(path, bytes);
     Converter converter(document);
     converter.Walk(xmlDocGetRootElement(tree.get()), 0);
     converter.Finish();

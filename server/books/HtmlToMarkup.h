@@ -55,9 +55,9 @@ struct HtmlDocument {
 // paragraphs from p, div, li, blockquote, pre lines, br and table rows;
 // headings from h1 to h6 (deeper than three as three); bold from b and
 // strong, italic from i and em; links that stay inside the book; images
-// with their alt text or figure caption; SVG skipped with a warning. Text
-// that is not well-formed UTF-8, a NUL byte or nesting deeper than the
-// parser can follow throws ImportError naming path.
+// with their alt text or figure caption; SVG skipped with a warning. A
+// document the parser would not read whole (ParseHtml) throws ImportError
+// naming path.
 HtmlDocument ConvertHtml(const std::string& path, std::string_view bytes);
 
 } // namespace ulklibrary

@@ -319,6 +319,97 @@ INSTANTIATE_TEST_SUITE_P(
                     "holds no text"}),
     [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
+// Our own caps and walks, where a book goes past them: what is cut is
+// warned of, naming the cap, and nothing is left out without a word.
+struct QuietLimitCase {
+    const char* name;
+    std::function<void(EpubFixture&)> change;
+    std::function<void(const BookData&, const ImportReport&)> check;
+};
+
+void PrintTo(const QuietLimitCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class QuietLimitTest : public testing::TestWithParam<QuietLimitCase> {};
+
+TEST_P(QuietLimitTest, CutsOnlyWithAWarning) {
+    EpubFixture epub;
+    GetParam().change(epub);
+    ImportReport report;
+    const BookData book = Import(epub, report);
+    GetParam().check(book, report);
+}
+
+void Replace(std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+}
+
+void ExpectWarning(const ImportReport& report, const std::string& part) {
+    EXPECT_TRUE(std::any_of(
+        report.warnings.begin(), report.warnings.end(),
+        [&](const std::string& warning) { return warning.find(part) != std::string::npos; }))
+        << part;
+}
+
+const std::string kLongText(300, 'x');
+const std::string kNavigation = "OEBPS/nav.xhtml";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, QuietLimitTest,
+    testing::Values(
+        QuietLimitCase{
+            "LongTitle",
+            [](EpubFixture& e) { Replace(e.files[kPackage], "The Fixture Book", kLongText); },
+            [](const BookData& book, const ImportReport& report) {
+                EXPECT_EQ(book.title, kLongText.substr(0, 200));
+                ExpectWarning(report, "the title is longer than 200 characters; cut to that");
+            }},
+        QuietLimitCase{
+            "LongContentsTitle",
+            [](EpubFixture& e) { Replace(e.files[kNavigation], "Chapter Two", kLongText); },
+            [](const BookData& book, const ImportReport& report) {
+                ASSERT_EQ(book.contents.size(), 3u);
+                EXPECT_EQ(book.contents[2].title.size(), 200u);
+                ExpectWarning(report, "1 contents titles are longer than 200");
+            }},
+        QuietLimitCase{
+            "LongCaption",
+            [](EpubFixture& e) { Replace(e.files[kChapterOne], "A red, box", kLongText); },
+            [](const BookData& book, const ImportReport& report) {
+                ASSERT_EQ(book.pictures.size(), 1u);
+                EXPECT_EQ(book.pictures[0].caption.size(), 200u);
+                ExpectWarning(report, "1 picture captions are longer than 200");
+            }},
+        QuietLimitCase{"ContentsEntryWithoutATitle",
+                       [](EpubFixture& e) {
+                           Replace(e.files[kNavigation], "</ol></nav>",
+                                   "<li><a href=\"text/ch2.xhtml#end\"></a></li></ol></nav>");
+                       },
+                       [](const BookData& book, const ImportReport& report) {
+                           EXPECT_EQ(book.contents.size(), 3u);
+                           ExpectWarning(report, "1 contents entries have no title; left out");
+                       }},
+        QuietLimitCase{"NavigationAfterManyElements",
+                       [](EpubFixture& e) {
+                           std::string many;
+                           for (int i = 0; i <= 100000; ++i)
+                               many += "<p>x</p>";
+                           std::string& nav = e.files[kNavigation];
+                           Replace(nav, "<nav ", many + "<div><nav ");
+                           Replace(nav, "</nav>", "</nav></div>");
+                           Replace(nav, "Chapter Two</a>", "The Second</a>");
+                       },
+                       [](const BookData& book, const ImportReport&) {
+                           ASSERT_EQ(book.contents.size(), 3u);
+                           EXPECT_EQ(book.contents[2].title, "The Second");
+                       }}),
+    [](const testing::TestParamInfo<QuietLimitCase>& info) {
+        return std::string(info.param.name);
+    });
+
 TEST(EpubImport, ANonArchiveIsRefused) {
     TemporaryFolder folder;
     const fs::path file = folder.Path() / "plain.epub";

@@ -3,10 +3,12 @@
 #include "server/books/HtmlToMarkup.h"
 
 #include "server/books/BookBuilder.h"
+#include "server/books/BookFolderReader.h"
 #include "server/books/BookSource.h"
 #include "server/books/VisibleText.h"
 #include "text/Utf8ToWindows1252.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace ulklibrary {
@@ -163,6 +165,131 @@ TEST(ConvertHtml, KeepsAnchorsLinksAndStyles) {
     EXPECT_TRUE(second.styles[0].style.bold);
     EXPECT_TRUE(second.styles.back().style.italic);
 }
+
+// Where libxml2's HTML parser would keep less than the document holds: each
+// such document is refused, naming the limit; what the parser mends without
+// losing text is read whole.
+struct ParserLimitCase {
+    const char* name;
+    std::function<std::string()> document;
+    const char* refusal; // in the message; null when the text is kept whole
+};
+
+void PrintTo(const ParserLimitCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class ParserLimitTest : public testing::TestWithParam<ParserLimitCase> {};
+
+TEST_P(ParserLimitTest, RefusesWhatWouldBeCutAndKeepsTheRestWhole) {
+    const ParserLimitCase& row = GetParam();
+    const std::string bytes = row.document();
+    if (row.refusal) {
+        try {
+            ConvertHtml("text/chapter.xhtml", bytes);
+            ADD_FAILURE() << "read";
+        } catch (const ImportError& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message.rfind("text/chapter.xhtml: ", 0), 0u) << message;
+            EXPECT_NE(message.find(row.refusal), std::string::npos) << message;
+        }
+        return;
+    }
+    const HtmlDocument document = ConvertHtml("text/chapter.xhtml", bytes);
+    ASSERT_FALSE(document.blocks.empty());
+    EXPECT_EQ(document.blocks.back().text, "END");
+}
+
+// One paragraph of words, a little longer than the parser takes in one text.
+std::string LongParagraph() {
+    std::string html = "<p>";
+    html.reserve(10000100);
+    while (html.size() < 10000010)
+        html += "word ";
+    return html + "</p><p>END</p>";
+}
+
+std::string Utf16(const std::string& ascii, const std::string& inMiddle = "") {
+    std::string bytes = "\xFF\xFE";
+    for (std::size_t i = 0; i < ascii.size(); ++i) {
+        if (i == ascii.size() / 2)
+            bytes += inMiddle;
+        bytes += ascii[i];
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+std::string Nested(int depth) {
+    std::string html;
+    for (int i = 0; i < depth; ++i)
+        html += "<div>";
+    return html + "deep<p>END</p>";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParserLimitTest,
+    testing::Values(
+        ParserLimitCase{"ParagraphLongerThanATextNode", LongParagraph,
+                        "line 1: more than 10000000 bytes of text without a tag"},
+        ParserLimitCase{"NestedDeeperThanTheParserFollows", [] { return Nested(300); },
+                        "nested more than 256 deep"},
+        ParserLimitCase{"CommentNeverClosed",
+                        [] { return std::string("<p>one</p><!-- a note <p>two</p><p>END</p>"); },
+                        "a comment is never closed"},
+        ParserLimitCase{"ShortCommentSwallowsTheRest",
+                        [] { return std::string("<p>one<!-->two</p>\n<p>END</p>"); },
+                        "a comment is never closed"},
+        ParserLimitCase{"QuoteNeverClosed",
+                        [] { return std::string("<p>one <a href=\"x>two</a></p><p>END</p>"); },
+                        "quoted value of an attribute is never closed"},
+        ParserLimitCase{"SingleQuoteNeverClosed",
+                        [] { return std::string("<p>one <a title='x>two</a></p><p>END</p>"); },
+                        "quoted value of an attribute is never closed"},
+        ParserLimitCase{"ScriptNeverClosed",
+                        [] { return std::string("<p>one</p><script>var a = 1;<p>END</p>"); },
+                        "<script> or <style> is never closed"},
+        ParserLimitCase{"StyleNeverClosed",
+                        [] { return std::string("<p>one</p><style>p {}</p><p>END</p>"); },
+                        "<script> or <style> is never closed"},
+        ParserLimitCase{"Utf16WithALoneSurrogate",
+                        [] { return Utf16("<p>one</p><p>END</p>", std::string("\x00\xD8", 2)); },
+                        "not UTF-16 text"},
+        ParserLimitCase{"Utf16", [] { return Utf16("<p>one</p><script>x</script><p>END</p>"); },
+                        nullptr},
+        ParserLimitCase{"LongElementName",
+                        [] {
+                            const std::string name(60000, 'x');
+                            return "<p>one <" + name + ">two</" + name + "></p><p>END</p>";
+                        },
+                        nullptr},
+        ParserLimitCase{
+            "LongAttributeName",
+            [] { return "<p>one <a " + std::string(60000, 'x') + "=\"1\">two</a></p><p>END</p>"; },
+            nullptr},
+        ParserLimitCase{"LongAttributeValue",
+                        [] {
+                            return "<p>one <a title=\"" + std::string(1 << 20, 'x') +
+                                   "\">two</a></p><p>END</p>";
+                        },
+                        nullptr},
+        ParserLimitCase{
+            "StrayEndTagsAndUnknownElements",
+            [] { return std::string("<p>one</x></p></ p><blink>two</blink><p>END</p>"); }, nullptr},
+        ParserLimitCase{"CommentClosedTheOldWay",
+                        [] { return std::string("<p>one<!-- x --!>two</p><p>END</p>"); }, nullptr},
+        ParserLimitCase{"ClosedScriptsAndEmptyOnes",
+                        [] {
+                            return std::string("<script src=\"a.js\"/><SCRIPT>if (a < b) x();"
+                                               "</SCRIPT><style>p {}</style><p>END</p>");
+                        },
+                        nullptr},
+        ParserLimitCase{"ControlCharactersAndBadReferences",
+                        [] { return std::string("<p>a\x01b &#0; &#xD800; &bogus;</p><p>END</p>"); },
+                        nullptr}),
+    [](const testing::TestParamInfo<ParserLimitCase>& info) {
+        return std::string(info.param.name);
+    });
 
 // A block of text with styles, built by hand.
 struct Styled {
