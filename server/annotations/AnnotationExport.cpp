@@ -1,5 +1,6 @@
 #include "AnnotationExport.h"
 
+#include "ExportText.h"
 #include "HighlightAnchoring.h"
 #include "server/books/IndexBuilder.h"
 #include "server/books/VisibleText.h"
@@ -30,50 +31,6 @@ std::vector<Highlight> ParseRecords(std::string_view records, int book, int page
         highlights.push_back(std::move(highlight));
     }
     return highlights;
-}
-
-void AppendJsonString(std::string& out, std::string_view text) {
-    out.push_back('"');
-    for (const char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out.push_back('\\');
-            out.push_back(c);
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (byte < 0x20) {
-            static const char* hex = "0123456789abcdef";
-            out += "\\u00";
-            out.push_back(hex[byte >> 4]);
-            out.push_back(hex[byte & 15]);
-        } else {
-            out.push_back(c);
-        }
-    }
-    out.push_back('"');
-}
-
-std::string Json(std::string_view text) {
-    std::string out;
-    AppendJsonString(out, text);
-    return out;
-}
-
-// Each line of text as a Markdown quote.
-std::string Quoted(std::string_view text) {
-    std::string out = "> ";
-    for (const char c : text) {
-        if (c == '\r')
-            continue;
-        out.push_back(c);
-        if (c == '\n')
-            out += "> ";
-    }
-    return out + "\n";
 }
 
 std::string PageSource(int book, int page) {
@@ -191,13 +148,13 @@ AnnotationSet CollectAnnotations(LibraryStore& store, const StoreLocation& locat
 }
 
 std::string AnnotationsMarkdown(const AnnotationSet& annotations) {
-    std::string out = "# Highlights and notes of " + annotations.user + "\n";
+    std::string out = "# Highlights and notes of " + MarkdownInline(annotations.user) + "\n";
     if (annotations.books.empty())
         out += "\nNone yet.\n";
     for (const AnnotationSet::Book& book : annotations.books) {
-        out += "\n## " + book.title;
+        out += "\n## " + MarkdownInline(book.title);
         if (!book.author.empty())
-            out += ", by " + book.author;
+            out += ", by " + MarkdownInline(book.author);
         out += " (book " + std::to_string(book.id) + ")\n";
         // Highlights and notes together, in page order, under their chapter.
         struct Item {
@@ -220,20 +177,20 @@ std::string AnnotationsMarkdown(const AnnotationSet& annotations) {
                 item.highlight ? item.highlight->chapter : item.note->chapter;
             if (!chapter || *chapter != itemChapter) {
                 chapter = itemChapter;
-                out +=
-                    "\n### " +
-                    (itemChapter.empty() ? std::string("Before the first chapter") : itemChapter) +
-                    "\n";
+                out += "\n### " +
+                       (itemChapter.empty() ? std::string("Before the first chapter")
+                                            : MarkdownInline(itemChapter)) +
+                       "\n";
             }
             if (item.highlight) {
                 out += "\nPage " + std::to_string(item.page) + ", highlight:\n" +
-                       Quoted(item.highlight->text);
+                       MarkdownQuote(item.highlight->text);
             } else {
                 out += "\nPage " + std::to_string(item.page) + ", note on picture " +
                        std::to_string(item.note->picture);
                 if (!item.note->caption.empty())
-                    out += " (" + item.note->caption + ")";
-                out += ":\n" + Quoted(item.note->text);
+                    out += " (" + MarkdownInline(item.note->caption) + ")";
+                out += ":\n" + MarkdownQuote(item.note->text);
             }
         }
         if (!book.unplaced.empty())
@@ -243,11 +200,11 @@ std::string AnnotationsMarkdown(const AnnotationSet& annotations) {
             if (kept.note) {
                 out += ", note on picture " + std::to_string(kept.picture);
                 if (!kept.caption.empty())
-                    out += " (" + kept.caption + ")";
+                    out += " (" + MarkdownInline(kept.caption) + ")";
             } else {
                 out += ", highlight";
             }
-            out += ":\n" + Quoted(kept.text);
+            out += ":\n" + MarkdownQuote(kept.text);
         }
     }
     return out;
@@ -256,31 +213,33 @@ std::string AnnotationsMarkdown(const AnnotationSet& annotations) {
 std::string AnnotationsJson(const AnnotationSet& annotations) {
     std::vector<std::string> items;
     for (const AnnotationSet::Book& book : annotations.books) {
-        const std::string common =
-            ",\"ulk:book\":" + std::to_string(book.id) + ",\"ulk:bookTitle\":" + Json(book.title);
+        const std::string common = ",\"ulk:book\":" + std::to_string(book.id) +
+                                   ",\"ulk:bookTitle\":" + JsonString(book.title);
         for (const Highlight& highlight : book.highlights) {
             const std::string source = PageSource(book.id, highlight.page);
             items.push_back(
                 "{\"id\":" +
-                Json(source + ":highlight:" + std::to_string(highlight.start) + "-" +
-                     std::to_string(highlight.end)) +
+                JsonString(source + ":highlight:" + std::to_string(highlight.start) + "-" +
+                           std::to_string(highlight.end)) +
                 ",\"type\":\"Annotation\",\"motivation\":\"highlighting\"" + common +
                 ",\"ulk:page\":" + std::to_string(highlight.page) + ",\"ulk:chapter\":" +
-                Json(highlight.chapter) + ",\"target\":{\"source\":" + Json(source) +
+                JsonString(highlight.chapter) + ",\"target\":{\"source\":" + JsonString(source) +
                 ",\"selector\":[{\"type\":\"TextPositionSelector\",\"start\":" +
                 std::to_string(highlight.start) + ",\"end\":" + std::to_string(highlight.end) +
-                "},{\"type\":\"TextQuoteSelector\",\"exact\":" + Json(highlight.text) + "}]}}");
+                "},{\"type\":\"TextQuoteSelector\",\"exact\":" + JsonString(highlight.text) +
+                "}]}}");
         }
         for (const Note& note : book.notes) {
             const std::string picture =
                 PageSource(book.id, note.page) + ":picture:" + std::to_string(note.picture);
-            items.push_back("{\"id\":" + Json(picture + ":note") +
-                            ",\"type\":\"Annotation\",\"motivation\":\"commenting\"" + common +
-                            ",\"ulk:page\":" + std::to_string(note.page) +
-                            ",\"ulk:chapter\":" + Json(note.chapter) +
-                            ",\"body\":{\"type\":\"TextualBody\",\"value\":" + Json(note.text) +
-                            ",\"format\":\"text/plain\"},\"target\":{\"id\":" + Json(picture) +
-                            ",\"type\":\"Image\",\"label\":" + Json(note.caption) + "}}");
+            items.push_back(
+                "{\"id\":" + JsonString(picture + ":note") +
+                ",\"type\":\"Annotation\",\"motivation\":\"commenting\"" + common +
+                ",\"ulk:page\":" + std::to_string(note.page) +
+                ",\"ulk:chapter\":" + JsonString(note.chapter) +
+                ",\"body\":{\"type\":\"TextualBody\",\"value\":" + JsonString(note.text) +
+                ",\"format\":\"text/plain\"},\"target\":{\"id\":" + JsonString(picture) +
+                ",\"type\":\"Image\",\"label\":" + JsonString(note.caption) + "}}");
         }
     }
     for (const AnnotationSet::Book& book : annotations.books)
@@ -288,25 +247,26 @@ std::string AnnotationsJson(const AnnotationSet& annotations) {
             // The old place, which the new edition no longer has.
             const std::string source = PageSource(book.id, kept.page) + ":old";
             std::string item = "{\"type\":\"Annotation\",\"ulk:unplaced\":true,\"ulk:book\":" +
-                               std::to_string(book.id) + ",\"ulk:bookTitle\":" + Json(book.title) +
+                               std::to_string(book.id) +
+                               ",\"ulk:bookTitle\":" + JsonString(book.title) +
                                ",\"ulk:page\":" + std::to_string(kept.page);
             if (kept.note)
                 item += ",\"motivation\":\"commenting\",\"body\":{\"type\":\"TextualBody\","
                         "\"value\":" +
-                        Json(kept.text) + ",\"format\":\"text/plain\"},\"target\":{\"id\":" +
-                        Json(source + ":picture:" + std::to_string(kept.picture)) +
-                        ",\"type\":\"Image\",\"label\":" + Json(kept.caption) + "}}";
+                        JsonString(kept.text) + ",\"format\":\"text/plain\"},\"target\":{\"id\":" +
+                        JsonString(source + ":picture:" + std::to_string(kept.picture)) +
+                        ",\"type\":\"Image\",\"label\":" + JsonString(kept.caption) + "}}";
             else
-                item +=
-                    ",\"motivation\":\"highlighting\",\"target\":{\"source\":" + Json(source) +
-                    ",\"selector\":{\"type\":\"TextQuoteSelector\",\"exact\":" + Json(kept.text) +
-                    "}}}";
+                item += ",\"motivation\":\"highlighting\",\"target\":{\"source\":" +
+                        JsonString(source) +
+                        ",\"selector\":{\"type\":\"TextQuoteSelector\",\"exact\":" +
+                        JsonString(kept.text) + "}}}";
             items.push_back(std::move(item));
         }
     std::string out = "{\"@context\":[\"http://www.w3.org/ns/anno.jsonld\","
                       "{\"ulk\":\"urn:ulklibrary:terms:\"}],"
                       "\"type\":\"AnnotationCollection\",\"label\":" +
-                      Json("Highlights and notes of " + annotations.user) +
+                      JsonString("Highlights and notes of " + annotations.user) +
                       ",\"total\":" + std::to_string(items.size()) +
                       ",\"first\":{\"type\":\"AnnotationPage\",\"startIndex\":0,\"items\":[";
     for (std::size_t i = 0; i < items.size(); ++i)

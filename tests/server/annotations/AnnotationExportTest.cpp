@@ -104,6 +104,189 @@ TEST_F(AnnotationExport, WritesWebAnnotationJsonForTools) {
     EXPECT_FALSE(inString);
 }
 
+// A text a reader typed or a book held, as each format writes it: in
+// Markdown as a note's quoted text and as its picture's caption, in JSON as
+// the note's value.
+struct HostileText {
+    const char* name;
+    std::string text;
+    std::string quoted;  // the Markdown quote, every line
+    std::string caption; // within the note's line
+    std::string json;    // the JSON string, quotes and all
+};
+
+void PrintTo(const HostileText& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ExportedText : public testing::TestWithParam<HostileText> {
+protected:
+    static AnnotationSet WithNote(const std::string& text) {
+        AnnotationSet annotations;
+        annotations.user = "alice";
+        AnnotationSet::Book book;
+        book.id = 1;
+        book.title = "Book";
+        AnnotationSet::Note note;
+        note.book = 1;
+        note.page = 2;
+        note.picture = 1;
+        note.caption = text;
+        note.text = text;
+        note.chapter = "One";
+        book.notes.push_back(note);
+        annotations.books.push_back(book);
+        return annotations;
+    }
+};
+
+TEST_P(ExportedText, KeepsItsPlaceAndNoControlCharacter) {
+    const HostileText& c = GetParam();
+    const AnnotationSet annotations = WithNote(c.text);
+    EXPECT_EQ(AnnotationsMarkdown(annotations), "# Highlights and notes of alice\n"
+                                                "\n## Book (book 1)\n"
+                                                "\n### One\n"
+                                                "\nPage 2, note on picture 1 (" +
+                                                    c.caption + "):\n" + c.quoted);
+    const std::string json = AnnotationsJson(annotations);
+    EXPECT_NE(json.find("\"value\":" + c.json + ",\"format\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"label\":" + c.json + "}"), std::string::npos) << json;
+}
+
+// Every C0 control but tab and line feed, and DEL.
+std::string C0AndDel() {
+    std::string text;
+    for (char c = 1; c < 0x20; ++c)
+        if (c != '\t' && c != '\n')
+            text += std::string("a") + c;
+    return text + "a\x7F" + "b";
+}
+
+const std::string kBad = "\xEF\xBF\xBD"; // U+FFFD
+
+std::string Times(const std::string& text, int count) {
+    std::string repeated;
+    for (int i = 0; i < count; ++i)
+        repeated += text;
+    return repeated;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExportedText,
+    testing::Values(
+        HostileText{"Plain", "A \"red\" note, (fine): 3.5 + 4 = 7.5! caf\xC3\xA9 - ok",
+                    "> A \"red\" note, (fine): 3.5 + 4 = 7.5! caf\xC3\xA9 - ok\n",
+                    "A \"red\" note, (fine): 3.5 + 4 = 7.5! caf\xC3\xA9 - ok",
+                    "\"A \\\"red\\\" note, (fine): 3.5 + 4 = 7.5! caf\xC3\xA9 - ok\""},
+        HostileText{"Escape", "red\x1B[31m alert\x1B]0;title\x07",
+                    "> red" + kBad + "\\[31m alert" + kBad + "\\]0;title" + kBad + "\n",
+                    "red" + kBad + "\\[31m alert" + kBad + "\\]0;title" + kBad,
+                    "\"red\\u001b[31m alert\\u001b]0;title\\u0007\""},
+        // CR is a line end; VT and FF are blanks.
+        HostileText{"EveryC0ControlAndDel", C0AndDel(),
+                    "> " + Times("a" + kBad, 8) + "a a a\n> " + Times("a" + kBad, 19) + "b\n",
+                    Times("a" + kBad, 8) + "a a a " + Times("a" + kBad, 19) + "b",
+                    "\"a\\u0001a\\u0002a\\u0003a\\u0004a\\u0005a\\u0006a\\u0007a\\u0008a\\u000ba"
+                    "\\u000ca\\ra\\u000ea\\u000fa\\u0010a\\u0011a\\u0012a\\u0013a\\u0014a\\u0015a"
+                    "\\u0016a\\u0017a\\u0018a\\u0019a\\u001aa\\u001ba\\u001ca\\u001da\\u001ea"
+                    "\\u001fa\\u007fb\""},
+        // U+009B is the one-byte form of ESC [.
+        HostileText{"C1Control",
+                    "x\xC2\x9B"
+                    "31my \xC2\x85next",
+                    "> x" + kBad + "31my " + kBad + "next\n", "x" + kBad + "31my " + kBad + "next",
+                    "\"x\\u009b31my \\u0085next\""},
+        HostileText{"NotUtf8",
+                    "x\x9B"
+                    "31m \xC0\xAF \xED\xA0\x80 \xE2\x82",
+                    "> x" + kBad + "31m " + kBad + kBad + " " + kBad + kBad + kBad + " " + kBad +
+                        kBad + "\n",
+                    "x" + kBad + "31m " + kBad + kBad + " " + kBad + kBad + kBad + " " + kBad +
+                        kBad,
+                    "\"x" + kBad + "31m " + kBad + kBad + " " + kBad + kBad + kBad + " " + kBad +
+                        kBad + "\""},
+        HostileText{"LoneCarriageReturn", "end\rstart", "> end\n> start\n", "end start",
+                    "\"end\\rstart\""},
+        HostileText{"CarriageReturnLineFeed", "one\r\ntwo\r\n\r\nthree",
+                    "> one\n> two\n> \n> three\n", "one two  three",
+                    "\"one\\r\\ntwo\\r\\n\\r\\nthree\""},
+        HostileText{"Html", "<b>bold</b> &amp; <script>x</script><!-- c -->",
+                    "> \\<b\\>bold\\</b\\> \\&amp; \\<script\\>x\\</script\\>\\<!-- c --\\>\n",
+                    "\\<b\\>bold\\</b\\> \\&amp; \\<script\\>x\\</script\\>\\<!-- c --\\>",
+                    "\"<b>bold</b> &amp; <script>x</script><!-- c -->\""},
+        HostileText{"LinesThatWouldBeStructure",
+                    "first\n# heading\n- item\n+ item\n12. one\n3) two\n> quote\n---\n===\n"
+                    "    indented\n",
+                    "> first\n> \\# heading\n> \\- item\n> \\+ item\n> 12\\. one\n> 3\\) two\n"
+                    "> \\> quote\n> \\---\n> \\===\n>     indented\n> \n",
+                    "first \\# heading - item + item 12. one 3) two \\> quote --- ===     "
+                    "indented ",
+                    "\"first\\n# heading\\n- item\\n+ item\\n12. one\\n3) two\\n> quote\\n---\\n"
+                    "===\\n    indented\\n\""},
+        HostileText{"InlineMarks", "*star* _under_ [link](x) ![i](y) `code` ~del~ a|b \\ #",
+                    "> \\*star\\* \\_under\\_ \\[link\\](x) !\\[i\\](y) \\`code\\` \\~del\\~ "
+                    "a\\|b \\\\ \\#\n",
+                    "\\*star\\* \\_under\\_ \\[link\\](x) !\\[i\\](y) \\`code\\` \\~del\\~ a\\|b "
+                    "\\\\ \\#",
+                    "\"*star* _under_ [link](x) ![i](y) `code` ~del~ a|b \\\\ #\""},
+        HostileText{"LineSeparators",
+                    "a\xE2\x80\xA8"
+                    "b\xE2\x80\xA9"
+                    "c\tTab",
+                    "> a\xE2\x80\xA8"
+                    "b\xE2\x80\xA9"
+                    "c\tTab\n",
+                    "a\xE2\x80\xA8"
+                    "b\xE2\x80\xA9"
+                    "c\tTab",
+                    "\"a\\u2028b\\u2029c\\tTab\""}),
+    [](const testing::TestParamInfo<HostileText>& info) { return std::string(info.param.name); });
+
+TEST_F(AnnotationExport, NamesAndHeadingsStayOnTheirLine) {
+    AnnotationSet annotations;
+    annotations.user = "al\x1B[2Jice";
+    AnnotationSet::Book book;
+    book.id = 3;
+    book.title = "Title\n# Injected";
+    book.author = "<img src=x>";
+    AnnotationSet::Highlight highlight;
+    highlight.page = 1;
+    highlight.text = "word";
+    highlight.chapter = "Ch\rapter";
+    book.highlights.push_back(highlight);
+    AnnotationSet::Unplaced kept;
+    kept.note = true;
+    kept.page = 4;
+    kept.picture = 2;
+    kept.text = "old\rnote";
+    kept.caption = "cap)\n(tion";
+    book.unplaced.push_back(kept);
+    annotations.books.push_back(book);
+    EXPECT_EQ(AnnotationsMarkdown(annotations),
+              "# Highlights and notes of al\xEF\xBF\xBD\\[2Jice\n"
+              "\n## Title \\# Injected, by \\<img src=x\\> (book 3)\n"
+              "\n### Ch apter\n"
+              "\nPage 1, highlight:\n> word\n"
+              "\n### Not placed in the new edition\n"
+              "\nOld page 4, note on picture 2 (cap) (tion):\n> old\n> note\n");
+}
+
+TEST_F(AnnotationExport, PrintsTheCodePagesHighCharactersButNotItsUndefinedBytes) {
+    LibraryStore& store = library_.Store();
+    // Windows-1252: the euro sign and curly quotes are letters of the text;
+    // 0x81, 0x8D, 0x8F, 0x90 and 0x9D stand for nothing.
+    store.StoreNote(store.FindUser("bob")->id, library_.SmallBook(), 1, 1,
+                    "\x80 \x93q\x94 \x81\x8D\x8F\x90\x9D \x1B[0m");
+    const std::string printed = "\xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D " + Times(kBad, 5) + " ";
+    const AnnotationSet annotations = Collect("bob");
+    EXPECT_NE(AnnotationsMarkdown(annotations).find("):\n> " + printed + kBad + "\\[0m\n"),
+              std::string::npos)
+        << AnnotationsMarkdown(annotations);
+    EXPECT_NE(AnnotationsJson(annotations).find("\"value\":\"" + printed + "\\u001b[0m\""),
+              std::string::npos)
+        << AnnotationsJson(annotations);
+}
+
 TEST_F(AnnotationExport, TheCommandWritesToStdoutOrAFile) {
     const std::string db = library_.DatabasePath().string();
     const std::filesystem::path output = library_.DatabasePath().parent_path() / "out.json";
