@@ -4,6 +4,7 @@
 #include "server/books/VisibleText.h"
 #include "server/common/Limits.h"
 #include "server/store/Database.h"
+#include "server/store/StoredBitmaps.h"
 
 #include <algorithm>
 #include <map>
@@ -102,10 +103,12 @@ EditionMoves PlanEditionMoves(Database& database, int book, const BookData& newB
         moves.highlights.push_back(std::move(page));
     }
 
-    // Notes go with their pictures.
+    // Notes go with their pictures. The images are told apart by the
+    // digests of their large bitmaps, which the store keeps, so that no old
+    // bitmap is read.
     std::vector<PictureRecord> oldPictures;
     {
-        auto query = database.Prepare("SELECT page, number, caption, large_bitmap FROM pictures "
+        auto query = database.Prepare("SELECT page, number, caption, large_digest FROM pictures "
                                       "WHERE book = ? ORDER BY page, number");
         query->Bind(1, book);
         while (query->Step()) {
@@ -117,8 +120,22 @@ EditionMoves PlanEditionMoves(Database& database, int book, const BookData& newB
             oldPictures.push_back(std::move(picture));
         }
     }
-    const std::vector<std::optional<std::size_t>> matches =
-        MatchPictures(oldPictures, newBook.pictures);
+    std::vector<PictureRecord> newPictures;
+    {
+        std::map<const std::string*, SharedBitmap> digests; // one per bitmap held
+        newPictures.reserve(newBook.pictures.size());
+        for (const PictureRecord& picture : newBook.pictures) {
+            PictureRecord keyed;
+            keyed.caption = picture.caption;
+            const std::string* bytes = &picture.largeBitmap.Bytes();
+            auto found = digests.find(bytes);
+            if (found == digests.end())
+                found = digests.emplace(bytes, BitmapDigest(*bytes)).first;
+            keyed.largeBitmap = found->second;
+            newPictures.push_back(std::move(keyed));
+        }
+    }
+    const std::vector<std::optional<std::size_t>> matches = MatchPictures(oldPictures, newPictures);
     auto query = database.Prepare("SELECT \"user\", page, number, text FROM notes WHERE book = ? "
                                   "ORDER BY \"user\", page, number");
     query->Bind(1, book);

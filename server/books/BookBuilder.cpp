@@ -1,6 +1,7 @@
 #include "BookBuilder.h"
 
 #include "BitmapFile.h"
+#include "BitmapPool.h"
 #include "BookFolderReader.h"
 #include "HtmlToMarkup.h"
 #include "IndexBuilder.h"
@@ -79,6 +80,16 @@ std::vector<std::size_t> LongParagraphCuts(const std::string& text) {
     cuts.push_back(text.size());
     return cuts;
 }
+
+// The two bitmaps made of one image, and their sizes in pixels.
+struct ImageBitmaps {
+    int smallWidth = 0;
+    int smallHeight = 0;
+    int largeWidth = 0;
+    int largeHeight = 0;
+    SharedBitmap smallBitmap;
+    SharedBitmap largeBitmap;
+};
 
 class Builder {
 public:
@@ -267,20 +278,17 @@ private:
         return caption;
     }
 
+    // Each image is decoded once however often the book shows it, and each
+    // distinct bitmap is kept once (see BitmapPool): the limit on bitmap bytes
+    // is on what the book really holds.
     void MakePictures(BookData& book) {
-        struct Decoded {
-            RgbImage small;
-            RgbImage large;
-            std::string smallBitmap;
-            std::string largeBitmap;
-        };
-        std::map<std::string, Decoded> decoded;
+        std::map<std::string, ImageBitmaps> made; // by image path
+        BitmapPool bitmaps;
         std::size_t pictureCount = 0;
         for (const PagePlan& page : plans_)
             for (const BlockPiece& piece : page.pieces)
                 pictureCount += documents_[piece.document].blocks[piece.block].picture >= 0;
         steps_ += pictureCount;
-        std::size_t bitmapBytes = 0;
         std::size_t longCaptions = 0;
         pictureNumber_.resize(documents_.size());
         for (std::size_t p = 1; p < plans_.size(); ++p) {
@@ -292,41 +300,53 @@ private:
                     continue;
                 const DocumentImage& image = document.images[static_cast<std::size_t>(index)];
                 Step(image.path);
-                auto found = decoded.find(image.path);
-                if (found == decoded.end()) {
-                    std::string error;
-                    const std::optional<RgbImage> rgb =
-                        DecodeImage(source_.Read(image.path), error, true);
-                    if (!rgb)
-                        throw ImportError(source_.Name() + ": " + image.path + ": " + error);
-                    Decoded made;
-                    made.small = FitWithin(*rgb, kSmallPictureSide, kSmallPictureSide);
-                    made.large = FitWithin(*rgb, kLargePictureSide, kLargePictureSide);
-                    made.smallBitmap = EncodeBitmapFile(made.small);
-                    made.largeBitmap = EncodeBitmapFile(made.large);
-                    found = decoded.emplace(image.path, std::move(made)).first;
+                auto found = made.find(image.path);
+                if (found == made.end()) {
+                    found = made.emplace(image.path, MakeBitmaps(image.path, bitmaps)).first;
+                    if (bitmaps.Bytes() > kMaxBitmapBytes)
+                        throw ImportError(source_.Name() +
+                                          ": the pictures of the book take more than " +
+                                          std::to_string(kMaxBitmapBytes / (1024 * 1024)) + " MiB");
                 }
-                bitmapBytes += found->second.smallBitmap.size() + found->second.largeBitmap.size();
-                if (bitmapBytes > kMaxBitmapBytes)
-                    throw ImportError(source_.Name() +
-                                      ": the pictures of the book take more than " +
-                                      std::to_string(kMaxBitmapBytes / (1024 * 1024)) + " MiB");
+                const ImageBitmaps& bitmap = found->second;
                 longCaptions += image.caption.size() > kMaxCaptionChars;
                 PictureRecord picture;
                 picture.page = static_cast<int>(p);
                 picture.number = ++number;
                 picture.caption = DecodedCaption(image, number);
-                picture.smallWidth = found->second.small.width;
-                picture.smallHeight = found->second.small.height;
-                picture.largeWidth = found->second.large.width;
-                picture.largeHeight = found->second.large.height;
-                picture.smallBitmap = found->second.smallBitmap;
-                picture.largeBitmap = found->second.largeBitmap;
+                picture.smallWidth = bitmap.smallWidth;
+                picture.smallHeight = bitmap.smallHeight;
+                picture.largeWidth = bitmap.largeWidth;
+                picture.largeHeight = bitmap.largeHeight;
+                picture.smallBitmap = bitmap.smallBitmap;
+                picture.largeBitmap = bitmap.largeBitmap;
                 pictureNumber_[piece.document][piece.block] = number;
                 book.pictures.push_back(std::move(picture));
             }
         }
         WarnCut(longCaptions, "picture captions are");
+    }
+
+    // The two bitmaps of the image at path, kept in bitmaps; the decoded
+    // pixels go as soon as they are encoded.
+    ImageBitmaps MakeBitmaps(const std::string& path, BitmapPool& bitmaps) {
+        std::string error;
+        std::optional<RgbImage> rgb = DecodeImage(source_.Read(path), error, true);
+        if (!rgb)
+            throw ImportError(source_.Name() + ": " + path + ": " + error);
+        ImageBitmaps made;
+        {
+            const RgbImage small = FitWithin(*rgb, kSmallPictureSide, kSmallPictureSide);
+            made.smallWidth = small.width;
+            made.smallHeight = small.height;
+            made.smallBitmap = bitmaps.Keep(EncodeBitmapFile(small));
+        }
+        const RgbImage large = FitWithin(*rgb, kLargePictureSide, kLargePictureSide);
+        rgb.reset();
+        made.largeWidth = large.width;
+        made.largeHeight = large.height;
+        made.largeBitmap = bitmaps.Keep(EncodeBitmapFile(large));
+        return made;
     }
 
     void AddContentsEntry(BookData& book, std::vector<int>& parents, const std::string& title,

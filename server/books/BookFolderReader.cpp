@@ -1,6 +1,7 @@
 #include "BookFolderReader.h"
 
 #include "BitmapFile.h"
+#include "BitmapPool.h"
 #include "IndexBuilder.h"
 #include "InsideFolder.h"
 #include "server/common/DecimalInteger.h"
@@ -209,6 +210,8 @@ bool IsKnownPictureType(std::string_view type) {
     return false;
 }
 
+// Each image file is decoded once however many lines name it, and each
+// distinct bitmap is kept once (see BitmapPool).
 void ReadPictures(int folder, BookData& book) {
     const std::optional<std::string> text =
         ReadInside(folder, "pictures.txt", kMaxTextFileBytes, "pictures.txt");
@@ -216,6 +219,8 @@ void ReadPictures(int folder, BookData& book) {
         return;
     const int pageCount = static_cast<int>(book.pages.size());
     std::map<int, int> numberOnPage;
+    BitmapPool bitmaps;
+    std::map<std::string, PictureRecord> made; // the bitmaps and sizes, by image file
     const std::vector<std::string> lines = Lines(*text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string where = "pictures.txt:" + std::to_string(i + 1);
@@ -236,23 +241,35 @@ void ReadPictures(int folder, BookData& book) {
             Fail(where,
                  "unknown picture type \"" + picture.type + "\" (DIB, AVI, WAV, OLE or JPG)");
         const std::string& file = fields[1];
-        const std::optional<std::string> bytes =
-            ReadInside(folder, file, kMaxImageFileBytes, where + ": the image file " + file);
-        if (!bytes)
-            Fail(where, "no image file " + file);
-        std::string error;
-        const std::optional<RgbImage> decoded = DecodeImage(*bytes, error);
-        if (!decoded)
-            Fail(where, file + ": " + error);
-        const RgbImage small = FitWithin(*decoded, kSmallPictureSide, kSmallPictureSide);
-        const RgbImage large = FitWithin(*decoded, kLargePictureSide, kLargePictureSide);
+        auto found = made.find(file);
+        if (found == made.end()) {
+            const std::optional<std::string> bytes =
+                ReadInside(folder, file, kMaxImageFileBytes, where + ": the image file " + file);
+            if (!bytes)
+                Fail(where, "no image file " + file);
+            std::string error;
+            const std::optional<RgbImage> decoded = DecodeImage(*bytes, error);
+            if (!decoded)
+                Fail(where, file + ": " + error);
+            const RgbImage small = FitWithin(*decoded, kSmallPictureSide, kSmallPictureSide);
+            const RgbImage large = FitWithin(*decoded, kLargePictureSide, kLargePictureSide);
+            PictureRecord bitmap;
+            bitmap.smallWidth = small.width;
+            bitmap.smallHeight = small.height;
+            bitmap.largeWidth = large.width;
+            bitmap.largeHeight = large.height;
+            bitmap.smallBitmap = bitmaps.Keep(EncodeBitmapFile(small));
+            bitmap.largeBitmap = bitmaps.Keep(EncodeBitmapFile(large));
+            found = made.emplace(file, std::move(bitmap)).first;
+        }
+        const PictureRecord& bitmap = found->second;
         picture.number = ++numberOnPage[picture.page];
-        picture.smallWidth = small.width;
-        picture.smallHeight = small.height;
-        picture.largeWidth = large.width;
-        picture.largeHeight = large.height;
-        picture.smallBitmap = EncodeBitmapFile(small);
-        picture.largeBitmap = EncodeBitmapFile(large);
+        picture.smallWidth = bitmap.smallWidth;
+        picture.smallHeight = bitmap.smallHeight;
+        picture.largeWidth = bitmap.largeWidth;
+        picture.largeHeight = bitmap.largeHeight;
+        picture.smallBitmap = bitmap.smallBitmap;
+        picture.largeBitmap = bitmap.largeBitmap;
         book.pictures.push_back(std::move(picture));
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SharedBitmap.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,8 +33,10 @@ struct PictureRecord {
     int smallHeight = 0;
     int largeWidth = 0;
     int largeHeight = 0;
-    std::string smallBitmap; // complete 24-bit Windows bitmap files
-    std::string largeBitmap;
+    // Complete 24-bit Windows bitmap files, shared with the other pictures of
+    // the same image.
+    SharedBitmap smallBitmap;
+    SharedBitmap largeBitmap;
 };
 
 struct BookData {

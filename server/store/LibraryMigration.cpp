@@ -275,6 +275,7 @@ std::string LibraryMigration::Summary(const std::vector<TableFigure>& figures) {
          "annotations kept aside by a new edition"},
         {"pages", "page", "pages"},
         {"pictures", "picture", "pictures"},
+        {"bitmaps", "distinct bitmap", "distinct bitmaps"},
         {"contents", "contents entry", "contents entries"},
         {"index_rows", "index row", "index rows"},
     };

@@ -2,11 +2,13 @@
 
 #include "Schema.h"
 #include "SearchText.h"
+#include "StoredBitmaps.h"
 #include "server/books/VisibleText.h"
 #include "text/Windows1252.h"
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace ulklibrary {
 
@@ -248,16 +250,25 @@ void InsertBookRecords(Database& database, int id, const BookData& book) {
         insert->BindBlob(6, row.chapter).BindBlob(7, row.context);
         insert->Step();
     }
+    // The digest of each bitmap the book holds, made once however many
+    // pictures share its bytes.
+    std::map<const std::string*, std::string> digests;
+    const auto keep = [&](const SharedBitmap& bitmap) -> const std::string& {
+        auto found = digests.find(&bitmap.Bytes());
+        if (found == digests.end())
+            found = digests.emplace(&bitmap.Bytes(), KeepBitmap(database, bitmap)).first;
+        return found->second;
+    };
     for (const PictureRecord& picture : book.pictures) {
         auto insert = database.Prepare(
             "INSERT INTO pictures(book, page, number, caption, type, small_width, small_height, "
-            "large_width, large_height, small_bitmap, large_bitmap) "
+            "large_width, large_height, small_digest, large_digest) "
             "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         insert->Bind(1, id).Bind(2, picture.page).Bind(3, picture.number);
         insert->BindBlob(4, picture.caption).BindText(5, picture.type);
         insert->Bind(6, picture.smallWidth).Bind(7, picture.smallHeight);
         insert->Bind(8, picture.largeWidth).Bind(9, picture.largeHeight);
-        insert->BindBlob(10, picture.smallBitmap).BindBlob(11, picture.largeBitmap);
+        insert->BindBlob(10, keep(picture.smallBitmap)).BindBlob(11, keep(picture.largeBitmap));
         insert->Step();
     }
 }
@@ -297,6 +308,7 @@ bool LibraryStore::ReplaceBook(int id, const BookData& book,
             return false;
     }
     const EditionMoves moves = plan(*database);
+    const std::set<std::string> oldBitmaps = BitmapsOfBook(*database, id);
     for (const char* table :
          {"page_search", "pages", "contents", "index_rows", "pictures", "highlights", "notes"}) {
         auto remove = database->Prepare(std::string("DELETE FROM ") + table + " WHERE book = ?");
@@ -304,6 +316,7 @@ bool LibraryStore::ReplaceBook(int id, const BookData& book,
         remove->Step();
     }
     InsertBookRecords(*database, id, book);
+    RemoveUnusedBitmaps(*database, oldBitmaps);
     for (const EditionMoves::PageHighlights& page : moves.highlights) {
         auto insert = database->Prepare(
             "INSERT INTO highlights(\"user\", book, page, records) VALUES(?, ?, ?, ?)");
@@ -338,10 +351,13 @@ bool LibraryStore::RemoveBook(int book) {
         remove->Bind(1, book);
         remove->Step();
     }
+    const std::set<std::string> bitmaps = BitmapsOfBook(*database, book);
     auto remove = database->Prepare("DELETE FROM books WHERE id = ?");
     remove->Bind(1, book);
     remove->Step();
     const bool removed = database->Changes() > 0;
+    // Its pictures went with it; what no other picture shows goes too.
+    RemoveUnusedBitmaps(*database, bitmaps);
     transaction.Commit();
     return removed;
 }
@@ -444,7 +460,8 @@ std::vector<LibraryStore::PictureHeader> LibraryStore::PictureHeaders(int book, 
     Reader database(*this);
     auto query = database->Prepare(
         "SELECT number, caption, type, small_width, small_height, large_width, large_height, "
-        "length(large_bitmap) FROM pictures WHERE book = ? AND page = ? ORDER BY number");
+        "length(data) FROM pictures JOIN bitmaps ON digest = large_digest "
+        "WHERE book = ? AND page = ? ORDER BY number");
     query->Bind(1, book).Bind(2, page);
     std::vector<PictureHeader> headers;
     while (query->Step()) {
@@ -473,9 +490,11 @@ bool LibraryStore::PictureExists(int book, int page, int number) {
 
 std::optional<std::string> LibraryStore::PictureBitmap(int book, int page, int number, bool large) {
     Reader database(*this);
-    auto query = database->Prepare(
-        large ? "SELECT large_bitmap FROM pictures WHERE book = ? AND page = ? AND number = ?"
-              : "SELECT small_bitmap FROM pictures WHERE book = ? AND page = ? AND number = ?");
+    auto query =
+        database->Prepare(large ? "SELECT data FROM pictures JOIN bitmaps ON digest = large_digest "
+                                  "WHERE book = ? AND page = ? AND number = ?"
+                                : "SELECT data FROM pictures JOIN bitmaps ON digest = small_digest "
+                                  "WHERE book = ? AND page = ? AND number = ?");
     query->Bind(1, book).Bind(2, page).Bind(3, number);
     if (!query->Step())
         return std::nullopt;

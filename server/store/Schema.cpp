@@ -1,6 +1,7 @@
 #include "Schema.h"
 
 #include "Database.h"
+#include "StoredBitmaps.h"
 
 #include <array>
 #include <string>
@@ -9,9 +10,17 @@ namespace ulklibrary {
 
 namespace {
 
-// Step n takes a library from version n to n + 1. Add new steps at the end;
-// never edit one that has shipped.
-constexpr std::array<const char*, kSchemaVersion> kSqliteSteps{{
+// Step n takes a library from version n to n + 1: its SQL, then, where SQL
+// alone cannot convert what the library holds, a conversion in the same
+// transaction. Add new steps at the end; never edit one that has shipped.
+struct SchemaStep {
+    constexpr SchemaStep(const char* stepSql, void (*stepConvert)(Database&) = nullptr)
+        : sql(stepSql), convert(stepConvert) {}
+    const char* sql;
+    void (*convert)(Database&);
+};
+
+constexpr std::array<SchemaStep, kSchemaVersion> kSqliteSteps{{
     // 0 -> 1: the first schema. Book text is stored as blobs because it is
     // Windows-1252; page_search holds the same visible text as UTF-8 for the
     // trigram index that narrows a Find down to candidate pages.
@@ -101,6 +110,32 @@ constexpr std::array<const char*, kSchemaVersion> kSqliteSteps{{
     R"sql(
     ALTER TABLE books ADD COLUMN edition INTEGER NOT NULL DEFAULT 1;
     )sql",
+    // 3 -> 4: every distinct bitmap file once, in bitmaps under the digest
+    // of its bytes (BitmapDigest), which a picture names, so that an image
+    // shown on many pages or in many books is stored once. The old picture
+    // rows are moved over by MoveBitmapsOutOfPictures.
+    {R"sql(
+    CREATE TABLE bitmaps(
+        digest BLOB NOT NULL PRIMARY KEY,
+        data BLOB NOT NULL);
+    ALTER TABLE pictures RENAME TO pictures_with_bitmaps;
+    CREATE TABLE pictures(
+        book INTEGER NOT NULL REFERENCES books(id) ON DELETE CASCADE,
+        page INTEGER NOT NULL,
+        number INTEGER NOT NULL,
+        caption BLOB NOT NULL,
+        type TEXT NOT NULL,
+        small_width INTEGER NOT NULL,
+        small_height INTEGER NOT NULL,
+        large_width INTEGER NOT NULL,
+        large_height INTEGER NOT NULL,
+        small_digest BLOB NOT NULL REFERENCES bitmaps(digest),
+        large_digest BLOB NOT NULL REFERENCES bitmaps(digest),
+        PRIMARY KEY(book, page, number)) WITHOUT ROWID;
+    CREATE INDEX pictures_by_small_digest ON pictures(small_digest);
+    CREATE INDEX pictures_by_large_digest ON pictures(large_digest);
+    )sql",
+     MoveBitmapsOutOfPictures},
 }};
 
 // The same tables in PostgreSQL, and the same versions: a library moved from
@@ -108,7 +143,7 @@ constexpr std::array<const char*, kSchemaVersion> kSqliteSteps{{
 // 64 bits. page_search holds the visible text folded to one case (UTF-8), so
 // that a case-sensitive LIKE over a trigram index finds exactly the pages
 // whose text holds the folded needle, whatever the database's locale.
-constexpr std::array<const char*, kSchemaVersion> kPostgresSteps{{
+constexpr std::array<SchemaStep, kSchemaVersion> kPostgresSteps{{
     // 0 -> 1
     R"sql(
     CREATE TABLE books(
@@ -213,6 +248,31 @@ constexpr std::array<const char*, kSchemaVersion> kPostgresSteps{{
     R"sql(
     ALTER TABLE books ADD COLUMN edition BIGINT NOT NULL DEFAULT 1;
     )sql",
+    // 3 -> 4; the old table's key index is renamed with it, so that the new
+    // one keeps the name.
+    {R"sql(
+    CREATE TABLE bitmaps(
+        digest BYTEA NOT NULL PRIMARY KEY,
+        data BYTEA NOT NULL);
+    ALTER TABLE pictures RENAME TO pictures_with_bitmaps;
+    ALTER INDEX IF EXISTS pictures_pkey RENAME TO pictures_with_bitmaps_pkey;
+    CREATE TABLE pictures(
+        book BIGINT NOT NULL REFERENCES books(id) ON DELETE CASCADE,
+        page BIGINT NOT NULL,
+        number BIGINT NOT NULL,
+        caption BYTEA NOT NULL,
+        type TEXT NOT NULL,
+        small_width BIGINT NOT NULL,
+        small_height BIGINT NOT NULL,
+        large_width BIGINT NOT NULL,
+        large_height BIGINT NOT NULL,
+        small_digest BYTEA NOT NULL REFERENCES bitmaps(digest),
+        large_digest BYTEA NOT NULL REFERENCES bitmaps(digest),
+        PRIMARY KEY(book, page, number));
+    CREATE INDEX pictures_by_small_digest ON pictures(small_digest);
+    CREATE INDEX pictures_by_large_digest ON pictures(large_digest);
+    )sql",
+     MoveBitmapsOutOfPictures},
 }};
 
 } // namespace
@@ -264,15 +324,14 @@ void MigrateSchema(Database& database) {
                              std::to_string(kSchemaVersion) + ")");
         if (version == kSchemaVersion)
             return;
-        const auto step = static_cast<std::size_t>(version);
+        const SchemaStep& step =
+            (sqlite ? kSqliteSteps : kPostgresSteps)[static_cast<std::size_t>(version)];
         const std::string next = std::to_string(version + 1);
-        if (sqlite) {
-            database.Execute(kSqliteSteps[step]);
-            database.Execute("PRAGMA user_version = " + next);
-        } else {
-            database.Execute(kPostgresSteps[step]);
-            database.Execute("UPDATE schema_version SET version = " + next);
-        }
+        database.Execute(step.sql);
+        if (step.convert)
+            step.convert(database);
+        database.Execute(sqlite ? "PRAGMA user_version = " + next
+                                : "UPDATE schema_version SET version = " + next);
         transaction.Commit();
     }
 }

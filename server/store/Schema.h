@@ -6,7 +6,7 @@ class Database;
 
 // The schema version this build writes (SQLite's user_version, a table of
 // its own in PostgreSQL).
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 4;
 
 // Brings a library up to kSchemaVersion, one step per version, each step in
 // its own transaction. Refuses a library written by a newer build.

@@ -6,6 +6,8 @@
 #include "server/store/LibraryMigration.h"
 #include "server/store/LibraryTable.h"
 #include "server/store/StoreLocation.h"
+#include "server/store/StoredBitmaps.h"
+#include "tests/server/support/OlderSchema.h"
 #include "tests/server/support/ServerProcess.h"
 #include "tests/server/support/StoreParameter.h"
 #include "tests/server/support/TestHttpClient.h"
@@ -540,17 +542,37 @@ TEST_P(MigrateOlder, CopiesFromACopyBroughtUpToDateAndLeavesTheLibraryAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MigrateOlder,
-    testing::Values(OlderSchemaCase{"Schema2",
-                                    "ALTER TABLE books DROP COLUMN edition; "
-                                    "PRAGMA user_version = 2",
+    testing::Values(OlderSchemaCase{"Schema3", test::BackToSchema3(SqlDialect::Sqlite), 3},
+                    OlderSchemaCase{"Schema2",
+                                    test::BackToSchema3(SqlDialect::Sqlite) +
+                                        "ALTER TABLE books DROP COLUMN edition; "
+                                        "PRAGMA user_version = 2",
                                     2},
                     OlderSchemaCase{"Schema1",
-                                    "ALTER TABLE books DROP COLUMN edition; "
-                                    "DROP TABLE unplaced_annotations; PRAGMA user_version = 1",
+                                    test::BackToSchema3(SqlDialect::Sqlite) +
+                                        "ALTER TABLE books DROP COLUMN edition; "
+                                        "DROP TABLE unplaced_annotations; PRAGMA user_version = 1",
                                     1}),
     [](const testing::TestParamInfo<OlderSchemaCase>& info) {
         return std::string(info.param.name);
     });
+
+// A key of bytes as the check's messages print it.
+std::string PrintedKey(const std::string& bytes) {
+    std::string text = "\"";
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\') {
+            text.push_back(c);
+        } else {
+            static const char digits[] = "0123456789abcdef";
+            text += "\\x";
+            text.push_back(digits[byte >> 4]);
+            text.push_back(digits[byte & 0xF]);
+        }
+    }
+    return text + "\"";
+}
 
 // The check finds a copy that differs from its library in any one row.
 struct DifferenceCase {
@@ -595,9 +617,13 @@ INSTANTIATE_TEST_SUITE_P(
         DifferenceCase{"APasswordHash",
                        "UPDATE users SET password_hash = 'x' || password_hash WHERE id = 2",
                        "users: the row of id 2 differs"},
-        DifferenceCase{"ABitmap",
-                       "UPDATE pictures SET large_bitmap = x'' WHERE book = 2 AND number = 1",
+        DifferenceCase{"APicturesBitmap",
+                       "UPDATE pictures SET large_digest = small_digest WHERE book = 2 AND "
+                       "number = 1",
                        "pictures: the row of book 2, page 1, number 1 differs"},
+        DifferenceCase{"ABitmapsBytes",
+                       "UPDATE bitmaps SET data = x'' WHERE data = CAST('l' AS BLOB)",
+                       "bitmaps: the row of digest " + PrintedKey(BitmapDigest("l")) + " differs"},
         DifferenceCase{"AnIndexContext",
                        "UPDATE index_rows SET context = x'00' WHERE book = 2 AND position = 1",
                        "index_rows: the row of book 2, word_key \"quick\", position 1 differs"},

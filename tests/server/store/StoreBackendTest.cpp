@@ -10,6 +10,7 @@
 #include "server/store/LibraryStore.h"
 #include "server/store/PostgresStatement.h"
 #include "server/store/Schema.h"
+#include "tests/server/support/OlderSchema.h"
 #include "tests/server/support/StoreParameter.h"
 #include "tests/server/support/TestHttpClient.h"
 #include "tests/server/support/TestLibrary.h"
@@ -140,6 +141,7 @@ TEST_P(StoreBackend, TwoStoresOpeningAnOldLibraryAtOnceRunEachStepOnce) {
     {
         // Back to the schema before books had editions.
         const auto database = Connect();
+        database->Execute(test::BackToSchema3(database->Dialect()));
         if (database->Dialect() == SqlDialect::Sqlite)
             database->Execute("ALTER TABLE books DROP COLUMN edition; PRAGMA user_version = 2");
         else
