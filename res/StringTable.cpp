@@ -51,6 +51,12 @@ const QHash<unsigned, QString>& Table() {
         {IDS_TOO_MANY_ATTEMPTS_RETRY_IN,
          QStringLiteral("too many attempts; try again in %1 seconds")},
         {IDS_TOO_MANY_ATTEMPTS_RETRY_LATER, QStringLiteral("too many attempts; try again later")},
+        {IDS_CONTENTS_REPLY_CUT,
+         QStringLiteral("The library sent more contents than the reader takes in: only the "
+                        "first %1 entries are shown.")},
+        {IDS_INDEX_REPLY_CUT,
+         QStringLiteral("The library sent more index rows than the reader takes in at once: "
+                        "only the first %1 of them are listed.")},
 
         {ID_CONNECT_TO_LIBRARY, QStringLiteral("Connect to an ULK library\nConnect")},
         {ID_GO_TO_HOME_PAGE, QStringLiteral("Go to library home page\nHome page")},

@@ -67,6 +67,8 @@ enum ResourceId : unsigned {
     // A login the library holds back after too many failed ones; %1: seconds.
     IDS_TOO_MANY_ATTEMPTS_RETRY_IN = 61233,
     IDS_TOO_MANY_ATTEMPTS_RETRY_LATER = 61235,
+    IDS_CONTENTS_REPLY_CUT = 61240, // the last row of a contents tree cut at its limits
+    IDS_INDEX_REPLY_CUT = 61241,    // an index lookup whose reply was cut at its limits
 };
 
 // The text of a string resource; empty for an id the table does not hold.

@@ -8,8 +8,7 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 
-CContentsPage::CContentsPage(QWidget* parent)
-    : CSheetPage(QStringLiteral("Contents"), parent), images_(LoadContentsImages()) {
+CContentsPage::CContentsPage(QWidget* parent) : CSheetPage(QStringLiteral("Contents"), parent) {
     tree_ = Place(new QTreeWidget(this), QRect(3, 3, 148, 89));
     tree_->setObjectName(QStringLiteral("contentsTree"));
     tree_->setHeaderHidden(true);
@@ -20,7 +19,18 @@ CContentsPage::CContentsPage(QWidget* parent)
     tree_->setSelectionMode(QAbstractItemView::SingleSelection);
     tree_->setIconSize(QSize(16, 16));
     tree_->setUniformRowHeights(true);
-    connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this] { GoToSelectedEntry(); });
+    // The view reports a double click on a row that cannot be selected too:
+    // the note of a cut contents, which leads nowhere.
+    connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        if (item->flags().testFlag(Qt::ItemIsSelectable)) {
+            GoToSelectedEntry();
+        }
+    });
+    fill_ = new ContentsTreeFill(*tree_, LoadContentsImages());
+}
+
+bool CContentsPage::Filling() const {
+    return fill_->Filling();
 }
 
 void CContentsPage::OnInitDialog() {
@@ -31,8 +41,14 @@ void CContentsPage::OnInitDialog() {
                           QStringLiteral("Library doesn't have the Contents capability"))) {
         return;
     }
-    BuildContentsTree(*tree_, ReplyText(request), SharedContentsCache(), book, images_);
+    // The cache stands for the book's contents once it holds them; the reply
+    // is read only when it does not.
+    ContentsCache& cache = SharedContentsCache();
+    if (!cache.HoldsBook(book)) {
+        ReadContentsReply(ReplyText(request), book, cache);
+    }
     request.ReleaseBody();
+    fill_->Start(cache);
     if (QTreeWidgetItem* first = tree_->topLevelItem(0)) {
         first->setExpanded(true);
     }

@@ -5,13 +5,17 @@
 #include "SheetRequests.h"
 #include "SheetText.h"
 #include "net/LibraryUrls.h"
+#include "platform/MessageBox.h"
 #include "platform/WaitCursor.h"
+#include "res/StringTable.h"
 #include "session/SessionState.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <cstddef>
+#include <utility>
 
 CIndexPage::CIndexPage(QWidget* parent) : CSheetPage(QStringLiteral("Index"), parent) {
     Place(new QLabel(QStringLiteral("Type in the word to find:"), this), QRect(3, 3, 91, 8));
@@ -26,6 +30,7 @@ CIndexPage::CIndexPage(QWidget* parent) : CSheetPage(QStringLiteral("Index"), pa
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setAllColumnsShowFocus(true);
     list_->setFrameShadow(QFrame::Sunken);
+    fill_ = new IndexListFill(*list_);
     auto* find = Place(new QPushButton(QStringLiteral("&Find"), this), QRect(111, 5, 40, 14));
     find->setObjectName(QStringLiteral("findButton"));
     auto* display =
@@ -43,14 +48,23 @@ CIndexPage::CIndexPage(QWidget* parent) : CSheetPage(QStringLiteral("Index"), pa
     connect(edit_, &QLineEdit::returnPressed, this, [this] { LookUpIndexWord(); });
 }
 
+bool CIndexPage::Filling() const {
+    return fill_->Filling();
+}
+
 void CIndexPage::OnInitDialog() {
     SetUpIndexList(*list_);
-    FillIndexList(*list_, SampleIndexText);
+    fill_->Add(ReadIndexText(SampleIndexText).rows);
 }
 
 LRESULT CIndexPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_REQUEST_DONE && wParam == 1 && lParam != 0) {
-        FillIndexList(*list_, ReplyText(*reinterpret_cast<const ServerRequest*>(lParam)));
+        IndexText text = ReadIndexText(ReplyText(*reinterpret_cast<const ServerRequest*>(lParam)));
+        const std::size_t rows = text.rows.size();
+        fill_->Add(std::move(text.rows));
+        if (text.cut) {
+            ShowMessageBox(this, LoadStringResource(IDS_INDEX_REPLY_CUT).arg(rows), MB_OK);
+        }
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "ContentsEntry.h"
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 // The entries of the book whose contents were read last, in reply order,
@@ -17,10 +18,15 @@ public:
     // least one entry and they are that book's. An empty cache never does.
     bool HoldsBook(std::int32_t book) const;
 
+    // True when the reply the entries came from held more than the cache
+    // took in (kContentsReplyLimits).
+    bool WasCut() const { return cut_; }
+
     // Drops every entry and makes the cache the book's, before its entries
     // are appended one by one.
     void StartBook(std::int32_t book);
     void Append(ContentsEntry entry);
+    void MarkCut() { cut_ = true; }
 
     // Drops every entry but keeps cachedBook; the library dialog calls it
     // after each successful connection, when a library's contents may differ.
@@ -29,7 +35,13 @@ public:
 private:
     std::vector<ContentsEntry> entries_;
     std::int32_t cachedBook_ = 0;
+    bool cut_ = false;
 };
+
+// Makes the cache the book's and reads a GetContents reply into it, as far as
+// kContentsReplyLimits let: entries beyond the first 20,000, or past the
+// reply's first 4 MiB, are left out and the cache is marked cut.
+void ReadContentsReply(std::string_view reply, std::int32_t book, ContentsCache& cache);
 
 // The one cache of the process.
 ContentsCache& SharedContentsCache();

@@ -1,5 +1,7 @@
 #include "IndexReader.h"
 
+#include "ReplyLimits.h"
+
 namespace {
 
 constexpr auto npos = std::string_view::npos;
@@ -81,4 +83,20 @@ bool IndexReader::ReadIndexRow(IndexRow& row) {
         EndRowAt(afterContext);
     }
     return true;
+}
+
+IndexText ReadIndexText(std::string_view text) {
+    const ReplyPart part = ReplyWithinBytes(text, kIndexReplyLimits.bytes);
+    IndexText read;
+    read.cut = part.cut;
+    IndexReader reader(part.text);
+    IndexRow row;
+    while (reader.ReadIndexRow(row)) {
+        if (read.rows.size() == kIndexReplyLimits.rows) {
+            read.cut = true;
+            break;
+        }
+        read.rows.push_back(row);
+    }
+    return read;
 }

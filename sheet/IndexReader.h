@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // One row of an index text: a word, the page it leads to, and what the list
 // shows beside it. Texts are 8-bit Windows-1252, as the server sent them.
@@ -52,3 +53,11 @@ private:
     bool ended_ = false;
     bool noLineEndLeft_ = false;
 };
+
+// The rows of an index text as far as kIndexReplyLimits let: rows beyond the
+// first 20,000, or past the text's first 4 MiB, are left out and cut is set.
+struct IndexText {
+    std::vector<IndexRow> rows;
+    bool cut = false;
+};
+IndexText ReadIndexText(std::string_view text);

@@ -1,9 +1,12 @@
 // Feeds arbitrary bytes to the contents and index readers as replies, and
 // places whatever contents entries they deliver: neither may crash, loop or
-// deliver a field that holds its own separator.
+// deliver a field that holds its own separator. Cuts them at a limit of
+// half their length too: what is kept is a start of the reply, within the
+// limit, and ends at a line end once cut.
 #include "sheet/ContentsPlacement.h"
 #include "sheet/ContentsReader.h"
 #include "sheet/IndexReader.h"
+#include "sheet/ReplyLimits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             row.chapter.find('\n') != std::string::npos || ++rows > size) {
             std::abort();
         }
+    }
+
+    const ReplyPart part = ReplyWithinBytes(reply, size / 2);
+    if (part.text.size() > size / 2 || reply.substr(0, part.text.size()) != part.text ||
+        (part.cut && !part.text.empty() && part.text.back() != '\n')) {
+        std::abort();
     }
     return 0;
 }
