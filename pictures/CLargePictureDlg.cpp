@@ -8,6 +8,7 @@
 #include "net/ServerRequestLayer.h"
 #include "platform/DialogUnits.h"
 #include "platform/Messaging.h"
+#include "res/StringTable.h"
 
 #include <QFrame>
 #include <QPainter>
@@ -37,6 +38,7 @@ bool CLargePictureDlg::OpenPicture(CPictureWnd* pictureOwner, int book, int page
         width != 0 && height != 0 ? static_cast<float>(width) / static_cast<float>(height) : 0.5f;
     downloading = true;
     downloadFailed = false;
+    pictureControl->setToolTip(QString());
     if (!created) {
         if (pictureOwner != nullptr) {
             // Parented to the main window, not the thumbnail, so that it
@@ -113,8 +115,15 @@ LRESULT CLargePictureDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 void CLargePictureDlg::OnRequestDone(WPARAM wParam, LPARAM lParam) {
-    downloadFailed = !TakeDownloadedPicture(wParam, lParam, bitmap, image);
+    QString failure;
+    downloadFailed = !TakeDownloadedPicture(wParam, lParam, bitmap, image,
+                                            IDS_LARGE_PICTURE_NOT_LOADED, failure);
     downloading = false;
+    // The view says "Download error"; its tooltip and the main window's
+    // status bar say why.
+    pictureControl->setToolTip(failure);
+    if (!failure.isEmpty())
+        ShowInStatusBar(parentWidget(), failure);
     pictureControl->update();
 }
 

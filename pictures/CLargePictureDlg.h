@@ -14,9 +14,10 @@ class QFrame;
 // The large view of a picture: a resizable window titled with the caption
 // that downloads one version of the picture on a worker thread and draws
 // it stretched over the whole window. It keeps the picture's proportions
-// when it opens and while its frame is dragged. Closing it deselects the
-// thumbnail that opened it, which destroys it; once that thumbnail is gone
-// (detached), closing it deletes it.
+// when it opens and while its frame is dragged. A failed download shows
+// "Download error", with the reason as its tooltip and in the main window's
+// status bar. Closing it deselects the thumbnail that opened it, which
+// destroys it; once that thumbnail is gone (detached), closing it deletes it.
 class CLargePictureDlg : public QDialog, public MessageWindow {
     Q_OBJECT
 

@@ -1,21 +1,21 @@
 #include "CPictureView.h"
 
 #include "CThumbnailWnd.h"
+#include "DownloadStatus.h"
 #include "PictureHeaderParser.h"
 #include "ThumbnailSchedule.h"
 #include "net/LibraryUrls.h"
 #include "net/ServerRequestLayer.h"
+#include "page/RequestFailureText.h"
 #include "platform/MainWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/Messaging.h"
 #include "res/StringTable.h"
 #include "session/SessionState.h"
 
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
-#include <QStatusTipEvent>
 #include <algorithm>
 #include <new>
 #include <string_view>
@@ -98,6 +98,10 @@ void CPictureView::ClearPictures() {
             delete picture;
     }
     ClearLeftOutNotice();
+    // The status bar said it of the page left.
+    if (statusShown)
+        ShowStatus(QString());
+    pictureFailureShown = false;
     // Downloads still running belong to the page left: they are dropped
     // when they end and no longer hold back this page's.
     downloadsOfThisPage = 0;
@@ -105,13 +109,13 @@ void CPictureView::ClearPictures() {
 }
 
 void CPictureView::ClearLeftOutNotice() {
-    if (leftOutNotice == nullptr)
-        return;
     delete leftOutNotice;
     leftOutNotice = nullptr;
-    // The status bar said it of the page left.
-    QStatusTipEvent tip{QString()};
-    QCoreApplication::sendEvent(this, &tip);
+}
+
+void CPictureView::ShowStatus(const QString& text) {
+    statusShown = !text.isEmpty();
+    ShowInStatusBar(this, text);
 }
 
 LRESULT CPictureView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -175,8 +179,14 @@ void CPictureView::ReadReply(WPARAM wParam, ServerRequest* request) {
     if (request == nullptr)
         return;
     const auto* headers = dynamic_cast<const PictureHeadersRequest*>(request);
-    if (wParam == 0 || IsRequestStale(*request) || request->bodyLength <= 2 ||
-        request->body == nullptr || (headers != nullptr && headers->fill != clearCount)) {
+    const bool ofThisVisit =
+        !IsRequestStale(*request) && (headers == nullptr || headers->fill == clearCount);
+    if (wParam == 0 && ofThisVisit) {
+        const QString failure = RequestFailureText(IDS_PICTURES_NOT_LOADED, *request);
+        if (!failure.isEmpty())
+            ShowStatus(failure);
+    }
+    if (wParam == 0 || !ofThisVisit || request->bodyLength <= 2 || request->body == nullptr) {
         ReleaseServerRequest(request);
         return;
     }
@@ -226,8 +236,7 @@ int CPictureView::ShowLeftOutNotice(std::size_t shown, std::size_t listed, int t
     leftOutNotice->show();
     // The status bar of the main window says it too, where it is seen
     // without scrolling to the end of the strip.
-    QStatusTipEvent tip(text);
-    QCoreApplication::sendEvent(this, &tip);
+    ShowStatus(text);
     return leftOutNotice->height();
 }
 
@@ -285,6 +294,13 @@ void CPictureView::ThumbnailDone(WPARAM wParam, ThumbnailRequest* request) {
         --downloadsOfThisPage;
         if (request->position < pictures.size())
             thumbnail = AsThumbnail(pictures[request->position]);
+    }
+    if (thumbnail != nullptr && wParam == 0 && !pictureFailureShown) {
+        const QString failure = RequestFailureText(IDS_PICTURE_NOT_LOADED, *request);
+        if (!failure.isEmpty()) {
+            ShowStatus(failure);
+            pictureFailureShown = true;
+        }
     }
     if (thumbnail != nullptr)
         thumbnail->TakeDownload(wParam, reinterpret_cast<LPARAM>(request));

@@ -22,9 +22,11 @@ struct ThumbnailRequest;
 // worker thread; the reply becomes one thumbnail per bitmap picture, up to
 // kMaxPicturesPerPage lines, and a last item says how many were left out.
 // It downloads the small versions of the thumbnails near the visible part,
-// a few at a time, and frees those that move far from it. It passes its
-// pictures' note requests on to the main window and remembers whose note
-// is open.
+// a few at a time, and frees those that move far from it. A picture list
+// that could not be loaded, and the first small picture of the page that
+// could not, say why in the main window's status bar until the page
+// changes. It passes its pictures' note requests on to the main window and
+// remembers whose note is open.
 class CPictureView : public QAbstractScrollArea, public MessageWindow, public DocumentView {
     Q_OBJECT
 
@@ -76,6 +78,9 @@ protected:
 
 private:
     void ReadReply(WPARAM wParam, ServerRequest* request);
+    // The status bar says text of the page shown; empty clears what the
+    // strip put there.
+    void ShowStatus(const QString& text);
     // Puts the notice of a cut list at top; returns its height.
     int ShowLeftOutNotice(std::size_t shown, std::size_t listed, int top);
     void ClearLeftOutNotice();
@@ -93,6 +98,11 @@ private:
     CPictureWnd* currentPicture = nullptr;
     int totalHeight = 0;
     QLabel* leftOutNotice = nullptr; // a child of the viewport
+    // The strip put a text of the page shown in the status bar.
+    bool statusShown = false;
+    // A small picture of the page shown failed and the status bar said so:
+    // once a page, not once a picture.
+    bool pictureFailureShown = false;
     int downloadsRunning = 0;
     int downloadsOfThisPage = 0;
     // Counts emptyings, so a fill interrupted by a page change can tell.

@@ -58,7 +58,14 @@ void CThumbnailWnd::DownloadNotStarted() {
 }
 
 void CThumbnailWnd::TakeDownload(WPARAM wParam, LPARAM lParam) {
-    state = TakeDownloadedPicture(wParam, lParam, bitmap, image) ? State::Shown : State::Failed;
+    QString failure;
+    state =
+        TakeDownloadedPicture(wParam, lParam, bitmap, image, IDS_THIS_PICTURE_NOT_LOADED, failure)
+            ? State::Shown
+            : State::Failed;
+    // The box says "Download error"; the reason is there for a pointer
+    // that rests on it.
+    setToolTip(failure);
     update();
 }
 

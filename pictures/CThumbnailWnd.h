@@ -34,7 +34,8 @@ public:
     // The strip started the download of the small version, or could not.
     void DownloadStarted() { state = State::Downloading; }
     void DownloadNotStarted();
-    // What the download's WM_REQUEST_DONE delivered (the record is released).
+    // What the download's WM_REQUEST_DONE delivered (the record is released);
+    // a failed one gives its reason as the window's tooltip.
     void TakeDownload(WPARAM wParam, LPARAM lParam);
     // Frees the bitmap of a window far from the view; it waits for another.
     void DropBitmap();

@@ -2,11 +2,15 @@
 
 #include "net/BitmapReply.h"
 #include "net/ServerRequest.h"
+#include "page/RequestFailureText.h"
 #include "platform/DialogUnits.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QStatusTipEvent>
+#include <QWidget>
 
 void DrawDownloadStatus(QPainter& painter, const PixelRect& rect, bool downloading) {
     const QString text =
@@ -36,14 +40,25 @@ void DrawDownloadStatus(QPainter& painter, const PixelRect& rect, bool downloadi
 }
 
 bool TakeDownloadedPicture(WPARAM wParam, LPARAM lParam, std::unique_ptr<BitmapReply>& bitmap,
-                           QImage& image) {
+                           QImage& image, unsigned subjectId, QString& failureText) {
     auto* request = reinterpret_cast<ServerRequest*>(lParam);
     bool received = false;
+    failureText.clear();
     if (wParam == 1 && request != nullptr) {
         bitmap = request->TakeBitmapReply();
         image = bitmap && bitmap->bitmap ? bitmap->bitmap->ToImage() : QImage();
         received = bitmap != nullptr;
+    } else if (request != nullptr) {
+        failureText = RequestFailureText(subjectId, *request);
     }
     ReleaseServerRequest(request);
     return received;
+}
+
+void ShowInStatusBar(QWidget* widget, const QString& text) {
+    if (widget == nullptr)
+        return;
+    // Goes up the parents to the main window, which shows it.
+    QStatusTipEvent tip(text);
+    QCoreApplication::sendEvent(widget, &tip);
 }

@@ -3,10 +3,12 @@
 #include "PixelRect.h"
 #include "platform/WindowMessages.h"
 
+#include <QString>
 #include <memory>
 
 class QImage;
 class QPainter;
+class QWidget;
 struct BitmapReply;
 
 // What a picture shows while its bitmap is on the way or after it failed:
@@ -17,6 +19,12 @@ void DrawDownloadStatus(QPainter& painter, const PixelRect& rect, bool downloadi
 
 // Takes what a picture download's WM_REQUEST_DONE delivered: on success the
 // bitmap and its pixels converted once for painting. Releases the record
-// either way; false when the download failed.
+// either way; false when the download failed, and failureText says why
+// (the string subjectId with the record's reason; empty when the record
+// gives none, or went stale).
 bool TakeDownloadedPicture(WPARAM wParam, LPARAM lParam, std::unique_ptr<BitmapReply>& bitmap,
-                           QImage& image);
+                           QImage& image, unsigned subjectId, QString& failureText);
+
+// Puts text in the status bar of the main window that widget is in, as a
+// status tip does; an empty text clears what a status tip put there.
+void ShowInStatusBar(QWidget* widget, const QString& text);
