@@ -65,10 +65,10 @@ enum ResourceId : unsigned {
     IDS_REASON_UNREADABLE = 61231,
     IDS_REASON_NOT_OPENED = 61232,
     // The picture strip's subjects, with %1 for one of the reasons above.
-    IDS_PICTURES_NOT_LOADED = 61240,      // the page's picture list
-    IDS_PICTURE_NOT_LOADED = 61241,       // the first small picture of a page that failed
-    IDS_THIS_PICTURE_NOT_LOADED = 61242,  // a failed thumbnail's own tooltip
-    IDS_LARGE_PICTURE_NOT_LOADED = 61243, // the picture of the large view
+    IDS_PICTURES_NOT_LOADED = 61250,      // the page's picture list
+    IDS_PICTURE_NOT_LOADED = 61251,       // the first small picture of a page that failed
+    IDS_THIS_PICTURE_NOT_LOADED = 61252,  // a failed thumbnail's own tooltip
+    IDS_LARGE_PICTURE_NOT_LOADED = 61253, // the picture of the large view
     // A login the library holds back after too many failed ones; %1: seconds.
     IDS_TOO_MANY_ATTEMPTS_RETRY_IN = 61233,
     IDS_TOO_MANY_ATTEMPTS_RETRY_LATER = 61235,
