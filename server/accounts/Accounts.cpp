@@ -120,6 +120,10 @@ void Accounts::Remember(std::string_view name, const Digest& digest, std::int64_
                                            options_.now() + options_.cacheLifetime};
 }
 
+Accounts::Result Accounts::Throttled(Clock::duration wait) {
+    return {Verdict::Throttled, 0, LoginBackoff::RetryAfter(wait)};
+}
+
 Accounts::Result Accounts::Check(std::string_view name, std::string_view password,
                                  std::string_view address) {
     if (CredentialProblem(name, limits::kMaxNameBytes) ||
@@ -131,8 +135,9 @@ Accounts::Result Accounts::Check(std::string_view name, std::string_view passwor
     if (user && CacheAccepts(name, digest, user->id, user->passwordHash))
         return {Verdict::Accepted, user->id};
 
-    if (backoff_.IsBlocked(name, address, options_.now()))
-        return {Verdict::Throttled, 0};
+    if (const auto wait = backoff_.WaitBeforeCheck(name, address, options_.now());
+        wait > Clock::duration::zero())
+        return Throttled(wait);
 
     if (!checkSlots_.try_acquire_for(options_.waitForSlot))
         return {Verdict::Busy, 0};
@@ -143,8 +148,9 @@ Accounts::Result Accounts::Check(std::string_view name, std::string_view passwor
     // Asked again with the slot held: guesses sent all at once passed the
     // first look before any of them had failed, and the failures recorded
     // while this one waited must hold it back too.
-    if (backoff_.IsBlocked(name, address, options_.now()))
-        return {Verdict::Throttled, 0};
+    if (const auto wait = backoff_.WaitBeforeCheck(name, address, options_.now());
+        wait > Clock::duration::zero())
+        return Throttled(wait);
     const std::string& hash = user ? user->passwordHash : dummyHash_;
     const bool verified =
         crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;

@@ -55,6 +55,9 @@ public:
     struct Result {
         Verdict verdict = Verdict::Rejected;
         std::int64_t userId = 0; // set when accepted
+        // When throttled: the time until a check would be made for this name
+        // from this address, as LoginBackoff::RetryAfter tells it.
+        std::chrono::seconds retryAfter{0};
     };
 
     Accounts(LibraryStore& store, Options options);
@@ -78,6 +81,7 @@ private:
         Clock::time_point expires;
     };
 
+    static Result Throttled(Clock::duration wait);
     Digest PasswordDigest(std::string_view name, std::string_view password) const;
     bool CacheAccepts(std::string_view name, const Digest& digest, std::int64_t userId,
                       std::string_view storedHash);

@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,8 +32,13 @@ namespace ulklibrary {
 //
 // A success takes the user's own failures from that address off the counts
 // per name and per address; failures of others stay, so logging in to an
-// account of one's own does not reset a guessing run. Times are passed in,
-// so the rules can be checked without waiting.
+// account of one's own does not reset a guessing run. The wait per name
+// left then is counted from the last failure that stays. Times are passed
+// in, so the rules can be checked without waiting.
+//
+// An address here is what AddressGroup makes of it: an IPv6 /64 counts as
+// one address, and a v4-mapped address as its IPv4 address, in every count
+// and in the addresses users logged in from.
 class LoginBackoff {
 public:
     using Clock = std::chrono::steady_clock;
@@ -51,8 +58,17 @@ public:
     explicit LoginBackoff(Rules rules) : rules_(rules) {}
 
     bool IsBlocked(std::string_view user, std::string_view address, Clock::time_point now);
+    // How long until a check would be made for user from address; zero when
+    // one would be made now.
+    Clock::duration WaitBeforeCheck(std::string_view user, std::string_view address,
+                                    Clock::time_point now);
     void Failed(std::string_view user, std::string_view address, Clock::time_point now);
     void Succeeded(std::string_view user, std::string_view address, Clock::time_point now);
+
+    // A wait as the client is told it: whole seconds, rounded up so that a
+    // client that waits that long finds the check made, and at least 1; 0
+    // for no wait.
+    static std::chrono::seconds RetryAfter(Clock::duration wait);
 
 private:
     struct Entry {
@@ -60,26 +76,43 @@ private:
         Clock::time_point blockedUntil;
         Clock::time_point lastFailure;
         Clock::time_point forgivenUntil; // per address: failures forgiven up to here
+        std::uint64_t lastSerial = 0;    // which failure was the last, in the order of all
+        // Per name and address: the name's last failure from elsewhere as of
+        // this pair's last failure, if any; a success here counts the name's
+        // wait from it when this pair's failure was the name's last.
+        std::optional<Clock::time_point> othersBefore;
     };
     struct Allowance {
         int freeFailures;
         Clock::duration forgivesOneEvery; // zero: all at once after forgetAfter
     };
+    struct Keys {
+        std::string user, address, pair;
+    };
 
+    static Keys KeysOf(std::string_view user, std::string_view address);
     Allowance ForAddress() const;
     Allowance ForName() const;
-    void Count(const std::string& key, Allowance allowance, Clock::time_point now);
+    Clock::duration WaitAfter(int failuresBeyondFree) const;
+    void Count(Entry& entry, Allowance allowance, Clock::time_point now, std::uint64_t serial);
     void Forgive(Entry& entry, Allowance allowance, Clock::time_point now) const;
-    void TakeOff(const std::string& key, int failures, Allowance allowance, Clock::time_point now);
-    bool Blocked(const std::string& key, Clock::time_point now) const;
-    bool Trusted(const std::string& pairKey, Clock::time_point now) const;
+    // Takes failures off key's count; when the rest's last failure is known,
+    // the wait is counted from it.
+    void TakeOff(const std::string& key, int failures, Allowance allowance, Clock::time_point now,
+                 std::optional<Clock::time_point> lastOfTheRest);
+    bool BlockedAt(const Keys& keys, Clock::time_point at) const;
+    bool Blocked(const std::string& key, Clock::time_point at) const;
+    Clock::time_point BlockedUntil(const std::string& key) const;
+    bool Trusted(const std::string& pairKey, Clock::time_point at) const;
     void Trust(const std::string& pairKey, Clock::time_point now);
     void Prune(Clock::time_point now);
 
     const Rules rules_;
-    std::mutex mutex_; // guards entries_ and trusted_
-    // "u:" + user name, "a:" + address, and "p:" + address + LF + user name
-    // for the failures of one user from one address since its last success.
+    std::mutex mutex_;         // guards entries_, trusted_ and serial_
+    std::uint64_t serial_ = 0; // failures recorded so far
+    // "u:" + user name, "a:" + address group, and "p:" + address group + LF +
+    // user name for the failures of one user from one address since its
+    // last success.
     std::map<std::string, Entry> entries_;
     // Pair keys of the addresses users logged in from, with the last time.
     // Kept apart from entries_, so that a flood of failures that empties

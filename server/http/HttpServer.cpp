@@ -5,6 +5,7 @@
 #include "HttpRequestParser.h"
 #include "RequestDecoder.h"
 #include "RequestHandler.h"
+#include "server/common/AddressGroup.h"
 #include "server/common/DecimalInteger.h"
 #include "server/common/Limits.h"
 
@@ -84,7 +85,7 @@ std::string AccessLine(const Request* request, std::string_view method, unsigned
 // A reply's status line and header fields. Written here rather than by
 // Beast's serializer, which took more of a page read's time than the page's
 // own read from the store; the reader's parser sees the same bytes: these
-// fields, in this order.
+// fields, in this order (Retry-After on a 429 of the login back-off only).
 void WriteReplyHead(std::string& head, const Reply& reply, std::size_t bodyBytes, bool keepAlive) {
     char number[24];
     const auto append = [&](auto value) {
@@ -99,6 +100,11 @@ void WriteReplyHead(std::string& head, const Reply& reply, std::size_t bodyBytes
     if (!reply.allow.empty()) {
         head += "Allow: ";
         head += reply.allow;
+        head += "\r\n";
+    }
+    if (reply.retryAfterSeconds > 0) {
+        head += "Retry-After: ";
+        append(reply.retryAfterSeconds);
         head += "\r\n";
     }
     head += reply.bitmap ? "Content-Type: image/bmp\r\n"
@@ -118,19 +124,6 @@ constexpr std::size_t kIdleBufferBytes = 4 * 1024;
 // What a refused request may still send before its connection is closed.
 constexpr std::size_t kMaxDrainedBytes = 1024 * 1024;
 constexpr std::chrono::seconds kDrainTime{5};
-
-// What the per-address bound counts: an IPv4 address, or the /64 network of
-// an IPv6 one, since one IPv6 client commonly holds a whole /64.
-std::string AddressGroup(const net::ip::address& address) {
-    if (address.is_v6() && !address.to_v6().is_v4_mapped()) {
-        auto bytes = address.to_v6().to_bytes();
-        std::fill(bytes.begin() + 8, bytes.end(), 0);
-        return net::ip::address_v6(bytes).to_string() + "/64";
-    }
-    return address.is_v6()
-               ? net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6()).to_string()
-               : address.to_string();
-}
 
 // A v4-mapped IPv6 address (a dual-stack socket's IPv4 peer) as IPv4, so
 // that one client has one spelling.
@@ -580,7 +573,7 @@ void HttpServer::Admit(tcp::socket socket) {
     beast::error_code error;
     const tcp::endpoint peer = socket.remote_endpoint(error);
     std::string address = error ? "unknown" : Unmapped(peer.address()).to_string();
-    std::string group = error ? address : AddressGroup(peer.address());
+    std::string group = AddressGroup(address); // as the login back-off counts it
     const bool fromTrustedProxy =
         !error && std::find(options_.trustedProxies.begin(), options_.trustedProxies.end(),
                             Unmapped(peer.address())) != options_.trustedProxies.end();

@@ -16,6 +16,9 @@ struct Reply {
     KeptBytes kept;
     bool bitmap = false;    // image/bmp rather than Windows-1252 text
     std::string_view allow; // the Allow header of a 405; empty for other replies
+    // The Retry-After header, in seconds, of a 429 from the login back-off;
+    // 0 for none.
+    unsigned retryAfterSeconds = 0;
 
     std::string_view Body() const { return kept ? kept.bytes : body; }
 };

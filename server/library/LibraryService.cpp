@@ -213,8 +213,11 @@ std::optional<Reply> LibraryService::Authenticate(const Request& request,
         return std::nullopt;
     case Accounts::Verdict::Rejected:
         return Status(403, "Forbidden");
-    case Accounts::Verdict::Throttled:
-        return Status(429, "Too Many Requests");
+    case Accounts::Verdict::Throttled: {
+        Reply throttled = Status(429, "Too Many Requests");
+        throttled.retryAfterSeconds = static_cast<unsigned>(result.retryAfter.count());
+        return throttled;
+    }
     case Accounts::Verdict::Busy:
         return Status(503, "Service Unavailable");
     }

@@ -17,8 +17,9 @@ class LibraryStore;
 // accounts. Status codes: 200 done; 404 the protocol's "no" (also a wrong
 // user name or password for Connect, and anything that does not exist);
 // 403 a wrong user name or password; 400 missing or malformed arguments;
-// 429 too many failed logins; 503 too many password checks at once, or a
-// store that cannot be reached now; 500 a store failure.
+// 429 too many failed logins (its Retry-After says when a check would be
+// made); 503 too many password checks at once, or a store that cannot be
+// reached now; 500 a store failure.
 class LibraryService : public RequestHandler {
 public:
     LibraryService(LibraryStore& store, Accounts& accounts);

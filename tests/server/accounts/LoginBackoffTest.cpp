@@ -1,5 +1,6 @@
 #include "server/accounts/LoginBackoff.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -213,6 +214,192 @@ INSTANTIATE_TEST_SUITE_P(
         SharedAddress{"SprayingStaysAtItsAddress", Names("user", 40), 1s, "erin", "10.2.2.2",
                       false}),
     [](const testing::TestParamInfo<SharedAddress>& info) {
+        return std::string(info.param.label);
+    });
+
+// Guesses at forty names, one a second, from addresses that one client may
+// hold: what it can spray is what one address can, and no more.
+struct OneClient {
+    const char* label;
+    std::string (*address)(int attempt);
+    bool countedAsOne; // else as forty clients
+};
+
+void PrintTo(const OneClient& row, std::ostream* out) {
+    *out << row.label;
+}
+
+std::string Hex(int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", value);
+    return text;
+}
+
+int CheckedSpray(std::string (*address)(int)) {
+    LoginBackoff backoff;
+    const auto start = LoginBackoff::Clock::time_point{} + 1h;
+    int checked = 0;
+    for (int i = 0; i < 40; ++i) {
+        const auto now = start + std::chrono::seconds(i);
+        const std::string name = "user" + std::to_string(i);
+        if (!backoff.IsBlocked(name, address(i), now)) {
+            ++checked;
+            backoff.Failed(name, address(i), now);
+        }
+    }
+    return checked;
+}
+
+class LoginBackoffOneClient : public testing::TestWithParam<OneClient> {};
+
+TEST_P(LoginBackoffOneClient, SpraysNoMoreThanOneAddress) {
+    const int fromOneAddress = CheckedSpray([](int) { return std::string("10.1.1.1"); });
+    ASSERT_LT(fromOneAddress, 40);
+    EXPECT_EQ(CheckedSpray(GetParam().address), GetParam().countedAsOne ? fromOneAddress : 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LoginBackoffOneClient,
+    testing::Values(
+        OneClient{"AddressesOfOneIPv6Slash64", [](int i) { return "2001:db8:1:2::" + Hex(i + 1); },
+                  true},
+        OneClient{
+            "InterfaceIdentifiersOfAnyKind",
+            [](int i) { return "2001:db8:1:2:" + Hex(i * 977) + ":" + Hex(i) + ":1:" + Hex(i); },
+            true},
+        OneClient{
+            "OneAddressSpelledTwoWays",
+            [](int i) { return std::string(i % 2 ? "2001:DB8:1:2:0:0:0:7" : "2001:db8:1:2::7"); },
+            true},
+        OneClient{"IPv4AndItsV4MappedForm",
+                  [](int i) { return std::string(i % 2 ? "::ffff:10.1.1.1" : "10.1.1.1"); }, true},
+        OneClient{"NeighbouringSlash64s", [](int i) { return "2001:db8:1:" + Hex(i + 1) + "::1"; },
+                  false},
+        OneClient{"NeighbouringIPv4Addresses",
+                  [](int i) { return "10.1.1." + std::to_string(i + 1); }, false}),
+    [](const testing::TestParamInfo<OneClient>& info) { return std::string(info.param.label); });
+
+// What the back-off recorded, then the Retry-After it gives one attempt: the
+// time until a check would be made for that name from that address.
+struct Recorded {
+    const char* user;
+    std::string address;
+    std::chrono::milliseconds at; // from the start
+    bool succeeded = false;       // else failed
+};
+
+struct RetryAfterCase {
+    const char* label;
+    std::vector<Recorded> recorded;
+    const char* user; // then asks
+    const char* address;
+    std::chrono::milliseconds at;
+    std::chrono::seconds retryAfter;
+};
+
+void PrintTo(const RetryAfterCase& row, std::ostream* out) {
+    *out << row.label;
+}
+
+// count failures for user at one time, from address, or from addresses of
+// their own when address is empty.
+std::vector<Recorded> Failures(const char* user, int count, std::chrono::milliseconds at,
+                               const std::string& address = "") {
+    std::vector<Recorded> failures;
+    for (int i = 0; i < count; ++i)
+        failures.push_back(
+            {user, address.empty() ? "172.16.0." + std::to_string(i + 1) : address, at});
+    return failures;
+}
+
+std::vector<Recorded> Then(std::vector<Recorded> first, const std::vector<Recorded>& next) {
+    first.insert(first.end(), next.begin(), next.end());
+    return first;
+}
+
+// Failures at one address for as many names.
+std::vector<Recorded> Spray(const std::string& address, int count) {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> made;
+        for (int i = 0; i < 64; ++i)
+            made.push_back("sprayed" + std::to_string(i));
+        return made;
+    }();
+    std::vector<Recorded> failures;
+    for (int i = 0; i < count; ++i)
+        failures.push_back({names[static_cast<std::size_t>(i)].c_str(), address, 0ms});
+    return failures;
+}
+
+const Recorded kAliceHomeLastMonth{"alice", "10.0.0.2", -std::chrono::hours(1), true};
+const Recorded kAliceIPv6LastMonth{"alice", "2001:db8:1:2::5", -std::chrono::hours(1), true};
+
+class LoginBackoffRetryAfter : public testing::TestWithParam<RetryAfterCase> {};
+
+TEST_P(LoginBackoffRetryAfter, IsTheTimeUntilACheck) {
+    const RetryAfterCase& row = GetParam();
+    LoginBackoff backoff;
+    const auto start = LoginBackoff::Clock::time_point{} + 24h;
+    for (const Recorded& event : row.recorded) {
+        if (event.succeeded)
+            backoff.Succeeded(event.user, event.address, start + event.at);
+        else
+            backoff.Failed(event.user, event.address, start + event.at);
+    }
+    const auto now = start + row.at;
+    const auto wait = backoff.WaitBeforeCheck(row.user, row.address, now);
+    EXPECT_EQ(LoginBackoff::RetryAfter(wait), row.retryAfter);
+    // The wait ends exactly when the check would be made.
+    EXPECT_EQ(backoff.IsBlocked(row.user, row.address, now), wait > 0s);
+    EXPECT_FALSE(backoff.IsBlocked(row.user, row.address, now + wait));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LoginBackoffRetryAfter,
+    testing::Values(
+        RetryAfterCase{"NothingRecorded", {}, "alice", "10.0.0.1", 0ms, 0s},
+        RetryAfterCase{"ThreeFreeFailures", Failures("alice", 3, 0ms, "10.0.0.1"), "alice",
+                       "10.0.0.1", 0ms, 0s},
+        RetryAfterCase{"TheFourthWaitsASecond", Failures("alice", 4, 0ms, "10.0.0.1"), "alice",
+                       "10.0.0.1", 0ms, 1s},
+        RetryAfterCase{"PartOfASecondIsRoundedUp", Failures("alice", 4, 0ms, "10.0.0.1"), "alice",
+                       "10.0.0.1", 400ms, 1s},
+        RetryAfterCase{"NoneOnceTheWaitHasPassed", Failures("alice", 4, 0ms, "10.0.0.1"), "alice",
+                       "10.0.0.1", 1000ms, 0s},
+        RetryAfterCase{"TheFifthDoubles", Failures("alice", 5, 0ms, "10.0.0.1"), "alice",
+                       "10.0.0.1", 500ms, 2s},
+        RetryAfterCase{"WholeSecondsStayAsTheyAre", Failures("alice", 6, 0ms, "10.0.0.1"), "alice",
+                       "10.0.0.1", 1000ms, 3s},
+        RetryAfterCase{"AMinuteAtMost", Failures("alice", 40, 0ms, "10.0.0.1"), "alice", "10.0.0.1",
+                       0ms, 60s},
+        RetryAfterCase{"ANewAddressWaitsForTheName", Failures("alice", 5, 0ms), "alice", "10.0.0.2",
+                       0ms, 2s},
+        RetryAfterCase{"HerOwnAddressDoesNot",
+                       Then({kAliceHomeLastMonth}, Failures("alice", 5, 0ms)), "alice", "10.0.0.2",
+                       0ms, 0s},
+        RetryAfterCase{"NorANewAddressInHerSlash64",
+                       Then({kAliceIPv6LastMonth}, Failures("alice", 5, 0ms)), "alice",
+                       "2001:db8:1:2::9", 0ms, 0s},
+        RetryAfterCase{"AnotherSlash64WaitsForTheName",
+                       Then({kAliceIPv6LastMonth}, Failures("alice", 5, 0ms)), "alice",
+                       "2001:db8:1:3::5", 0ms, 2s},
+        RetryAfterCase{"TheWaitOfASprayingAddress", Spray("10.9.9.9", 21), "carol", "10.9.9.9", 0ms,
+                       1s},
+        RetryAfterCase{"TheLongestWaitThatApplies",
+                       Then(Failures("alice", 4, 0ms), Spray("10.9.9.9", 22)), "alice", "10.9.9.9",
+                       0ms, 2s},
+        // Her own typo and her login at home, then her phone at a new
+        // address: she waits for the guesses alone, as if she had never
+        // typed it.
+        RetryAfterCase{"HerTypoGoesWithHerLogin",
+                       Then(Failures("alice", 4, 0ms),
+                            {{"alice", "10.0.0.2", 10s}, {"alice", "10.0.0.2", 11s, true}}),
+                       "alice", "10.0.0.3", 11s, 0s},
+        RetryAfterCase{"AndSoDoesTheDoublingItGaveTheNextGuess",
+                       Then(Then(Failures("alice", 4, 0ms), {{"alice", "10.0.0.2", 10s}}),
+                            {{"alice", "172.16.1.1", 12s}, {"alice", "10.0.0.2", 13s, true}}),
+                       "alice", "10.0.0.3", 13s, 1s}),
+    [](const testing::TestParamInfo<RetryAfterCase>& info) {
         return std::string(info.param.label);
     });
 

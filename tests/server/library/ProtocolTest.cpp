@@ -2,6 +2,7 @@
 #include "tests/server/support/TestHttpClient.h"
 #include "tests/server/support/TestLibrary.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -456,6 +457,36 @@ TEST_P(ProtocolAccounts, RepeatedFailuresAreThrottled) {
     EXPECT_EQ(connect("alice", "alice+secret"), 429u);
     EXPECT_EQ(connect("carol", "x"), 404u);
     EXPECT_EQ(connect("bob", "bob+secret"), 200u);
+}
+
+// The reader shows the wait it reads from Retry-After; the 429 is otherwise
+// the one it always was, so a reader that knows no Retry-After sees nothing
+// new.
+TEST_P(ProtocolAccounts, AThrottledLoginSaysWhenToTryAgain) {
+    using namespace std::chrono_literals;
+    auto now = std::chrono::steady_clock::time_point{} + 1h;
+    Accounts::Options accounts;
+    accounts.now = [&now] { return now; };
+    TestLibrary library(GetParam(), accounts);
+    const auto guess = [&] {
+        return SendRaw(
+            library.Port(),
+            "GET /ULKLibrary.dll?Connect?UserName=alice&Password=guess HTTP/1.1\r\n\r\n");
+    };
+    const auto throttled = [](int seconds) {
+        return "HTTP/1.1 429 Too Many Requests\r\nServer: ulklibrary\r\nRetry-After: " +
+               std::to_string(seconds) +
+               "\r\nContent-Type: text/plain; charset=windows-1252\r\nContent-Length: "
+               "19\r\n\r\nToo Many Requests\r\n";
+    };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(guess().substr(0, 12), "HTTP/1.1 404");
+    EXPECT_EQ(guess(), throttled(1));
+    now += 300ms;
+    EXPECT_EQ(guess(), throttled(1)); // 0.7 s, rounded up
+    now += 700ms;
+    EXPECT_EQ(guess().substr(0, 12), "HTTP/1.1 404"); // checked: the fifth failure
+    EXPECT_EQ(guess(), throttled(2));
 }
 
 } // namespace
