@@ -14,6 +14,13 @@ inline constexpr std::size_t kMaxHeaderBytes = 256 * 1024;
 // Any one field but X-Text (name and value), bytes, trailers included. The
 // reader sends only short standard fields besides X-Text.
 inline constexpr std::size_t kMaxFieldBytes = 8 * 1024;
+// One chunk-size line of a chunked body (the size in hex, its extensions
+// and the line end), bytes. Nothing here reads extensions, and the reader
+// sends no chunked body; a proxy that chunks one sends a few digits.
+inline constexpr std::size_t kMaxChunkLineBytes = 1024;
+// All trailer fields of a chunked body together, as sent, bytes: as much
+// as one field.
+inline constexpr std::size_t kMaxTrailerBytes = kMaxFieldBytes;
 // Request body, bytes. The reader's POST body is the fixed 13 bytes
 // "\r\nNote Data\r\n"; anything longer is refused.
 inline constexpr std::size_t kMaxBodyBytes = 1024;

@@ -1,15 +1,22 @@
 #include "HttpRequestParser.h"
 
+#include "server/common/HexDigit.h"
 #include "server/common/Limits.h"
 
+#include <algorithm>
 #include <boost/beast/http/error.hpp>
 #include <cctype>
+#include <functional>
 
 namespace ulklibrary {
 
 namespace http = boost::beast::http;
 
 namespace {
+
+// What may wait unparsed once the header is read: the last chunk's line and
+// the trailers, with room for their line ends and blanks.
+constexpr std::size_t kMaxFramingPiece = limits::kMaxChunkLineBytes + limits::kMaxTrailerBytes + 64;
 
 std::string_view TrimBlanks(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
@@ -109,7 +116,17 @@ void HttpRequestReader::on_response_impl(int, std::string_view, int,
 
 void HttpRequestReader::on_field_impl(http::field name, std::string_view nameText,
                                       std::string_view value, boost::beast::error_code& error) {
-    // Trailers are dropped: nothing here needs them.
+    // Trailers are dropped: nothing here needs them. All of them are in the
+    // bytes being put, since the parser reads them once they are all there.
+    if (is_header_done()) {
+        if (!trailersBegin_)
+            trailersBegin_ = nameText.data();
+        if (static_cast<std::size_t>(value.data() + value.size() - trailersBegin_) >
+            limits::kMaxTrailerBytes) {
+            error = http::error::header_limit;
+            return;
+        }
+    }
     const bool xText =
         !is_header_done() && name == http::field::unknown && EqualsLowerCase(nameText, "x-text");
     if (!xText && nameText.size() + value.size() > limits::kMaxFieldBytes) {
@@ -153,8 +170,21 @@ std::size_t HttpRequestReader::on_body_impl(std::string_view body, boost::beast:
     return body.size();
 }
 
-void HttpRequestReader::on_chunk_header_impl(std::uint64_t, std::string_view,
-                                             boost::beast::error_code&) {}
+void HttpRequestReader::on_chunk_header_impl(std::uint64_t, std::string_view extensions,
+                                             boost::beast::error_code& error) {
+    trailersBegin_ = nullptr; // the last chunk's trailers, if this is it, follow
+    // The size's digits end where the extensions begin, after the line end
+    // of what came before (or at the start of the bytes put).
+    std::size_t digits = 0;
+    const std::less<const char*> before;
+    if (!before(extensions.data(), feeding_.data()) &&
+        !before(feeding_.data() + feeding_.size(), extensions.data()))
+        for (const char* at = extensions.data();
+             at != feeding_.data() && HexDigitValue(at[-1]) >= 0; --at)
+            ++digits;
+    if (digits + extensions.size() + 2 > limits::kMaxChunkLineBytes)
+        error = http::error::header_limit;
+}
 
 std::size_t HttpRequestReader::on_chunk_body_impl(std::uint64_t, std::string_view body,
                                                   boost::beast::error_code&) {
@@ -162,6 +192,10 @@ std::size_t HttpRequestReader::on_chunk_body_impl(std::uint64_t, std::string_vie
 }
 
 void HttpRequestReader::on_finish_impl(boost::beast::error_code&) {}
+
+std::size_t HttpRequestReader::UnparsedCap(std::size_t forTheHeader) const {
+    return is_header_done() ? std::min(forTheHeader, kMaxFramingPiece) : forTheHeader;
+}
 
 HttpRequestParts HttpRequestReader::TakeParts() {
     parts_.keepAlive = keep_alive();
@@ -175,10 +209,18 @@ ParsedHttpRequest ParseHttpRequest(std::string_view bytes) {
     boost::beast::error_code error;
     std::size_t offset = 0;
     while (!parser.is_done()) {
+        // As the server's buffer holds them: never more unparsed than allowed.
+        const std::size_t rest = bytes.size() - offset;
+        const std::size_t window = std::min(rest, parser.UnparsedCap(rest));
+        parser.Feeding(bytes.substr(offset, window));
         const std::size_t used =
-            parser.put(boost::asio::buffer(bytes.data() + offset, bytes.size() - offset), error);
+            parser.put(boost::asio::buffer(bytes.data() + offset, window), error);
         offset += used;
         if (error == http::error::need_more) {
+            if (used == 0 && window < rest) {
+                error = http::error::buffer_overflow; // as the server's full buffer
+                break;
+            }
             if (offset >= bytes.size() || used == 0)
                 break;
             error = {};

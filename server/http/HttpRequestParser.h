@@ -40,9 +40,10 @@ unsigned RefusalStatus(HttpReadOutcome outcome);
 // length in 16 bits and throws for a name or value of 64 KiB, which a long
 // note reaches; here a field is bounded only by the header block, and no
 // input throws. The body (the reader's fixed "Note Data") is read and
-// dropped, chunked or not; trailer fields are dropped too. Transfer codings
-// other than a single final chunked are refused: taking them as an empty
-// body would answer a request whose content was never read.
+// dropped, chunked or not; chunk extensions and trailer fields are dropped
+// too, within the framing's cap. Transfer codings other than a single final
+// chunked are refused: taking them as an empty body would answer a request
+// whose content was never read.
 class HttpRequestReader : public boost::beast::http::basic_parser<true> {
 public:
     HttpRequestReader();
@@ -52,6 +53,18 @@ public:
 
     // How a read that ended with error (or none) went.
     HttpReadOutcome OutcomeOf(const boost::beast::error_code& error) const;
+
+    // How many bytes the reader of a request may hold unparsed, given what
+    // it allows for the header block: once the header is read the body is
+    // taken as it comes, so what waits is one piece of chunk framing at
+    // most (a chunk-size line, or the last one with the trailers). More is
+    // refused as a header over the cap.
+    std::size_t UnparsedCap(std::size_t forTheHeader) const;
+
+    // Names the bytes about to be put, so that a chunk-size line can be
+    // measured whole: the parser reports its extensions, not its digits,
+    // which lie just before them in these bytes.
+    void Feeding(std::string_view bytes) { feeding_ = bytes; }
 
 private:
     void on_request_impl(boost::beast::http::verb method, std::string_view methodText,
@@ -71,6 +84,8 @@ private:
     void on_finish_impl(boost::beast::error_code& error) override;
 
     HttpRequestParts parts_;
+    std::string_view feeding_;
+    const char* trailersBegin_ = nullptr; // the first trailer field's name, once read
     int version_ = 11;
     std::string transferCodings_; // every Transfer-Encoding value, comma-joined
     bool sawTransferEncoding_ = false;

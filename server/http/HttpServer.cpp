@@ -5,6 +5,7 @@
 #include "HttpRequestParser.h"
 #include "RequestDecoder.h"
 #include "RequestHandler.h"
+#include "RequestReadBuffer.h"
 #include "server/common/AddressGroup.h"
 #include "server/common/DecimalInteger.h"
 #include "server/common/Limits.h"
@@ -116,8 +117,9 @@ void WriteReplyHead(std::string& head, const Reply& reply, std::size_t bodyBytes
     head += "\r\n\r\n";
 }
 
-// What one connection may hold unread: a whole header block and body, with
-// room for chunk framing; endless chunked trailers stop here.
+// What one connection may hold unread: a whole header block, with room for
+// what came with it. Past the header, RequestReadBuffer bounds it to one
+// piece of chunk framing.
 constexpr std::size_t kMaxBufferedBytes = limits::kMaxHeaderBytes + 64 * 1024;
 // What an idle connection's buffer may keep; a first read needs 512 bytes.
 constexpr std::size_t kIdleBufferBytes = 4 * 1024;
@@ -204,7 +206,7 @@ private:
         GiveBackLargeBuffer();
         parser_.emplace();
         stream_.expires_after(server_.options_.idleTimeout);
-        http::async_read(stream_, buffer_, *parser_,
+        http::async_read(stream_, requestBuffer_, *parser_,
                          beast::bind_front_handler(&Session::OnRead, shared_from_this()));
     }
 
@@ -443,6 +445,7 @@ private:
     beast::tcp_stream stream_;
     beast::flat_buffer buffer_{kMaxBufferedBytes};
     std::optional<HttpRequestReader> parser_;
+    RequestReadBuffer requestBuffer_{buffer_, parser_};
     Reply reply_;      // the reply being sent
     std::string head_; // its status line and header fields
     const std::string peerAddress_;

@@ -142,6 +142,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "chunked\r\n\r\n0\r\nT: " +
                         std::string(limits::kMaxHeaderBytes * 2, 't'),
                     "HTTP/1.1 431"},
+        HostileCase{"LongChunkExtension",
+                    "POST /ULKLibrary.dll?AddNote HTTP/1.1\r\nX-Text: 1,a\r\nTransfer-Encoding: "
+                    "chunked\r\n\r\nd;" +
+                        kLong + "\r\n\r\nNote Data\r\n\r\n0\r\n\r\n",
+                    "HTTP/1.1 431"},
+        HostileCase{"ChunkSizeOfManyDigits",
+                    "POST /ULKLibrary.dll?AddNote HTTP/1.1\r\nX-Text: 1,a\r\nTransfer-Encoding: "
+                    "chunked\r\n\r\n" +
+                        std::string(70000, '0') + "d\r\n\r\nNote Data\r\n\r\n0\r\n\r\n",
+                    "HTTP/1.1 431"},
         HostileCase{"HeaderBlockOverTheCap",
                     "GET /ULKLibrary.dll?GetPage HTTP/1.1\r\nX-Text: " +
                         std::string(limits::kMaxHeaderBytes, 'a') + "\r\n\r\n",

@@ -165,6 +165,18 @@ std::string Chunked(const std::string& codings, const std::string& trailer) {
            "\r\n\r\nd\r\n\r\nNote Data\r\n\r\n0\r\n" + trailer + "\r\n";
 }
 
+// A chunked POST of the reader's body whose first chunk-size line is line.
+std::string ChunkLine(const std::string& line) {
+    return "POST /ULKLibrary.dll?AddNote HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + line +
+           "\r\nNote Data\r\n\r\n0\r\n\r\n";
+}
+
+// Two trailer fields, "A: " and 4000 bytes, then "B: " and size bytes.
+std::string Trailers(std::size_t size) {
+    return Chunked("chunked",
+                   "A: " + std::string(4000, 'a') + "\r\nB: " + std::string(size, 'b') + "\r\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, ParseHttpRequestTest,
     testing::Values(
@@ -200,6 +212,35 @@ INSTANTIATE_TEST_SUITE_P(
                   ParsedHttpRequest::Outcome::Complete},
         ParseCase{"LongTrailerField", Chunked("chunked", "T: " + std::string(70000, 't') + "\r\n"),
                   ParsedHttpRequest::Outcome::HeaderTooLarge},
+        // The framing of a chunked body is capped: each chunk-size line as a
+        // whole (size, extensions, line end), and the trailer fields together.
+        ParseCase{"ChunkExtensionOf70000Bytes", ChunkLine("d;" + std::string(70000, 'e') + "\r\n"),
+                  ParsedHttpRequest::Outcome::HeaderTooLarge},
+        ParseCase{"ShortChunkExtension", ChunkLine("d;name=value;other\r\n"),
+                  ParsedHttpRequest::Outcome::Complete},
+        ParseCase{"ChunkLineAtTheCap",
+                  ChunkLine("d;" + std::string(limits::kMaxChunkLineBytes - 4, 'e') + "\r\n"),
+                  ParsedHttpRequest::Outcome::Complete},
+        ParseCase{"ChunkLineJustOverTheCap",
+                  ChunkLine("d;" + std::string(limits::kMaxChunkLineBytes - 3, 'e') + "\r\n"),
+                  ParsedHttpRequest::Outcome::HeaderTooLarge},
+        ParseCase{"ChunkSizeOf70000Digits", ChunkLine(std::string(69999, '0') + "d\r\n"),
+                  ParsedHttpRequest::Outcome::HeaderTooLarge},
+        ParseCase{"UnendingChunkLine",
+                  "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nd;" +
+                      std::string(limits::kMaxHeaderBytes, 'e'),
+                  ParsedHttpRequest::Outcome::HeaderTooLarge},
+        ParseCase{"TrailersAtTheCap", Trailers(limits::kMaxTrailerBytes - 4008),
+                  ParsedHttpRequest::Outcome::Complete},
+        ParseCase{"TrailersJustOverTheCap", Trailers(limits::kMaxTrailerBytes - 4007),
+                  ParsedHttpRequest::Outcome::HeaderTooLarge},
+        ParseCase{"TrailerFieldsOverTheCapTogether",
+                  Chunked("chunked", "A: " + std::string(3000, 'a') +
+                                         "\r\nB: " + std::string(3000, 'b') +
+                                         "\r\nC: " + std::string(3000, 'c') + "\r\n"),
+                  ParsedHttpRequest::Outcome::HeaderTooLarge},
+        ParseCase{"ShortChunkedRequestThenAnother", Chunked("chunked", "") + kGood,
+                  ParsedHttpRequest::Outcome::Complete},
         // Transfer codings: only a single, final chunked frames a body.
         ParseCase{"ChunkedInCapitals", Chunked("CHUNKED", ""),
                   ParsedHttpRequest::Outcome::Complete},
