@@ -126,6 +126,8 @@ constexpr std::size_t kIdleBufferBytes = 4 * 1024;
 // What a refused request may still send before its connection is closed.
 constexpr std::size_t kMaxDrainedBytes = 1024 * 1024;
 constexpr std::chrono::seconds kDrainTime{5};
+// What a drained connection reads at a time; the only buffer it keeps.
+constexpr std::size_t kDrainBufferBytes = 4 * 1024;
 
 // A v4-mapped IPv6 address (a dual-stack socket's IPv4 peer) as IPv4, so
 // that one client has one spelling.
@@ -222,6 +224,7 @@ private:
         if (error) {
             const unsigned status = RefusalStatus(parser_->OutcomeOf(error));
             refused_ = true;
+            ReleaseRequest();
             return Respond(nullptr, "-", ErrorReply(status ? status : 400), false);
         }
         const HttpRequestParts parts = parser_->TakeParts();
@@ -390,11 +393,14 @@ private:
     // before the client reads it. So the sending side is shut, and what comes
     // is read and dropped, up to a bound, until the client closes.
     void DrainThenClose() {
+        // The request's buffers went at the refusal; the drain keeps a small
+        // one, counted before the client can see the end of the answer.
+        buffer_.reserve(kDrainBufferBytes);
+        CountBuffer();
         beast::error_code ignored;
         stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
         busy_ = false;      // Shutdown may cut this short
         idleSince_ = Now(); // and so may a newcomer at the cap
-        buffer_.consume(buffer_.size());
         // One deadline for the whole drain, so that trickling bytes cannot
         // keep the connection open.
         stream_.expires_after(kDrainTime);
@@ -405,7 +411,7 @@ private:
         if (server_.stopping_ || drained > kMaxDrainedBytes)
             return Close();
         stream_.async_read_some(
-            buffer_.prepare(4096),
+            buffer_.prepare(kDrainBufferBytes),
             [self = shared_from_this(), drained](beast::error_code error, std::size_t got) {
                 self->buffer_.commit(got);
                 self->buffer_.consume(got);
@@ -425,6 +431,14 @@ private:
         const std::size_t unread = buffer_.size();
         fresh.commit(net::buffer_copy(fresh.prepare(unread), buffer_.data()));
         buffer_ = std::move(fresh);
+        CountBuffer();
+    }
+
+    // A refused request is not read on: nothing sized by it stays, neither
+    // its parser with its fields nor a read buffer grown for it.
+    void ReleaseRequest() {
+        parser_.reset();
+        buffer_ = beast::flat_buffer(kMaxBufferedBytes);
         CountBuffer();
     }
 

@@ -204,6 +204,36 @@ TEST(HttpServer, IdleConnectionsGiveTheirLargeBuffersBack) {
     EXPECT_LE(server.BufferedBytes(), kConnections * 4096);
 }
 
+// A refused request keeps nothing it made the server hold while its
+// connection drains: 4,000 connections answered 431 once held about 1 GB for
+// the drain's 5 s.
+TEST(HttpServer, RefusedConnectionsGiveTheirBuffersBackWhileTheyDrain) {
+    GatedHandler handler;
+    HttpServer server(handler, TestOptions());
+    server.Start();
+    namespace net = boost::asio;
+    net::io_context io;
+    constexpr std::size_t kConnections = 8;
+    const std::string oversized = "GET /ULKLibrary.dll?GetPage HTTP/1.1\r\nX-Text: " +
+                                  std::string(limits::kMaxHeaderBytes, 'a') + "\r\n\r\n";
+    std::vector<net::ip::tcp::socket> connections;
+    for (std::size_t i = 0; i < kConnections; ++i) {
+        net::ip::tcp::socket& socket = connections.emplace_back(io);
+        socket.connect({net::ip::make_address("127.0.0.1"), server.Port()});
+        net::write(socket, net::buffer(oversized));
+        // The answer, then the end of the server's sending: the server
+        // drains the connection now, which this side keeps open.
+        std::string answer;
+        boost::system::error_code error;
+        char chunk[512];
+        while (!error)
+            answer.append(chunk, socket.read_some(net::buffer(chunk), error));
+        ASSERT_EQ(error, net::error::eof);
+        ASSERT_EQ(answer.substr(0, 12), "HTTP/1.1 431");
+    }
+    EXPECT_LE(server.BufferedBytes(), kConnections * 4096);
+}
+
 // Connect stands for a login whose password check takes long: it holds its
 // thread until the test opens the gate. Find is a search, on the workers.
 class PasswordGateHandler : public RequestHandler {
