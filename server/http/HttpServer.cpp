@@ -6,6 +6,7 @@
 #include "RequestDecoder.h"
 #include "RequestHandler.h"
 #include "RequestReadBuffer.h"
+#include "SendProgress.h"
 #include "server/common/AddressGroup.h"
 #include "server/common/DecimalInteger.h"
 #include "server/common/Limits.h"
@@ -24,7 +25,9 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <linux/sockios.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 
@@ -128,6 +131,20 @@ constexpr std::size_t kMaxDrainedBytes = 1024 * 1024;
 constexpr std::chrono::seconds kDrainTime{5};
 // What a drained connection reads at a time; the only buffer it keeps.
 constexpr std::size_t kDrainBufferBytes = 4 * 1024;
+// A closing connection looks whether its reader has taken everything this
+// soon, then at twice the wait each time.
+constexpr std::chrono::milliseconds kFirstCloseLook{20};
+// What one write hands the socket at most, as asio's own async_write does.
+constexpr std::size_t kWriteStepBytes = 64 * 1024;
+
+// Bytes sent on a socket that its peer has not acknowledged yet (a FIN
+// counts as one); 0 when it cannot be told.
+std::size_t UnacknowledgedBytes(tcp::socket& socket) {
+    int count = 0;
+    if (!socket.is_open() || ::ioctl(socket.native_handle(), SIOCOUTQ, &count) != 0 || count < 0)
+        return 0;
+    return static_cast<std::size_t>(count);
+}
 
 // A v4-mapped IPv6 address (a dual-stack socket's IPv4 peer) as IPv4, so
 // that one client has one spelling.
@@ -178,8 +195,10 @@ public:
 
     Session(HttpServer& server, tcp::socket socket, std::string address, std::string group,
             bool fromTrustedProxy)
-        : server_(server), stream_(std::move(socket)), peerAddress_(std::move(address)),
-          addressGroup_(std::move(group)), fromTrustedProxy_(fromTrustedProxy) {}
+        : server_(server), stream_(std::move(socket)), timer_(stream_.get_executor()),
+          progress_(server.options_.minSendBytes, server.options_.sendWindow),
+          peerAddress_(std::move(address)), addressGroup_(std::move(group)),
+          fromTrustedProxy_(fromTrustedProxy) {}
 
     ~Session() {
         server_.bufferedBytes_ -= countedBytes_;
@@ -194,8 +213,12 @@ public:
     // From another thread: close now if idle, else after the reply in flight.
     void Shutdown() {
         net::post(stream_.get_executor(), [self = shared_from_this()] {
-            if (!self->busy_)
-                self->stream_.cancel();
+            if (self->busy_)
+                return;
+            self->forced_ = true; // no waiting for the reader to take its last reply
+            self->stream_.cancel();
+            if (self->closing_)
+                self->CloseNow();
         });
     }
 
@@ -207,12 +230,18 @@ private:
         idleSince_ = Now();
         GiveBackLargeBuffer();
         parser_.emplace();
-        stream_.expires_after(server_.options_.idleTimeout);
+        // The idle timeout is the session's own timer's, which holds it off
+        // while the last reply has not reached the reader.
+        reading_ = true;
+        readDeadline_ = std::chrono::steady_clock::now() + server_.options_.idleTimeout;
+        stream_.expires_never();
         http::async_read(stream_, requestBuffer_, *parser_,
                          beast::bind_front_handler(&Session::OnRead, shared_from_this()));
+        WakeAt(progress_.Watching() ? progress_.WindowEnd() : readDeadline_);
     }
 
     void OnRead(beast::error_code error, std::size_t) {
+        reading_ = false;
         busy_ = true;
         idleSince_ = kNotIdle;
         CountBuffer();
@@ -329,9 +358,15 @@ private:
         reply_ = std::move(reply);
         const std::string_view body = reply_.Body();
         WriteReplyHead(head_, reply_, body.size(), keepAlive);
+        // The reader has a window of its own for this reply; no other
+        // deadline holds while it is sent.
+        replyEnd_ = handed_ + head_.size() + body.size();
+        progress_.Begin(Taken(), std::chrono::steady_clock::now());
+        WakeAt(progress_.WindowEnd());
         // A body kept in a file mostly goes out whole at once from the file's
         // pages; what the socket cannot take now follows as any other body.
         const std::size_t sent = reply_.kept.file >= 0 ? SendFromFile(body.size()) : 0;
+        handed_ += sent;
         const std::size_t headSent = std::min(sent, head_.size());
         const std::size_t bodySent = sent - headSent;
         if (headSent == head_.size() && bodySent == body.size())
@@ -339,10 +374,17 @@ private:
         const std::array<net::const_buffer, 2> buffers{
             net::buffer(head_.data() + headSent, head_.size() - headSent),
             net::buffer(body.data() + bodySent, body.size() - bodySent)};
-        stream_.expires_after(server_.options_.idleTimeout);
+        const std::uint64_t base = handed_;
         net::async_write(
             stream_, buffers,
-            [self = shared_from_this(), keepAlive](beast::error_code error, std::size_t) {
+            // Before each step: what the socket has taken so far, for the watch.
+            [this, base](const beast::error_code& error, std::size_t transferred) -> std::size_t {
+                handed_ = base + transferred;
+                return error ? 0 : kWriteStepBytes;
+            },
+            [self = shared_from_this(), keepAlive, base](beast::error_code error,
+                                                         std::size_t transferred) {
+                self->handed_ = base + transferred;
                 self->Sent(keepAlive, error);
             });
     }
@@ -449,14 +491,103 @@ private:
         countedBytes_ = capacity;
     }
 
+    // Closes once the reader has taken all that was sent: closed at once,
+    // the kernel would go on sending it with nothing here to stop a reader
+    // who never takes it. The watch closes it then, or resets it.
     void Close() {
+        if (server_.stopping_ || forced_ || UnacknowledgedBytes(stream_.socket()) == 0)
+            return CloseNow();
         beast::error_code ignored;
         stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        closing_ = true;
+        busy_ = false;      // Shutdown closes it at once
+        idleSince_ = Now(); // and so may a newcomer at the cap
+        const auto now = std::chrono::steady_clock::now();
+        if (!progress_.Watching())
+            progress_.Begin(Taken(), now);
+        closeLookAfter_ = kFirstCloseLook;
+        WakeAt(std::min(progress_.WindowEnd(), now + closeLookAfter_));
+    }
+
+    // A reset drops what the kernel still holds for the reader.
+    void CloseNow(bool reset = false) {
+        closing_ = false;
+        ++wakeGeneration_;
+        wakeAt_.reset();
+        timer_.cancel();
+        beast::error_code ignored;
+        if (reset)
+            stream_.socket().set_option(net::socket_base::linger(true, 0), ignored);
+        else
+            stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
         stream_.socket().close(ignored);
+    }
+
+    // What the reader has acknowledged of all that was handed to the socket.
+    std::uint64_t Taken(std::uint64_t unacknowledged) const {
+        return handed_ - std::min(handed_, unacknowledged);
+    }
+    std::uint64_t Taken() { return Taken(UnacknowledgedBytes(stream_.socket())); }
+
+    // The timer wakes the session at the end of a reply's window and at the
+    // idle deadline of a read. It is moved only to wake earlier; waking
+    // early, it looks again and sleeps on.
+    void WakeAt(std::chrono::steady_clock::time_point at) {
+        if (wakeAt_ && *wakeAt_ <= at)
+            return;
+        wakeAt_ = at;
+        timer_.expires_at(at);
+        timer_.async_wait(
+            [self = shared_from_this(), generation = ++wakeGeneration_](beast::error_code error) {
+                if (!error && generation == self->wakeGeneration_)
+                    self->Wake();
+            });
+    }
+
+    void Wake() {
+        wakeAt_.reset();
+        const auto now = std::chrono::steady_clock::now();
+        if (progress_.Watching()) {
+            const std::uint64_t unacknowledged = UnacknowledgedBytes(stream_.socket());
+            const std::uint64_t left = replyEnd_ - handed_ + unacknowledged;
+            switch (progress_.Check(Taken(unacknowledged), left, now)) {
+            case SendProgress::Verdict::TooSlow:
+                server_.LogSlowReader();
+                return CloseNow(true);
+            case SendProgress::Verdict::KeepWatching:
+                if (!closing_)
+                    return WakeAt(progress_.WindowEnd());
+                // Its descriptor is held only until the reader has it all,
+                // mostly a moment away: looked at soon, then less often.
+                closeLookAfter_ *= 2;
+                return WakeAt(std::min(progress_.WindowEnd(), now + closeLookAfter_));
+            case SendProgress::Verdict::AllTaken:
+                if (closing_)
+                    return CloseNow();
+                break;
+            }
+        }
+        if (!reading_)
+            return;
+        if (now < readDeadline_)
+            return WakeAt(readDeadline_);
+        beast::error_code ignored;
+        stream_.socket().cancel(ignored); // the read ends, and so does the connection
     }
 
     HttpServer& server_;
     beast::tcp_stream stream_;
+    net::steady_timer timer_;
+    std::optional<std::chrono::steady_clock::time_point> wakeAt_; // while the timer waits
+    std::uint64_t wakeGeneration_ = 0; // tells a wake that was called off from the current one
+    SendProgress progress_;
+    std::uint64_t handed_ = 0;   // bytes the socket has taken from this session
+    std::uint64_t replyEnd_ = 0; // handed_ once the reply being sent is all handed over
+    bool reading_ = false;       // a request is awaited or being read
+    std::chrono::steady_clock::time_point readDeadline_;
+    bool closing_ = false; // closes once the reader has taken all that was sent
+    std::chrono::milliseconds closeLookAfter_{0}; // while closing, the wait before the next look
+    bool forced_ = false;                         // closes without waiting for that
     beast::flat_buffer buffer_{kMaxBufferedBytes};
     std::optional<HttpRequestReader> parser_;
     RequestReadBuffer requestBuffer_{buffer_, parser_};
@@ -619,6 +750,8 @@ void HttpServer::Admit(tcp::socket socket) {
     // the client to acknowledge the one before, which a client may delay by
     // tens of milliseconds.
     socket.set_option(tcp::no_delay(true), error);
+    if (options_.sendBufferBytes > 0)
+        socket.set_option(net::socket_base::send_buffer_size(options_.sendBufferBytes), error);
     std::make_shared<Session>(*this, std::move(socket), std::move(address), std::move(group),
                               fromTrustedProxy)
         ->Start();
@@ -672,6 +805,16 @@ std::string HttpServer::ForwardedClient(const std::optional<std::string>& lastFo
                                     " sent a request without a usable X-Forwarded-For; "
                                     "counted under the proxy's own address");
     return proxy;
+}
+
+void HttpServer::LogSlowReader() {
+    const auto millis = options_.sendWindow.count();
+    const std::string window =
+        millis % 1000 == 0 ? std::to_string(millis / 1000) + " s" : std::to_string(millis) + " ms";
+    std::lock_guard lock(slowReaderLogMutex_);
+    LogThrottled(slowReaderLog_, "closed a connection whose reader took less than " +
+                                     std::to_string(options_.minSendBytes) +
+                                     " bytes of its reply in " + window);
 }
 
 void HttpServer::Stop() {

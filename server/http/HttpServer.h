@@ -34,10 +34,25 @@ class HttpServer {
 public:
     struct Options {
         std::string address = "127.0.0.1";
-        unsigned short port = 80;               // 0 picks a free port; see Port()
-        int threads = 0;                        // 0 = one per core
-        bool accessLog = true;                  // one line per request on stderr
-        std::chrono::seconds idleTimeout{60};   // keep-alive and slow clients
+        unsigned short port = 80; // 0 picks a free port; see Port()
+        int threads = 0;          // 0 = one per core
+        bool accessLog = true;    // one line per request on stderr
+        // A connection waiting for a request, or reading one, this long is
+        // closed; not before its last reply has reached the reader.
+        std::chrono::seconds idleTimeout{60};
+        // A reply must reach the reader at minSendBytes or more in each
+        // sendWindow (or all of it, when less is left), else the connection
+        // is reset and that is logged: 32 KiB in 30 s, about 9 kbit/s, which
+        // even a weak GPRS link carries several times over, radio stalls
+        // of some seconds included.
+        std::chrono::milliseconds sendWindow{30000};
+        std::size_t minSendBytes = 32 * 1024;
+        // The kernel's send buffer of a connection (0 leaves the kernel's
+        // own, which grows to megabytes): what a reader that stops reading
+        // keeps in the kernel (twice this, with its bookkeeping) until the
+        // rule above closes it. 128 KiB still fills 10 Mbit/s at a round
+        // trip of 100 ms.
+        int sendBufferBytes = 128 * 1024;
         std::chrono::seconds shutdownGrace{10}; // for requests in flight
         // Connections open at once; lowered at start to what the limit on
         // open descriptors allows. At the cap the oldest idle connections
@@ -129,6 +144,10 @@ private:
                                 const std::string& proxy);
     std::mutex forwardedLogMutex_;
     LogThrottle forwardedLog_;
+    // A connection reset for a reader too slow; from any network thread.
+    void LogSlowReader();
+    std::mutex slowReaderLogMutex_;
+    LogThrottle slowReaderLog_;
 
     using WorkGuard = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
     std::vector<std::unique_ptr<boost::asio::io_context>> contexts_; // [0] also accepts
