@@ -113,6 +113,7 @@ void CMainFrame::CreateClient(MainFramePanes panes) {
     // What went wrong with the page stays in the message pane until the
     // next page is asked for: a status tip passing over it does not wipe it.
     connect(pageText_, &CHTMLTextView::statusMessage, this, &CMainFrame::ShowPaneMessage);
+    connect(pictures_, &CPictureView::statusMessage, this, &CMainFrame::ShowPictureMessage);
 
     auto userMovedABar = [this] {
         proportionsFollowResize_ = false;
@@ -198,6 +199,10 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return RouteNoteMessage(message, lParam);
     case WM_SELECT_PICTURE:
         return SendMessage(pictures_->Handle(), message, wParam, lParam).value_or(0);
+    case WM_PICTURE_MESSAGE:
+        if (lParam != 0)
+            ShowPictureMessage(*reinterpret_cast<const QString*>(lParam));
+        return 0;
     default:
         return 0;
     }

@@ -86,9 +86,13 @@ public:
     // could not, asks the user whether to close anyway. True to close.
     bool CanClose();
 
-    // The status bar's message pane: text, or the idle message ("Ready")
-    // when text is empty.
+    // The status bar's message pane: the page pane's text, or, when text is
+    // empty, the picture strip's or the idle message ("Ready").
     void ShowPaneMessage(const QString& text);
+    // The same for the picture strip and its large views (statusMessage,
+    // WM_PICTURE_MESSAGE): the text set last shows, and either pane's empty
+    // text takes back only its own.
+    void ShowPictureMessage(const QString& text);
 
 Q_SIGNALS:
     void fileDropped(const QString& path);
@@ -131,6 +135,8 @@ private:
     int noteHeight_ = 50; // pixels; the note pane's height while it is hidden
     QToolBar* toolBar_ = nullptr;
     QLabel* idleMessage_ = nullptr;
+    QString pageMessage_;
+    QString pictureMessage_;
     QLabel* capsIndicator_ = nullptr;
     QLabel* numIndicator_ = nullptr;
     QLabel* scrollIndicator_ = nullptr;

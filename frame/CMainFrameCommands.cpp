@@ -267,7 +267,15 @@ void CMainFrame::CreateStatusBar() {
 }
 
 void CMainFrame::ShowPaneMessage(const QString& text) {
-    idleMessage_->setText(text.isEmpty() ? LoadStringResource(IDS_IDLE_MESSAGE) : text);
+    pageMessage_ = text;
+    const QString& shown = !text.isEmpty() ? text : pictureMessage_;
+    idleMessage_->setText(shown.isEmpty() ? LoadStringResource(IDS_IDLE_MESSAGE) : shown);
+}
+
+void CMainFrame::ShowPictureMessage(const QString& text) {
+    pictureMessage_ = text;
+    const QString& shown = !text.isEmpty() ? text : pageMessage_;
+    idleMessage_->setText(shown.isEmpty() ? LoadStringResource(IDS_IDLE_MESSAGE) : shown);
 }
 
 void CMainFrame::UpdateLockIndicators() {

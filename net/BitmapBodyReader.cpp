@@ -50,6 +50,29 @@ std::optional<std::uint32_t> DibImageSize(std::span<const std::uint8_t> infoHead
     return static_cast<std::uint32_t>(wordsPerRow * rows * 4);
 }
 
+bool WithinRequestedSize(std::span<const std::uint8_t> infoHeader, std::uint32_t maxBytes) {
+    if (maxBytes == 0 || infoHeader.size() < DeviceIndependentBitmap::kInfoHeaderSize) {
+        return true; // the bitmap's own checks decide
+    }
+    const auto width =
+        static_cast<std::int32_t>(ReadU32(&infoHeader[DeviceIndependentBitmap::kWidthOffset]));
+    const auto height =
+        static_cast<std::int32_t>(ReadU32(&infoHeader[DeviceIndependentBitmap::kHeightOffset]));
+    const int bitsPerPixel = infoHeader[DeviceIndependentBitmap::kBitsPerPixelOffset] |
+                             infoHeader[DeviceIndependentBitmap::kBitsPerPixelOffset + 1] << 8;
+    const std::optional<std::uint64_t> rowBytes =
+        DeviceIndependentBitmap::RowBytes(width, bitsPerPixel);
+    if (!rowBytes) {
+        return true; // not a bitmap the reader makes at all
+    }
+    // RowBytes bounded the width (16384) and the row (64 KiB); rows are at
+    // most 2^31: the products fit 64 bits.
+    const std::uint64_t rows = height < 0 ? -static_cast<std::int64_t>(height) : height;
+    const std::uint64_t pixelBytes = *rowBytes * rows;
+    const std::uint64_t paintedBytes = std::uint64_t{4} * static_cast<std::uint64_t>(width) * rows;
+    return pixelBytes <= maxBytes && paintedBytes <= maxBytes;
+}
+
 BitmapBodyReader::BitmapBodyReader(ServerRequest& request, std::function<bool()> isStale)
     : request_(request), isStale_(std::move(isStale)) {}
 
@@ -137,6 +160,10 @@ bool BitmapBodyReader::ConsumeInfoBlock(std::span<const std::uint8_t>& bytes) {
 
 bool BitmapBodyReader::CreateBitmap() {
     std::vector<std::uint8_t>& infoBlock = reply_->infoBlock;
+    if (!WithinRequestedSize(infoBlock, request_.maxBitmapBytes)) {
+        request_.failure = FailureTooLarge;
+        return Fail();
+    }
     reply_->bitmap = DeviceIndependentBitmap::Create(infoBlock);
     if (!reply_->bitmap) {
         return Fail();

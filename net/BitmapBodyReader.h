@@ -18,12 +18,20 @@ struct ServerRequest;
 // header or the size does not fit the header's 32-bit field.
 std::optional<std::uint32_t> DibImageSize(std::span<const std::uint8_t> infoHeader);
 
+// Whether a bitmap of this info header stays within maxBytes (see
+// ServerRequest::maxBitmapBytes) for its pixel memory and for the 32-bit
+// image painting makes of it; true for 0 and for a header the bitmap itself
+// refuses.
+bool WithinRequestedSize(std::span<const std::uint8_t> infoHeader, std::uint32_t maxBytes);
+
 // Reads a reply body as a Windows bitmap file into a BitmapReply: the 14-byte
 // file header (must start with "BM"), the info block up to the pixel-data
 // offset, then the pixels straight into the bitmap's memory in reads of at
 // most 1024 bytes, with the stale check after the info block and after every
-// pixel read. On success request.body holds the BitmapReply and bodyLength
-// the image size; on failure nothing stays allocated.
+// pixel read. A bitmap larger than the request's maxBitmapBytes fails before
+// its pixel memory is allocated. On success request.body holds the
+// BitmapReply and bodyLength the image size; on failure nothing stays
+// allocated.
 class BitmapBodyReader : public BodySink {
 public:
     static constexpr std::size_t kFileHeaderSize = 14;

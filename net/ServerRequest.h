@@ -52,6 +52,11 @@ struct ServerRequest {
     WindowHandle notifyWindow;   // receives WM_REQUEST_DONE; null: no message
     std::int32_t guardBook = 0;
     std::int32_t guardPage = NO_PAGE_GUARD;
+    // A bitmap reply's largest size: bytes of its pixel memory, and of the
+    // 32-bit image painting makes of it, each. A larger one fails as
+    // FailureTooLarge before anything is allocated for its pixels. 0: only
+    // the bitmap's own limit (DeviceIndependentBitmap::kMaxPixelBytes).
+    std::uint32_t maxBitmapBytes = 0;
     // Filled in by the layer as the request runs.
     RequestFailure failure = FailureNone; // why it failed; FailureNone on success
     std::int32_t replyStatus = 0;         // the reply's status; 0 when none was read

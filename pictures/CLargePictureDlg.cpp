@@ -3,10 +3,11 @@
 #include "CPictureWnd.h"
 #include "DownloadStatus.h"
 #include "LargePictureGeometry.h"
-#include "net/BitmapReply.h"
+#include "PictureLimits.h"
 #include "net/LibraryUrls.h"
 #include "net/ServerRequestLayer.h"
 #include "platform/DialogUnits.h"
+#include "platform/MainWindow.h"
 #include "platform/Messaging.h"
 #include "res/StringTable.h"
 
@@ -58,6 +59,8 @@ bool CLargePictureDlg::OpenPicture(CPictureWnd* pictureOwner, int book, int page
     request->url = large ? FormatGetLargePictureUrl(book, page, index)
                          : FormatGetSmallPictureUrl(book, page, index);
     request->bodyKind = BodyBitmap;
+    request->maxBitmapBytes =
+        large ? PictureLimits::kMaxLargeBitmapBytes : PictureLimits::kMaxSmallBitmapBytes;
     request->notifyWindow = Handle();
     request->guardBook = book;
     request->guardPage = page;
@@ -92,8 +95,7 @@ void CLargePictureDlg::Detach() {
 }
 
 void CLargePictureDlg::DestroyWindow() {
-    bitmap.reset();
-    image = QImage();
+    picture.reset();
     ReleaseHandle();
     hide();
 }
@@ -115,15 +117,17 @@ LRESULT CLargePictureDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 void CLargePictureDlg::OnRequestDone(WPARAM wParam, LPARAM lParam) {
-    QString failure;
-    downloadFailed = !TakeDownloadedPicture(wParam, lParam, bitmap, image,
-                                            IDS_LARGE_PICTURE_NOT_LOADED, failure);
+    TakenPicture taken = TakeDownloadedPicture(wParam, lParam);
+    picture = std::move(taken.picture);
+    downloadFailed = !picture;
     downloading = false;
     // The view says "Download error"; its tooltip and the main window's
-    // status bar say why.
+    // message pane say why. The view is a window of its own that may
+    // outlive its thumbnail: it tells the main window directly.
+    const QString failure = taken.FailureText(IDS_LARGE_PICTURE_NOT_LOADED);
     pictureControl->setToolTip(failure);
     if (!failure.isEmpty())
-        ShowInStatusBar(parentWidget(), failure);
+        SendMessage(MainWindow(), WM_PICTURE_MESSAGE, 0, reinterpret_cast<LPARAM>(&failure));
     pictureControl->update();
 }
 
@@ -134,8 +138,8 @@ PixelRect CLargePictureDlg::SizedGeometry(const PixelRect& before,
         return proposed;
     // Without a bitmap the proportions the view opened with stand in.
     const double heightPerWidth =
-        bitmap && bitmap->bitmap && bitmap->bitmap->Width() > 0
-            ? static_cast<double>(bitmap->bitmap->Height()) / bitmap->bitmap->Width()
+        picture && picture->image.width() > 0
+            ? static_cast<double>(picture->image.height()) / picture->image.width()
             : 1.0 / aspectRatio;
     const int extraHeight = frameGeometry().height() - pictureControl->height();
     return LargePictureGeometry::KeepProportions(*edge, proposed, heightPerWidth, extraHeight);
@@ -187,6 +191,6 @@ void CLargePictureDlg::PaintPicture() {
         DrawDownloadStatus(painter, client, downloading);
         return;
     }
-    if (bitmap)
-        painter.drawImage(client.ToQRect(), image);
+    if (picture)
+        painter.drawImage(client.ToQRect(), picture->image);
 }

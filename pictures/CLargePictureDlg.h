@@ -1,13 +1,12 @@
 #pragma once
 
+#include "DownloadedPicture.h"
 #include "PixelRect.h"
 #include "platform/MessageWindow.h"
 
 #include <QDialog>
-#include <QImage>
 #include <memory>
 
-struct BitmapReply;
 class CPictureWnd;
 class QFrame;
 
@@ -16,8 +15,9 @@ class QFrame;
 // it stretched over the whole window. It keeps the picture's proportions
 // when it opens and while its frame is dragged. A failed download shows
 // "Download error", with the reason as its tooltip and in the main window's
-// status bar. Closing it deselects the thumbnail that opened it, which
-// destroys it; once that thumbnail is gone (detached), closing it deletes it.
+// status bar (WM_PICTURE_MESSAGE to MainWindow()). A picture larger than the
+// library's versions can be is refused as it starts to arrive. Closing it deselects the thumbnail
+// that opened it, which destroys it; once that thumbnail is gone (detached), closing it deletes it.
 class CLargePictureDlg : public QDialog, public MessageWindow {
     Q_OBJECT
 
@@ -46,7 +46,8 @@ public:
     float AspectRatio() const { return aspectRatio; }
     bool IsDownloading() const { return downloading; }
     bool DownloadFailed() const { return downloadFailed; }
-    const BitmapReply* Bitmap() const { return bitmap.get(); }
+    // The downloaded picture; null while there is none.
+    const DownloadedPicture* Bitmap() const { return picture.get(); }
     QFrame* PictureControl() const { return pictureControl; }
 
 public Q_SLOTS:
@@ -68,8 +69,7 @@ private:
     bool downloading = false;
     bool downloadFailed = false;
     bool created = false;
-    std::unique_ptr<BitmapReply> bitmap;
-    QImage image; // the bitmap's pixels, converted once for painting
+    std::unique_ptr<DownloadedPicture> picture;
     QFrame* pictureControl = nullptr;
     // The window rectangle as last seen, to tell which edge a drag moves.
     PixelRect lastFrame;

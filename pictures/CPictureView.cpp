@@ -3,7 +3,7 @@
 #include "CThumbnailWnd.h"
 #include "DownloadStatus.h"
 #include "PictureHeaderParser.h"
-#include "ThumbnailSchedule.h"
+#include "PictureLimits.h"
 #include "net/LibraryUrls.h"
 #include "net/ServerRequestLayer.h"
 #include "page/RequestFailureText.h"
@@ -55,6 +55,8 @@ CPictureView::CPictureView(QWidget* parent) : QAbstractScrollArea(parent) {
 
 CPictureView::~CPictureView() {
     ReleaseHandle();
+    // The main window is going too: the emptying tells it nothing.
+    blockSignals(true);
     ClearPictures();
 }
 
@@ -98,10 +100,11 @@ void CPictureView::ClearPictures() {
             delete picture;
     }
     ClearLeftOutNotice();
-    // The status bar said it of the page left.
-    if (statusShown)
-        ShowStatus(QString());
+    // What the strip and its large views said was of the page left; the
+    // main window keeps the other panes' messages.
+    ShowStatus(QString());
     pictureFailureShown = false;
+    budgetNoticeShown = false;
     // Downloads still running belong to the page left: they are dropped
     // when they end and no longer hold back this page's.
     downloadsOfThisPage = 0;
@@ -114,8 +117,17 @@ void CPictureView::ClearLeftOutNotice() {
 }
 
 void CPictureView::ShowStatus(const QString& text) {
-    statusShown = !text.isEmpty();
-    ShowInStatusBar(this, text);
+    // Not a status tip: a tip lasts until the pointer passes over a menu.
+    Q_EMIT statusMessage(text);
+}
+
+std::size_t CPictureView::HeldBitmapBytes() const {
+    std::size_t held = 0;
+    for (const CPictureWnd* picture : pictures) {
+        if (const auto* thumbnail = dynamic_cast<const CThumbnailWnd*>(picture))
+            held += thumbnail->HeldBytes();
+    }
+    return held;
 }
 
 LRESULT CPictureView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -217,17 +229,25 @@ void CPictureView::ReadReply(WPARAM wParam, ServerRequest* request) {
             return;
         }
     }
-    if (list.listed > list.lines.size())
-        total += ShowLeftOutNotice(list.lines.size(), list.listed, rect.top) + kPictureGap;
+    // A reply cut at its limit ends inside a line, which is not read.
+    if (list.cut) {
+        const QString text =
+            LoadStringResource(IDS_PICTURES_LIST_CUT).arg(list.lines.size()).arg(list.listed);
+        total += ShowLeftOutNotice(text, rect.top) + kPictureGap;
+    } else if (list.listed > list.lines.size()) {
+        const QString text = LoadStringResource(IDS_PICTURES_LEFT_OUT)
+                                 .arg(list.lines.size())
+                                 .arg(list.listed)
+                                 .arg(list.listed - list.lines.size());
+        total += ShowLeftOutNotice(text, rect.top) + kPictureGap;
+    }
     SetScrollSize(total);
     ReleaseServerRequest(request);
     UpdateDownloads();
 }
 
-int CPictureView::ShowLeftOutNotice(std::size_t shown, std::size_t listed, int top) {
+int CPictureView::ShowLeftOutNotice(const QString& text, int top) {
     ClearLeftOutNotice();
-    const QString text =
-        LoadStringResource(IDS_PICTURES_LEFT_OUT).arg(shown).arg(listed).arg(listed - shown);
     leftOutNotice = new QLabel(text, viewport());
     leftOutNotice->setObjectName(QStringLiteral("leftOutNotice"));
     leftOutNotice->setWordWrap(true);
@@ -254,13 +274,56 @@ void CPictureView::UpdateDownloads() {
         if (thumbnail != nullptr && !IsNearView(places[position], height))
             thumbnail->DropBitmap();
     }
+    // What the thumbnails hold, and the most their running downloads bring.
+    std::size_t committed = 0;
+    for (const CPictureWnd* picture : pictures) {
+        if (const auto* thumbnail = dynamic_cast<const CThumbnailWnd*>(picture))
+            committed +=
+                thumbnail->IsDownloading() ? thumbnail->ExpectedBytes() : thumbnail->HeldBytes();
+    }
     for (const std::size_t position : DownloadOrder(places, height)) {
         if (downloadsOfThisPage >= kMaxDownloadsAtOnce || downloadsRunning >= kMaxDownloadsRunning)
             return;
         CThumbnailWnd* thumbnail = AsThumbnail(pictures[position]);
-        if (thumbnail != nullptr && thumbnail->WantsBitmap())
-            StartDownload(*thumbnail, position);
+        if (thumbnail == nullptr || !thumbnail->WantsBitmap())
+            continue;
+        const std::size_t need = thumbnail->ExpectedBytes();
+        if (!MakeRoom(position, need, committed, places)) {
+            // The rest lie no nearer: none of them would find room either.
+            if (!budgetNoticeShown) {
+                ShowStatus(LoadStringResource(IDS_PICTURES_OVER_BUDGET));
+                budgetNoticeShown = true;
+            }
+            return;
+        }
+        StartDownload(*thumbnail, position);
+        if (thumbnail->IsDownloading())
+            committed += need;
     }
+}
+
+bool CPictureView::MakeRoom(std::size_t candidate, std::size_t need, std::size_t& committed,
+                            const std::vector<ThumbnailSchedule::Span>& places) {
+    if (committed + need <= kMaxHeldBitmapBytes)
+        return true;
+    std::vector<std::size_t> held(pictures.size(), 0);
+    for (std::size_t position = 0; position < pictures.size(); ++position) {
+        if (const CThumbnailWnd* thumbnail = AsThumbnail(pictures[position]))
+            held[position] = thumbnail->HeldBytes();
+    }
+    const std::vector<std::size_t> order =
+        ThumbnailSchedule::GiveWayOrder(places, held, candidate, viewport()->height());
+    // Frees nothing unless freeing makes room.
+    std::size_t freeable = 0;
+    std::size_t giving = 0;
+    while (giving < order.size() && committed - freeable + need > kMaxHeldBitmapBytes)
+        freeable += held[order[giving++]];
+    if (committed - freeable + need > kMaxHeldBitmapBytes)
+        return false;
+    for (std::size_t at = 0; at < giving; ++at)
+        AsThumbnail(pictures[order[at]])->DropBitmap();
+    committed -= freeable;
+    return true;
 }
 
 void CPictureView::StartDownload(CThumbnailWnd& thumbnail, std::size_t position) {
@@ -272,6 +335,8 @@ void CPictureView::StartDownload(CThumbnailWnd& thumbnail, std::size_t position)
     request->url =
         FormatGetSmallPictureUrl(thumbnail.Book(), thumbnail.Page(), thumbnail.PictureIndex());
     request->bodyKind = BodyBitmap;
+    // Allocated as soon as its header is in, before a server may go silent.
+    request->maxBitmapBytes = PictureLimits::kMaxSmallBitmapBytes;
     request->notifyWindow = Handle();
     request->guardBook = thumbnail.Book();
     request->guardPage = thumbnail.Page();
@@ -295,17 +360,15 @@ void CPictureView::ThumbnailDone(WPARAM wParam, ThumbnailRequest* request) {
         if (request->position < pictures.size())
             thumbnail = AsThumbnail(pictures[request->position]);
     }
-    if (thumbnail != nullptr && wParam == 0 && !pictureFailureShown) {
-        const QString failure = RequestFailureText(IDS_PICTURE_NOT_LOADED, *request);
-        if (!failure.isEmpty()) {
+    if (thumbnail == nullptr) {
+        ReleaseServerRequest(request); // the page was left, or the window is gone
+    } else {
+        const QString failure = thumbnail->TakeDownload(wParam, reinterpret_cast<LPARAM>(request));
+        if (!failure.isEmpty() && !pictureFailureShown) {
             ShowStatus(failure);
             pictureFailureShown = true;
         }
     }
-    if (thumbnail != nullptr)
-        thumbnail->TakeDownload(wParam, reinterpret_cast<LPARAM>(request));
-    else
-        ReleaseServerRequest(request); // the page was left, or the window is gone
     UpdateDownloads();
 }
 

@@ -2,6 +2,7 @@
 
 #include "PictureHeader.h"
 #include "PixelRect.h"
+#include "ThumbnailSchedule.h"
 #include "platform/DocumentView.h"
 #include "platform/MessageWindow.h"
 
@@ -20,13 +21,14 @@ struct ThumbnailRequest;
 // column of thumbnails, each as wide as the strip. On a page change it
 // empties itself and asks the server for the page's picture headers on a
 // worker thread; the reply becomes one thumbnail per bitmap picture, up to
-// kMaxPicturesPerPage lines, and a last item says how many were left out.
-// It downloads the small versions of the thumbnails near the visible part,
-// a few at a time, and frees those that move far from it. A picture list
-// that could not be loaded, and the first small picture of the page that
-// could not, say why in the main window's status bar until the page
-// changes. It passes its pictures' note requests on to the main window and
-// remembers whose note is open.
+// kMaxPicturesPerPage lines, and a last item says how many were left out
+// (or that the list was cut at the reply's limit). It downloads the small
+// versions of the thumbnails near the visible part, a few at a time, within
+// a byte budget, and frees those that move far from it. The notice, a
+// picture list that could not be loaded, and the first small picture of the
+// page that could not, go to the main window's message pane through
+// statusMessage until the page changes. It passes its pictures' note
+// requests on to the main window and remembers whose note is open.
 class CPictureView : public QAbstractScrollArea, public MessageWindow, public DocumentView {
     Q_OBJECT
 
@@ -46,6 +48,11 @@ public:
     // at their next chunk, or when the server stalls, at the time-out):
     // what bounds the worker threads while the user turns pages.
     static constexpr int kMaxDownloadsRunning = 3 * kMaxDownloadsAtOnce;
+    // Bytes the thumbnails of the page may hold, with those their running
+    // downloads may bring: beside the count near the view, what bounds a
+    // page whose header lines make the windows flat. Real thumbnails take
+    // 156 KiB at most, so 100 of them take a quarter of it.
+    static constexpr std::size_t kMaxHeldBitmapBytes = 64u * 1024 * 1024;
 
     explicit CPictureView(QWidget* parent = nullptr);
     ~CPictureView() override;
@@ -69,6 +76,13 @@ public:
     int DownloadsOfThisPage() const { return downloadsOfThisPage; }
     // The last item of a page whose list was cut; null when none was.
     const QLabel* LeftOutNotice() const { return leftOutNotice; }
+    // Bytes the thumbnails hold for their pictures.
+    std::size_t HeldBitmapBytes() const;
+
+Q_SIGNALS:
+    // A text of the page shown for the main window's message pane; empty
+    // takes back what the strip put there.
+    void statusMessage(const QString& text);
 
 protected:
     bool viewportEvent(QEvent* event) override;
@@ -78,14 +92,17 @@ protected:
 
 private:
     void ReadReply(WPARAM wParam, ServerRequest* request);
-    // The status bar says text of the page shown; empty clears what the
-    // strip put there.
     void ShowStatus(const QString& text);
     // Puts the notice of a cut list at top; returns its height.
-    int ShowLeftOutNotice(std::size_t shown, std::size_t listed, int top);
+    int ShowLeftOutNotice(const QString& text, int top);
     void ClearLeftOutNotice();
     // Frees the bitmaps far from the view and starts the downloads near it.
     void UpdateDownloads();
+    // Frees bitmaps farther from the view than the picture at candidate
+    // until need more bytes fit the budget beside committed; false, freeing
+    // none, when they would not.
+    bool MakeRoom(std::size_t candidate, std::size_t need, std::size_t& committed,
+                  const std::vector<ThumbnailSchedule::Span>& places);
     void StartDownload(CThumbnailWnd& thumbnail, std::size_t position);
     void ThumbnailDone(WPARAM wParam, ThumbnailRequest* request);
     void Layout(int width);
@@ -98,11 +115,10 @@ private:
     CPictureWnd* currentPicture = nullptr;
     int totalHeight = 0;
     QLabel* leftOutNotice = nullptr; // a child of the viewport
-    // The strip put a text of the page shown in the status bar.
-    bool statusShown = false;
-    // A small picture of the page shown failed and the status bar said so:
-    // once a page, not once a picture.
+    // A small picture of the page shown failed, or the budget held one back,
+    // and the status bar said so: once a page, not once a picture.
     bool pictureFailureShown = false;
+    bool budgetNoticeShown = false;
     int downloadsRunning = 0;
     int downloadsOfThisPage = 0;
     // Counts emptyings, so a fill interrupted by a page change can tell.

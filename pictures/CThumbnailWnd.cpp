@@ -2,20 +2,21 @@
 
 #include "CLargePictureDlg.h"
 #include "CPicturePropertiesDlg.h"
-#include "DownloadStatus.h"
-#include "net/BitmapReply.h"
+#include "PictureLimits.h"
+#include "platform/DeviceIndependentBitmap.h"
 #include "platform/MessageBox.h"
 #include "res/StringTable.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <new>
 
 namespace {
 
-int InfoField(const BitmapReply& reply, std::size_t offset) {
-    if (reply.infoBlock.size() < offset + 4)
+int InfoField(const DownloadedPicture& picture, std::size_t offset) {
+    if (picture.infoHeader.size() < offset + 4)
         return 0;
-    const std::uint8_t* field = reply.infoBlock.data() + offset;
+    const std::uint8_t* field = picture.infoHeader.data() + offset;
     return static_cast<int>(static_cast<std::uint32_t>(field[0]) | (field[1] << 8) |
                             (field[2] << 16) | (static_cast<std::uint32_t>(field[3]) << 24));
 }
@@ -36,6 +37,7 @@ bool CThumbnailWnd::Create(const PictureHeader& header, PixelRect& rect, QWidget
         header.smallWidth != 0 && header.smallHeight != 0
             ? static_cast<float>(header.smallWidth) / static_cast<float>(header.smallHeight)
             : 0.5f;
+    smallSize = {header.smallWidth, header.smallHeight};
     largeSize = header.largeSize;
     largeWidth = header.largeWidth;
     largeHeight = header.largeHeight;
@@ -43,8 +45,7 @@ bool CThumbnailWnd::Create(const PictureHeader& header, PixelRect& rect, QWidget
 }
 
 void CThumbnailWnd::DestroyWindow() {
-    bitmap.reset();
-    image = QImage();
+    picture.reset();
     if (largeDialog != nullptr) {
         largeDialog->Detach();
         largeDialog = nullptr;
@@ -57,16 +58,26 @@ void CThumbnailWnd::DownloadNotStarted() {
     update();
 }
 
-void CThumbnailWnd::TakeDownload(WPARAM wParam, LPARAM lParam) {
-    QString failure;
-    state =
-        TakeDownloadedPicture(wParam, lParam, bitmap, image, IDS_THIS_PICTURE_NOT_LOADED, failure)
-            ? State::Shown
-            : State::Failed;
+QString CThumbnailWnd::TakeDownload(WPARAM wParam, LPARAM lParam) {
+    TakenPicture taken = TakeDownloadedPicture(wParam, lParam, smallSize);
+    picture = std::move(taken.picture);
+    state = picture ? State::Shown : State::Failed;
     // The box says "Download error"; the reason is there for a pointer
     // that rests on it.
-    setToolTip(failure);
+    setToolTip(taken.FailureText(IDS_THIS_PICTURE_NOT_LOADED));
     update();
+    return taken.FailureText(IDS_PICTURE_NOT_LOADED);
+}
+
+std::size_t CThumbnailWnd::ExpectedBytes() const {
+    using PictureLimits::kSizeTolerance;
+    std::uint64_t painted = PictureLimits::kMaxSmallBitmapBytes;
+    if (smallSize.width > 0 && smallSize.height > 0) {
+        const std::uint64_t width = static_cast<std::uint64_t>(smallSize.width) + kSizeTolerance;
+        const std::uint64_t height = static_cast<std::uint64_t>(smallSize.height) + kSizeTolerance;
+        painted = std::min(painted, 4 * width * height);
+    }
+    return static_cast<std::size_t>(painted) + DeviceIndependentBitmap::kInfoHeaderSize;
 }
 
 void CThumbnailWnd::OnRequestDone(WPARAM wParam, LPARAM lParam) {
@@ -76,8 +87,7 @@ void CThumbnailWnd::OnRequestDone(WPARAM wParam, LPARAM lParam) {
 void CThumbnailWnd::DropBitmap() {
     if (state != State::Shown)
         return;
-    bitmap.reset();
-    image = QImage();
+    picture.reset();
     state = State::Waiting;
 }
 
@@ -86,9 +96,9 @@ void CThumbnailWnd::DrawPicture(QPainter& painter, const PixelRect& rect) {
         DrawDownloadStatus(painter, rect, state != State::Failed);
         return;
     }
-    if (!bitmap || rect.Width() <= 0 || rect.Height() <= 0)
+    if (!picture || rect.Width() <= 0 || rect.Height() <= 0)
         return;
-    painter.drawImage(rect.ToQRect(), image);
+    painter.drawImage(rect.ToQRect(), picture->image);
     painter.setPen(Qt::black);
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRect(rect.left, rect.top, rect.Width() - 1, rect.Height() - 1));
@@ -107,9 +117,8 @@ void CThumbnailWnd::OnSelect() {
     }
     if (!opened) {
         // Without the small version the proportions are unknown (0).
-        const bool present = bitmap && bitmap->bitmap;
-        const int width = present ? bitmap->bitmap->Width() : 0;
-        const int height = present ? bitmap->bitmap->Height() : 0;
+        const int width = picture ? picture->image.width() : 0;
+        const int height = picture ? picture->image.height() : 0;
         largeDialog->OpenPicture(this, Book(), Page(), PictureIndex(), Caption(), false, width,
                                  height);
     }
@@ -127,11 +136,12 @@ std::unique_ptr<CPicturePropertiesDlg> CThumbnailWnd::MakePropertiesDialog() con
     auto dialog = std::make_unique<CPicturePropertiesDlg>(window());
     const auto bytes = [](int value) { return QStringLiteral("%1 bytes").arg(value); };
     dialog->fileType = QStringLiteral("Bitmap");
-    if (state == State::Shown && bitmap) {
-        dialog->thumbnailWidth = bytes(InfoField(*bitmap, DeviceIndependentBitmap::kWidthOffset));
-        dialog->thumbnailHeight = bytes(InfoField(*bitmap, DeviceIndependentBitmap::kHeightOffset));
+    if (state == State::Shown && picture) {
+        dialog->thumbnailWidth = bytes(InfoField(*picture, DeviceIndependentBitmap::kWidthOffset));
+        dialog->thumbnailHeight =
+            bytes(InfoField(*picture, DeviceIndependentBitmap::kHeightOffset));
         dialog->thumbnailSize =
-            bytes(InfoField(*bitmap, DeviceIndependentBitmap::kImageSizeOffset));
+            bytes(InfoField(*picture, DeviceIndependentBitmap::kImageSizeOffset));
     }
     dialog->largeWidth = bytes(largeWidth);
     dialog->largeHeight = bytes(largeHeight);

@@ -1,16 +1,17 @@
 #include "DownloadStatus.h"
 
+#include "PictureLimits.h"
 #include "net/BitmapReply.h"
 #include "net/ServerRequest.h"
 #include "page/RequestFailureText.h"
 #include "platform/DialogUnits.h"
+#include "res/StringTable.h"
 
-#include <QCoreApplication>
 #include <QFontMetrics>
-#include <QImage>
 #include <QPainter>
-#include <QStatusTipEvent>
-#include <QWidget>
+#include <algorithm>
+#include <cstdlib>
+#include <new>
 
 void DrawDownloadStatus(QPainter& painter, const PixelRect& rect, bool downloading) {
     const QString text =
@@ -39,26 +40,75 @@ void DrawDownloadStatus(QPainter& painter, const PixelRect& rect, bool downloadi
     painter.restore();
 }
 
-bool TakeDownloadedPicture(WPARAM wParam, LPARAM lParam, std::unique_ptr<BitmapReply>& bitmap,
-                           QImage& image, unsigned subjectId, QString& failureText) {
-    auto* request = reinterpret_cast<ServerRequest*>(lParam);
-    bool received = false;
-    failureText.clear();
-    if (wParam == 1 && request != nullptr) {
-        bitmap = request->TakeBitmapReply();
-        image = bitmap && bitmap->bitmap ? bitmap->bitmap->ToImage() : QImage();
-        received = bitmap != nullptr;
-    } else if (request != nullptr) {
-        failureText = RequestFailureText(subjectId, *request);
-    }
-    ReleaseServerRequest(request);
-    return received;
+QString TakenPicture::FailureText(unsigned subjectId) const {
+    if (picture)
+        return {};
+    if (notPromisedSize)
+        return LoadStringResource(subjectId).arg(LoadStringResource(IDS_REASON_NOT_HEADER_SIZE));
+    ServerRequest record; // the reason's fields, for the one wording of them
+    record.failure = failure;
+    record.replyStatus = replyStatus;
+    return RequestFailureText(subjectId, record);
 }
 
-void ShowInStatusBar(QWidget* widget, const QString& text) {
-    if (widget == nullptr)
+namespace {
+
+bool IsPromisedSize(const DeviceIndependentBitmap& bitmap, PictureSize promised) {
+    if (promised.width == 0 || promised.height == 0)
+        return true; // the line gives none: the window took proportions of its own
+    return std::abs(static_cast<long long>(bitmap.Width()) - promised.width) <=
+               PictureLimits::kSizeTolerance &&
+           std::abs(static_cast<long long>(bitmap.Height()) - promised.height) <=
+               PictureLimits::kSizeTolerance;
+}
+
+// Converts the delivered bitmap and lets its pixel memory go; fills in why
+// when there is no picture.
+void TakeBitmap(std::unique_ptr<BitmapReply> reply, PictureSize promised, TakenPicture& taken) {
+    if (!reply || !reply->bitmap) {
+        taken.failure = FailureUnreadable;
         return;
-    // Goes up the parents to the main window, which shows it.
-    QStatusTipEvent tip(text);
-    QCoreApplication::sendEvent(widget, &tip);
+    }
+    if (!IsPromisedSize(*reply->bitmap, promised)) {
+        taken.notPromisedSize = true;
+        return;
+    }
+    auto picture = std::unique_ptr<DownloadedPicture>(new (std::nothrow) DownloadedPicture());
+    if (picture == nullptr) {
+        taken.failure = FailureOutOfMemory;
+        return;
+    }
+    try {
+        const std::size_t kept = std::min<std::size_t>(reply->infoBlock.size(),
+                                                       DeviceIndependentBitmap::kInfoHeaderSize);
+        picture->infoHeader.assign(reply->infoBlock.begin(), reply->infoBlock.begin() + kept);
+    } catch (const std::bad_alloc&) {
+        taken.failure = FailureOutOfMemory;
+        return;
+    }
+    picture->image = reply->bitmap->ToImage();
+    if (picture->image.isNull()) {
+        taken.failure = FailureOutOfMemory;
+        return;
+    }
+    taken.picture = std::move(picture);
+}
+
+} // namespace
+
+TakenPicture TakeDownloadedPicture(WPARAM wParam, LPARAM lParam, PictureSize promised) {
+    auto* request = reinterpret_cast<ServerRequest*>(lParam);
+    TakenPicture taken;
+    if (request == nullptr) {
+        taken.failure = FailureUnreadable;
+        return taken;
+    }
+    if (wParam == 1) {
+        TakeBitmap(request->TakeBitmapReply(), promised, taken);
+    } else {
+        taken.failure = request->failure;
+        taken.replyStatus = request->replyStatus;
+    }
+    ReleaseServerRequest(request);
+    return taken;
 }

@@ -16,8 +16,10 @@ PictureHeaderList PictureHeaderLines(std::string_view reply, std::size_t maxLine
     std::size_t start = 0;
     while (start < reply.size()) {
         const std::size_t end = reply.find('\n', start);
-        if (end == std::string_view::npos)
-            break; // a last line without a line feed is not read
+        if (end == std::string_view::npos) {
+            list.cut = true; // a last line without a line feed is not read
+            break;
+        }
         if (list.lines.size() < maxLines)
             list.lines.push_back(reply.substr(start, end - start));
         ++list.listed;

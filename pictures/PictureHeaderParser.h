@@ -16,10 +16,14 @@
 std::vector<std::string_view> PictureHeaderLines(std::string_view reply);
 
 // The first maxLines lines of a reply, and how many lines the whole list
-// holds (the same ends apply), for a reader that keeps only so many.
+// holds (the same ends apply), for a reader that keeps only so many. Every
+// line of the library's list ends with a line feed: a text that ends inside
+// a line was cut short (at the reply's limit), and the list may have been
+// longer than listed.
 struct PictureHeaderList {
     std::vector<std::string_view> lines;
     std::size_t listed = 0;
+    bool cut = false;
 };
 PictureHeaderList PictureHeaderLines(std::string_view reply, std::size_t maxLines);
 

@@ -37,4 +37,25 @@ std::vector<std::size_t> DownloadOrder(const std::vector<Span>& pictures, int vi
     return order;
 }
 
+std::vector<std::size_t> GiveWayOrder(const std::vector<Span>& pictures,
+                                      const std::vector<std::size_t>& heldBytes,
+                                      std::size_t candidate, int viewportHeight) {
+    std::vector<std::size_t> order;
+    if (candidate >= pictures.size() || heldBytes.size() != pictures.size())
+        return order;
+    const long long candidateDistance = DistanceFromView(pictures[candidate], viewportHeight);
+    for (std::size_t position = 0; position < pictures.size(); ++position) {
+        if (heldBytes[position] != 0 &&
+            DistanceFromView(pictures[position], viewportHeight) > candidateDistance)
+            order.push_back(position);
+    }
+    // Farthest first; of two as far, the later one in the list.
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const long long distanceA = DistanceFromView(pictures[a], viewportHeight);
+        const long long distanceB = DistanceFromView(pictures[b], viewportHeight);
+        return distanceA != distanceB ? distanceA > distanceB : a > b;
+    });
+    return order;
+}
+
 } // namespace ThumbnailSchedule

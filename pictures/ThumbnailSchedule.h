@@ -24,4 +24,13 @@ bool IsNearView(Span picture, int viewportHeight);
 // far they lie outside the visible part.
 std::vector<std::size_t> DownloadOrder(const std::vector<Span>& pictures, int viewportHeight);
 
+// The pictures whose bitmaps give way when the strip's budget has no room
+// for the bitmap of the picture at candidate: those holding one (heldBytes
+// not 0, one entry per picture) that lie farther from the visible part
+// than the candidate, the farthest first. A picture never gives way to one
+// as far or farther, so freeing for the budget cannot go round in circles.
+std::vector<std::size_t> GiveWayOrder(const std::vector<Span>& pictures,
+                                      const std::vector<std::size_t>& heldBytes,
+                                      std::size_t candidate, int viewportHeight);
+
 } // namespace ThumbnailSchedule

@@ -21,5 +21,8 @@ constexpr UINT WM_DELETE_NOTE = WM_USER + 103;      // 1127
 constexpr UINT WM_SAVE_CHANGES = WM_USER + 104;     // 1128: main frame -> panes
 constexpr UINT WM_SELECT_PICTURE = WM_USER + 105;   // 1129: page link -> frame -> picture strip
 constexpr UINT WM_DESELECT_PICTURE = WM_USER + 106; // 1130: large view -> picture window (posted)
+// 1131: large view -> main frame, sent: lParam a const QString* for the
+// message pane, valid during the call.
+constexpr UINT WM_PICTURE_MESSAGE = WM_USER + 107;
 
 static_assert(WM_CHECK_USER == 1029 && WM_DESELECT_PICTURE == 1130);

@@ -49,6 +49,11 @@ constexpr StringEntry kStrings[] = {
     {IDS_PICTURE_NOT_LOADED, "A picture of this page could not be loaded: %1"},
     {IDS_THIS_PICTURE_NOT_LOADED, "This picture could not be loaded: %1"},
     {IDS_LARGE_PICTURE_NOT_LOADED, "The picture of the large view could not be loaded: %1"},
+    {IDS_REASON_NOT_HEADER_SIZE, "the picture is not the size the page's picture list gives."},
+    {IDS_PICTURES_LIST_CUT, "The strip shows the first %1 of this page's pictures: the list was "
+                            "longer than the reader accepts and was cut after %2 of them."},
+    {IDS_PICTURES_OVER_BUDGET, "Some pictures of this page are not shown: together they would "
+                               "take more memory than the strip allows."},
     {IDS_TOO_MANY_ATTEMPTS_RETRY_IN, "too many attempts; try again in %1 seconds"},
     {IDS_TOO_MANY_ATTEMPTS_RETRY_LATER, "too many attempts; try again later"},
     {IDS_CONTENTS_REPLY_CUT, "The library sent more contents than the reader takes in: only the "

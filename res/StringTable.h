@@ -69,6 +69,9 @@ enum ResourceId : unsigned {
     IDS_PICTURE_NOT_LOADED = 61251,       // the first small picture of a page that failed
     IDS_THIS_PICTURE_NOT_LOADED = 61252,  // a failed thumbnail's own tooltip
     IDS_LARGE_PICTURE_NOT_LOADED = 61253, // the picture of the large view
+    IDS_REASON_NOT_HEADER_SIZE = 61270,   // a small picture unlike its header line's size
+    IDS_PICTURES_LIST_CUT = 61271,        // a page's picture list cut at the reply's limit
+    IDS_PICTURES_OVER_BUDGET = 61272,     // the strip's bitmaps would pass its memory budget
     // A login the library holds back after too many failed ones; %1: seconds.
     IDS_TOO_MANY_ATTEMPTS_RETRY_IN = 61233,
     IDS_TOO_MANY_ATTEMPTS_RETRY_LATER = 61235,

@@ -115,6 +115,57 @@ TEST(BitmapBodyReader, ChecksStaleAfterTheInfoBlockAndEveryPixelRead) {
     EXPECT_EQ(checks, 1 + 6);
 }
 
+// A request's cap on the bitmap's size: checked on the info header, so a
+// bitmap over it stops the transfer before its pixels are allocated or read.
+struct CapCase {
+    const char* name;
+    std::uint32_t maxBitmapBytes;
+    std::int32_t width;
+    std::int32_t height;
+    std::uint16_t bitsPerPixel;
+    bool accepted;
+};
+
+// Shows the row's name in test listings instead of its bytes.
+void PrintTo(const CapCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class BitmapCap : public testing::TestWithParam<CapCase> {};
+
+TEST_P(BitmapCap, RefusesALargerBitmapOnItsHeader) {
+    const CapCase& row = GetParam();
+    BitmapFileBuilder builder;
+    builder.width = row.width;
+    builder.height = row.height;
+    builder.bitsPerPixel = row.bitsPerPixel;
+    if (row.bitsPerPixel <= 8)
+        builder.colourTable.assign(std::size_t{1} << row.bitsPerPixel, 0x336699);
+    ServerRequest request;
+    request.bodyKind = BodyBitmap;
+    request.maxBitmapBytes = row.maxBitmapBytes;
+    // The file's headers only: the pixels have not come yet.
+    const std::string file = builder.File();
+    const std::size_t headers = BitmapBodyReader::kFileHeaderSize + builder.InfoBlock().size();
+    BitmapBodyReader reader(request, [] { return false; });
+    EXPECT_EQ(reader.Consume(Bytes(std::string_view(file).substr(0, headers))), row.accepted);
+    EXPECT_EQ(request.failure, row.accepted ? FailureNone : FailureTooLarge);
+    EXPECT_FALSE(reader.Finish(false));
+    EXPECT_EQ(request.body, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Caps, BitmapCap,
+    testing::Values(
+        // 3 MiB of pixels, painted as 4 MiB: within the bitmap's own limit.
+        CapCase{"NoCapLeavesTheBitmapsOwnLimit", 0, 1024, 1024, 24, true},
+        CapCase{"PaintedImageAtTheCap", 32 * 32 * 4, 32, 32, 24, true},
+        CapCase{"PaintedImageOverTheCap", 32 * 32 * 4 - 1, 32, 32, 24, false},
+        CapCase{"TopDownRowsCountToo", 32 * 32 * 4 - 1, 32, -32, 24, false},
+        // 8 KiB of pixels, but 256 KiB once painted.
+        CapCase{"FewBitsPerPixelStillPaintFourBytes", 64 * 1024, 256, 256, 1, false}),
+    [](const testing::TestParamInfo<CapCase>& info) { return info.param.name; });
+
 struct StaleCase {
     const char* name;
     int staleFromCheck; // 1: after the info block

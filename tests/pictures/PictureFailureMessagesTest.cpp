@@ -1,7 +1,9 @@
 // The strip in a main window against a hostile library: a picture list, a
 // small picture or the large view's picture that could not be loaded says
-// why in the status bar, once a page; a thumbnail or a large view that
-// failed says it in its tooltip too.
+// why in the message pane, once a page; a thumbnail or a large view that
+// failed says it in its tooltip too. A picture larger than the library's
+// versions can be, or a small one unlike its header line's size, is
+// refused.
 
 #include "StripTestSupport.h"
 #include "net/HttpSession.h"
@@ -15,8 +17,6 @@
 
 #include <QFrame>
 #include <QMainWindow>
-#include <QSignalSpy>
-#include <QStatusBar>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
@@ -67,12 +67,20 @@ std::string TargetOf(Download download) {
     return "?GetLargePicture?" + place;
 }
 
-std::string SmallBitmap() {
+std::string Bitmap(int width, int height, std::uint16_t bitsPerPixel = 24) {
     BitmapFileBuilder builder;
-    builder.width = 40;
-    builder.height = 20;
-    builder.pixels.assign(BitmapFileBuilder::RowBytes(40, 24) * 20, '\x40');
+    builder.width = width;
+    builder.height = height;
+    builder.bitsPerPixel = bitsPerPixel;
+    if (bitsPerPixel == 1)
+        builder.colourTable = {0x000000, 0xffffff};
+    builder.pixels.assign(BitmapFileBuilder::RowBytes(width, bitsPerPixel) * height, '\x40');
     return builder.File();
+}
+
+// The size the two thumbnails' header lines give.
+std::string SmallBitmap() {
+    return Bitmap(40, 20);
 }
 
 ScriptedReply Reply(int status, std::string body = "body") {
@@ -187,14 +195,12 @@ protected:
             [&] { return !Thumbnail(0)->IsDownloading() && !Thumbnail(1)->IsDownloading(); });
     }
     // Texts as std::string, which a failure prints as text.
-    std::string Message() const { return window.statusBar()->currentMessage().toStdString(); }
-    // Every text the status bar showed.
+    std::string Message() const { return paneMessages.Current().toStdString(); }
+    // Every text the message pane showed.
     std::vector<std::string> MessagesShown() const {
         std::vector<std::string> shown;
-        for (const QList<QVariant>& call : messages) {
-            if (!call.at(0).toString().isEmpty())
-                shown.push_back(call.at(0).toString().toStdString());
-        }
+        for (const QString& text : paneMessages.Shown())
+            shown.push_back(text.toStdString());
         return shown;
     }
 
@@ -202,7 +208,7 @@ protected:
     MessageBoxRecorder boxes;
     QMainWindow window;
     CountingStrip* strip = new CountingStrip(); // the window's
-    QSignalSpy messages{window.statusBar(), &QStatusBar::messageChanged};
+    PictureMessages paneMessages{*strip};
 };
 
 TEST_P(HostileReplies, SayWhyInTheStatusBarOnceAPage) {
@@ -245,16 +251,15 @@ TEST_P(HostileReplies, SayWhyInTheStatusBarOnceAPage) {
     EXPECT_EQ(Message(), expected);
     EXPECT_EQ(MessagesShown(), std::vector<std::string>{expected}); // once, not once a thumbnail
     EXPECT_TRUE(boxes.Shown().empty());
-    if (row.download != Download::LargePicture) {
-        strip->ClearPictures(); // what a page change does to the strip
-        EXPECT_TRUE(Message().empty());
-    }
+    strip->ClearPictures(); // what a page change does to the strip
+    EXPECT_TRUE(Message().empty());
 }
 
 constexpr const char* kTimedOut = "the library did not answer in time.";
 constexpr const char* kStalled = "the library stopped answering.";
 constexpr const char* kClosedEarly = "the connection closed before the whole reply had arrived.";
 constexpr const char* kServerError = "the library answered with an error (status 500).";
+constexpr const char* kTooLarge = "the reply is larger than the reader accepts.";
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, HostileReplies,
@@ -280,10 +285,19 @@ INSTANTIATE_TEST_SUITE_P(
                      kShortStall, 100, kStalled},
         HostileReply{"SmallClosedEarly", Download::SmallPictures,
                      Cut(Reply(200, SmallBitmap()), 100), kShortTotal, std::nullopt, kClosedEarly},
+        // 47 KiB of pixels, but 1.4 MiB painted: beyond any small version.
+        HostileReply{"SmallLargerThanAThumbnailCanBe", Download::SmallPictures,
+                     Reply(200, Bitmap(600, 600, 1)), kShortTotal, std::nullopt, kTooLarge},
+        HostileReply{"SmallNotItsHeaderLinesSize", Download::SmallPictures,
+                     Reply(200, Bitmap(80, 40)), kShortTotal, std::nullopt,
+                     "the picture is not the size the page's picture list gives."},
         HostileReply{"LargeServerError", Download::LargePicture, Reply(500), kShortTotal,
                      std::nullopt, kServerError},
         HostileReply{"LargeSilentMidBody", Download::LargePicture, Reply(200, SmallBitmap()),
-                     kShortStall, 100, kStalled}),
+                     kShortStall, 100, kStalled},
+        // 275 KiB of pixels, but 8.6 MiB painted: beyond any large version.
+        HostileReply{"LargeLargerThanALargeVersionCanBe", Download::LargePicture,
+                     Reply(200, Bitmap(1500, 1500, 1)), kShortTotal, std::nullopt, kTooLarge}),
     [](const testing::TestParamInfo<HostileReply>& info) { return std::string(info.param.name); });
 
 } // namespace

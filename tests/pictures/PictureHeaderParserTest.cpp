@@ -43,6 +43,7 @@ struct CutCase {
     std::size_t maxLines;
     Lines lines;
     std::size_t listed;
+    bool cut; // the reply ends inside a line
 };
 void PrintTo(const CutCase& row, std::ostream* out) {
     *out << row.name;
@@ -54,16 +55,22 @@ TEST_P(CutHeaderList, KeepsTheFirstLinesAndCountsTheWholeList) {
     const PictureHeaderList list = PictureHeaderLines(GetParam().reply, GetParam().maxLines);
     EXPECT_EQ(list.lines, GetParam().lines);
     EXPECT_EQ(list.listed, GetParam().listed);
+    EXPECT_EQ(list.cut, GetParam().cut);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, CutHeaderList,
-    testing::Values(CutCase{"ShorterThanTheCap", "a\nb\n", 3, Lines{"a", "b"}, 2},
-                    CutCase{"AsLongAsTheCap", "a\nb\nc\n", 3, Lines{"a", "b", "c"}, 3},
-                    CutCase{"LongerThanTheCap", "a\nb\nc\nd\ne\n", 2, Lines{"a", "b"}, 5},
-                    CutCase{"TheRestEndsAtAnEmptyLine", "a\nb\nc\n\nd\n", 1, Lines{"a"}, 3},
-                    CutCase{"TheRestNeedsItsLineFeeds", "a\nb\nc", 1, Lines{"a"}, 2},
-                    CutCase{"NoLines", "\r\n", 1, Lines{}, 0}),
+    testing::Values(CutCase{"ShorterThanTheCap", "a\nb\n", 3, Lines{"a", "b"}, 2, false},
+                    CutCase{"AsLongAsTheCap", "a\nb\nc\n", 3, Lines{"a", "b", "c"}, 3, false},
+                    CutCase{"LongerThanTheCap", "a\nb\nc\nd\ne\n", 2, Lines{"a", "b"}, 5, false},
+                    CutCase{"TheRestEndsAtAnEmptyLine", "a\nb\nc\n\nd\n", 1, Lines{"a"}, 3, false},
+                    CutCase{"BytesAfterTheEndAreNoCut", "a\nb\n\nc,D", 1, Lines{"a"}, 2, false},
+                    CutCase{"TheRestNeedsItsLineFeeds", "a\nb\nc", 1, Lines{"a"}, 2, true},
+                    CutCase{"CutInsideTheLastLine", "a,DIB\r\nb,DIB\r\nc,DI", 5,
+                            Lines{"a,DIB\r", "b,DIB\r"}, 2, true},
+                    CutCase{"CutBetweenItsCarriageReturnAndLineFeed", "a,DIB\r\nb,DIB\r", 5,
+                            Lines{"a,DIB\r"}, 1, true},
+                    CutCase{"NoLines", "\r\n", 1, Lines{}, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PictureHeader, NineFieldsFillTheHeader) {

@@ -98,8 +98,8 @@ TEST_F(PictureStrip, ThumbnailsShowTheDownloadedBitmap) {
         ASSERT_FALSE(thumbnail->DownloadFailed()) << position;
         const QStringList fields = HeaderFields(kThreePicturePage, int(position) + 1);
         ASSERT_NE(thumbnail->Bitmap(), nullptr);
-        EXPECT_EQ(thumbnail->Bitmap()->bitmap->Width(), fields[5].toInt());
-        EXPECT_EQ(thumbnail->Bitmap()->bitmap->Height(), fields[6].toInt());
+        EXPECT_EQ(thumbnail->Bitmap()->image.width(), fields[5].toInt());
+        EXPECT_EQ(thumbnail->Bitmap()->image.height(), fields[6].toInt());
     }
     // Painted: the picture area is neither the white box nor one flat colour.
     const CThumbnailWnd* first = Thumbnail(strip, 0);
@@ -123,8 +123,8 @@ TEST_F(PictureStrip, SelectingOpensTheLargeVersionAndClosingItDeselects) {
     ASSERT_TRUE(RunUntil([&] { return !view->IsDownloading(); }));
     ASSERT_NE(view->Bitmap(), nullptr);
     const QStringList fields = HeaderFields(kThreePicturePage, 2);
-    EXPECT_EQ(view->Bitmap()->bitmap->Width(), fields[7].toInt());
-    EXPECT_EQ(view->Bitmap()->bitmap->Height(), fields[8].toInt());
+    EXPECT_EQ(view->Bitmap()->image.width(), fields[7].toInt());
+    EXPECT_EQ(view->Bitmap()->image.height(), fields[8].toInt());
     EXPECT_EQ(view->PictureControl()->geometry(), view->rect());
 
     const QPointer<CLargePictureDlg> watched(view);
@@ -140,16 +140,18 @@ TEST_F(PictureStrip, PropertiesShowTheBitmapsNumbers) {
     const CThumbnailWnd* thumbnail = Thumbnail(strip, 0);
     const auto dialog = thumbnail->MakePropertiesDialog();
     const QStringList fields = HeaderFields(kThreePicturePage, 1);
-    const BitmapReply& bitmap = *thumbnail->Bitmap();
+    ASSERT_NE(thumbnail->Bitmap(), nullptr);
+    const int width = fields[5].toInt();
+    const int height = fields[6].toInt();
     const auto text = [&](int id) { return dialog->Box(id)->text(); };
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Properties"));
     EXPECT_EQ(text(CPicturePropertiesDlg::IDC_FILE_TYPE), QStringLiteral("Bitmap"));
     EXPECT_EQ(text(CPicturePropertiesDlg::IDC_THUMBNAIL_WIDTH),
-              QStringLiteral("%1 bytes").arg(bitmap.bitmap->Width()));
+              QStringLiteral("%1 bytes").arg(width));
     EXPECT_EQ(text(CPicturePropertiesDlg::IDC_THUMBNAIL_HEIGHT),
-              QStringLiteral("%1 bytes").arg(bitmap.bitmap->Height()));
+              QStringLiteral("%1 bytes").arg(height));
     EXPECT_EQ(text(CPicturePropertiesDlg::IDC_THUMBNAIL_SIZE),
-              QStringLiteral("%1 bytes").arg(bitmap.bitmap->BitsSize()));
+              QStringLiteral("%1 bytes").arg(BitmapFileBuilder::RowBytes(width, 24) * height));
     EXPECT_EQ(text(CPicturePropertiesDlg::IDC_LARGE_WIDTH), fields[7] + QStringLiteral(" bytes"));
     EXPECT_EQ(text(CPicturePropertiesDlg::IDC_LARGE_HEIGHT),
               fields[8].trimmed() + QStringLiteral(" bytes"));
@@ -291,7 +293,7 @@ TEST_F(ScriptedStrip, WithoutALargeVersionTheViewShowsTheSmallOne) {
     for (const RecordedRequest& request : requests)
         EXPECT_EQ(request.target.find("GetLargePicture"), std::string::npos);
     ASSERT_NE(view->Bitmap(), nullptr);
-    EXPECT_EQ(view->Bitmap()->bitmap->Width(), 40);
+    EXPECT_EQ(view->Bitmap()->image.width(), 40);
 
     const auto dialog = thumbnail->MakePropertiesDialog();
     EXPECT_EQ(dialog->Box(CPicturePropertiesDlg::IDC_THUMBNAIL_WIDTH)->text(),
@@ -307,7 +309,7 @@ TEST_F(ScriptedStrip, WithoutALargeVersionTheViewShowsTheSmallOne) {
 TEST_F(ScriptedStrip, WhileDownloadingTheThumbnailSaysSoAndPropertiesLeaveItsGroupEmpty) {
     auto gate = std::make_shared<ReplyGate>();
     // A page of its own, so that no former test's late request takes it.
-    ScriptedReply held = Bitmap("GetSmallPicture?Book=4&Page=5", 4, 4);
+    ScriptedReply held = Bitmap("GetSmallPicture?Book=4&Page=5", 40, 20);
     held.gate = gate;
     held.gateAfterBodyBytes = 0; // the headers go out, the bitmap waits
     server.QueueReply(held);
@@ -409,8 +411,8 @@ TEST_F(ScriptedStrip, ArrowsMoveBetweenPicturesAndEnterOpensTheView) {
     EXPECT_NE(Thumbnail(strip, 1)->LargeDialog(), nullptr);
 }
 
-// A page whose picture list is far longer than a book's, in a main window
-// (for its status bar), against a server that answers every small picture
+// A page whose picture list is far longer than a book's, in a main window,
+// against a server that answers every small picture
 // with a 40 x 10 bitmap: windows 71 pixels high, about 11 of them within a
 // viewport height of the strip's 420 visible pixels.
 class LongPictureList : public testing::Test {
@@ -497,17 +499,26 @@ protected:
             .arg(listed)
             .arg(listed - shown);
     }
+    QString CutText(std::size_t shown, std::size_t arrived) {
+        return QStringLiteral("The strip shows the first %1 of this page's pictures: the list "
+                              "was longer than the reader accepts and was cut after %2 of them.")
+            .arg(shown)
+            .arg(arrived);
+    }
 
     LoopbackHttpServer server;
     std::shared_ptr<ReplyGate> gate = std::make_shared<ReplyGate>();
     MessageBoxRecorder boxes;
     QMainWindow window;
     CPictureView* strip = new CPictureView(); // the window's
+    PictureMessages messages{*strip};
 };
 
 struct ListCase {
     const char* name;
     std::size_t lines;
+    // A last line broken off, as a reply cut at its limit ends.
+    bool cut = false;
 };
 void PrintTo(const ListCase& row, std::ostream* out) {
     *out << row.name;
@@ -517,8 +528,11 @@ class CutPictureList : public LongPictureList, public testing::WithParamInterfac
 
 TEST_P(CutPictureList, BoundsWindowsAndDownloadsAndSaysHowManyWereLeftOut) {
     const std::size_t lines = GetParam().lines;
+    const bool cut = GetParam().cut;
     const std::size_t shown = std::min(lines, CPictureView::kMaxPicturesPerPage);
-    Read(lines);
+    const std::string list = PictureList(lines) + (cut ? "P0,DIB,n,0,0,4" : "");
+    strip->WindowProc(WM_REQUEST_DONE, 1,
+                      reinterpret_cast<LPARAM>(DeliveredHeaders(list, kListBook, kListPage)));
     ASSERT_EQ(strip->Pictures().size(), shown);
     EXPECT_EQ(strip->Pictures().back()->PictureIndex(), static_cast<int>(shown));
 
@@ -533,14 +547,15 @@ TEST_P(CutPictureList, BoundsWindowsAndDownloadsAndSaysHowManyWereLeftOut) {
     ExpectBitmapsExactlyNearTheView();
 
     const QLabel* notice = strip->LeftOutNotice();
-    if (lines == shown) {
+    if (lines == shown && !cut) {
         EXPECT_EQ(notice, nullptr);
-        EXPECT_TRUE(window.statusBar()->currentMessage().isEmpty());
+        EXPECT_TRUE(messages.Current().isEmpty());
         return;
     }
     ASSERT_NE(notice, nullptr);
-    EXPECT_EQ(notice->text(), LeftOutText(shown, lines));
-    EXPECT_EQ(window.statusBar()->currentMessage(), LeftOutText(shown, lines));
+    const QString expected = cut ? CutText(shown, lines) : LeftOutText(shown, lines);
+    EXPECT_EQ(notice->text(), expected);
+    EXPECT_EQ(messages.Current(), expected);
     // The last item of the column.
     EXPECT_TRUE(notice->isVisibleTo(strip));
     EXPECT_EQ(notice->geometry().top(),
@@ -552,7 +567,9 @@ INSTANTIATE_TEST_SUITE_P(Lengths, CutPictureList,
                          testing::Values(ListCase{"AsLongAsShown",
                                                   CPictureView::kMaxPicturesPerPage},
                                          ListCase{"OneMore", CPictureView::kMaxPicturesPerPage + 1},
-                                         ListCase{"AHundredThousand", 100000}),
+                                         ListCase{"AHundredThousand", 100000},
+                                         ListCase{"CutBeforeTheShownCount", 60, true},
+                                         ListCase{"CutFarBeyondIt", 100000, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LongPictureList, ScrollingRequestsThePicturesComingNearAndFreesThoseLeftFar) {
@@ -580,7 +597,7 @@ TEST_F(LongPictureList, TurningThePageDropsItsPendingDownloadsAndPagesLeftCannot
             Session().currentPage = kListPage + turn;
             strip->ClearPictures(); // what a page change does to the strip
             EXPECT_EQ(strip->LeftOutNotice(), nullptr);
-            EXPECT_TRUE(window.statusBar()->currentMessage().isEmpty());
+            EXPECT_TRUE(messages.Current().isEmpty());
             EXPECT_EQ(strip->DownloadsOfThisPage(), 0);
         }
         Read(100000, kListPage + turn);
@@ -601,5 +618,139 @@ TEST_F(LongPictureList, TurningThePageDropsItsPendingDownloadsAndPagesLeftCannot
         EXPECT_EQ(Requested(kListPage + turn).size(), static_cast<std::size_t>(kAtOnce)) << turn;
     ExpectBitmapsExactlyNearTheView(kListPage + 3);
 }
+
+// Header lines that make the windows flat (27 pixels a picture) in a strip
+// as tall as a maximised window: 76 pictures of the page lie near the
+// view. Against bitmaps larger than a thumbnail can be, or ones that each
+// fit but together pass the strip's budget, what the strip holds stays
+// within its budget, the pictures on view first.
+struct FlatCase {
+    const char* name;
+    int lineWidth; // the small size every header line gives
+    int lineHeight;
+    int bitmapWidth; // what the server sends for every small picture
+    int bitmapHeight;
+    std::uint16_t bitsPerPixel;
+    const char* refusal; // the reason of every download; null: they are taken
+};
+void PrintTo(const FlatCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class FlatWindows : public LongPictureList, public testing::WithParamInterface<FlatCase> {};
+
+TEST_P(FlatWindows, HoldNoMoreThanTheStripsBudget) {
+    const FlatCase& row = GetParam();
+    BitmapFileBuilder builder;
+    builder.width = row.bitmapWidth;
+    builder.height = row.bitmapHeight;
+    builder.bitsPerPixel = row.bitsPerPixel;
+    if (row.bitsPerPixel == 8)
+        builder.colourTable.assign(256, 0x336699);
+    if (row.bitsPerPixel == 1)
+        builder.colourTable = {0x000000, 0xffffff};
+    builder.pixels.assign(
+        BitmapFileBuilder::RowBytes(row.bitmapWidth, row.bitsPerPixel) * row.bitmapHeight, '\x5a');
+    ScriptedReply bitmap;
+    bitmap.body = builder.File();
+    server.SetDefaultReply(bitmap);
+    window.resize(210, 1040);
+    ASSERT_TRUE(RunUntil([&] { return strip->viewport()->height() >= 1000; }));
+    const std::string fields = ",DIB,n,0,0," + std::to_string(row.lineWidth) + ',' +
+                               std::to_string(row.lineHeight) + ",0,0\n";
+    std::string list;
+    for (int line = 1; line <= 100; ++line)
+        list.append("P").append(std::to_string(line)).append(fields);
+    strip->WindowProc(WM_REQUEST_DONE, 1,
+                      reinterpret_cast<LPARAM>(DeliveredHeaders(list, kListBook, kListPage)));
+    ASSERT_EQ(strip->Pictures().size(), 100u);
+    // More near the view than the budget holds at 1 MiB each.
+    const auto near =
+        std::count_if(strip->Pictures().begin(), strip->Pictures().end(),
+                      [&](const CPictureWnd* picture) { return NearTheView(picture); });
+    ASSERT_GT(static_cast<std::size_t>(near) << 20, CPictureView::kMaxHeldBitmapBytes);
+    ASSERT_TRUE(DownloadsEnded());
+
+    EXPECT_LE(strip->HeldBitmapBytes(), CPictureView::kMaxHeldBitmapBytes);
+    if (row.refusal != nullptr) {
+        for (std::size_t position = 0; position < strip->Pictures().size(); ++position) {
+            const CThumbnailWnd* thumbnail = Thumbnail(*strip, position);
+            if (!NearTheView(thumbnail))
+                continue;
+            EXPECT_TRUE(thumbnail->DownloadFailed()) << position;
+            EXPECT_EQ(thumbnail->toolTip(), QStringLiteral("This picture could not be loaded: ") +
+                                                QString::fromUtf8(row.refusal))
+                << position;
+        }
+        EXPECT_EQ(messages.Current(),
+                  QStringLiteral("A picture of this page could not be loaded: ") +
+                      QString::fromUtf8(row.refusal));
+        return;
+    }
+    // The budget held the rest back, and the strip said so.
+    for (const CPictureWnd* picture : strip->Pictures()) {
+        if (picture->geometry().bottom() < strip->viewport()->height()) {
+            EXPECT_NE(Thumbnail(*strip, picture->PictureIndex() - 1)->Bitmap(), nullptr)
+                << picture->PictureIndex();
+        }
+    }
+    EXPECT_EQ(messages.Current(), QStringLiteral("Some pictures of this page are not shown: "
+                                                 "together they would take more memory than "
+                                                 "the strip allows."));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bitmaps, FlatWindows,
+                         testing::Values(
+                             // The reviewer's lines, each picture 4 MiB once painted: 100 of
+                             // them would hold 500 MiB with their pixels.
+                             FlatCase{"LargerThanAThumbnailCanBe", 100000, 1, 1024, 1024, 8,
+                                      "the reply is larger than the reader accepts."},
+                             FlatCase{"NotTheSizeTheirLinesGive", 100000, 1, 256, 256, 8,
+                                      "the picture is not the size the page's picture list gives."},
+                             // 32 KiB of pixels and 1 MiB painted each, as their lines say:
+                             // 103 MiB for the hundred.
+                             FlatCase{"EachFitsButNotAllTogether", 16384, 16, 16384, 16, 1,
+                                      nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A small version that is not the size its header line gives is refused,
+// but for the rounding of a fit; a line without a size takes any.
+struct SizeCase {
+    const char* name;
+    const char* line;
+    int width; // of the bitmap the server sends
+    int height;
+    bool shown;
+};
+void PrintTo(const SizeCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class SmallPictureSizes : public ScriptedStrip, public testing::WithParamInterface<SizeCase> {};
+
+TEST_P(SmallPictureSizes, MatchTheirHeaderLines) {
+    const SizeCase& row = GetParam();
+    server.SetDefaultReply(Bitmap("", row.width, row.height));
+    Read(row.line);
+    CThumbnailWnd* thumbnail = Thumbnail(strip, 0);
+    ASSERT_TRUE(RunUntil([&] { return !thumbnail->IsDownloading(); }));
+    EXPECT_EQ(thumbnail->Bitmap() != nullptr, row.shown);
+    EXPECT_EQ(thumbnail->DownloadFailed(), !row.shown);
+    if (!row.shown) {
+        EXPECT_EQ(thumbnail->toolTip(), QStringLiteral("This picture could not be loaded: the "
+                                                       "picture is not the size the page's "
+                                                       "picture list gives."));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, SmallPictureSizes,
+    testing::Values(SizeCase{"AsItsLineSays", "A,DIB,n,0,0,40,20,0,0\n", 40, 20, true},
+                    SizeCase{"OnePixelOffEachWay", "A,DIB,n,0,0,40,20,0,0\n", 41, 19, true},
+                    SizeCase{"TwoPixelsWider", "A,DIB,n,0,0,40,20,0,0\n", 42, 20, false},
+                    SizeCase{"TwiceAsLarge", "A,DIB,n,0,0,40,20,0,0\n", 80, 40, false},
+                    SizeCase{"ALineOfNegativeSizes", "A,DIB,n,0,0,-40,-20,0,0\n", 40, 20, false},
+                    SizeCase{"ALineWithoutASize", "A,DIB,n,0,0,0,0,0,0\n", 80, 40, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

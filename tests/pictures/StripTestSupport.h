@@ -3,14 +3,18 @@
 #include "net/ServerRequest.h"
 #include "notes/CNoteView.h"
 #include "notes/NoteKey.h"
+#include "pictures/CPictureView.h"
+#include "platform/MainWindow.h"
 #include "platform/MessageWindow.h"
 #include "platform/Messaging.h"
 #include "session/SessionState.h"
 
+#include <QString>
 #include <QTest>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 // Routes the pictures' note messages to the note pane as the main window
 // does: the key is the session's book and page and the picture's index.
@@ -29,6 +33,45 @@ public:
 
 private:
     CNoteView& notes_;
+};
+
+// Stands in for the main window's message pane while it lives: takes what
+// the strip says through statusMessage and what its large views send as
+// WM_PICTURE_MESSAGE to MainWindow().
+class PictureMessages : public MessageWindow {
+public:
+    explicit PictureMessages(CPictureView& strip) : previous_(MainWindow()) {
+        QObject::connect(&strip, &CPictureView::statusMessage, &receiver_,
+                         [this](const QString& text) { Take(text); });
+        SetMainWindow(Handle());
+    }
+    ~PictureMessages() override {
+        SetMainWindow(previous_);
+        ReleaseHandle();
+    }
+
+    LRESULT WindowProc(UINT message, WPARAM, LPARAM lParam) override {
+        if (message == WM_PICTURE_MESSAGE && lParam != 0)
+            Take(*reinterpret_cast<const QString*>(lParam));
+        return 0;
+    }
+
+    // What the pane shows now; empty once the strip took its text back.
+    const QString& Current() const { return current_; }
+    // Every text shown, in order, without the emptyings.
+    const std::vector<QString>& Shown() const { return shown_; }
+
+private:
+    void Take(const QString& text) {
+        current_ = text;
+        if (!text.isEmpty())
+            shown_.push_back(text);
+    }
+
+    WindowHandle previous_;
+    QString current_;
+    std::vector<QString> shown_;
+    QObject receiver_; // the connection's end: destroyed first
 };
 
 // A finished GetPictureHeaders request as the layer hands it to the strip.

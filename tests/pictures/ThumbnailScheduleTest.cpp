@@ -47,4 +47,38 @@ TEST(DownloadOrder, AViewWithoutHeightDownloadsNothing) {
     EXPECT_TRUE(DownloadOrder({{0, 10}, {10, 20}}, 0).empty());
 }
 
+// Which held bitmaps give way to the one a picture of the same column
+// (as above) would download, when the budget has no room for it.
+struct GiveWayCase {
+    const char* name;
+    std::vector<std::size_t> heldBytes;
+    std::size_t candidate;
+    std::vector<std::size_t> order;
+};
+void PrintTo(const GiveWayCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class GiveWay : public testing::TestWithParam<GiveWayCase> {};
+
+TEST_P(GiveWay, OnlyFartherBitmapsTheFarthestFirst) {
+    std::vector<Span> column;
+    for (int top = -150; top < 400; top += 60)
+        column.push_back({top, top + 60});
+    EXPECT_EQ(GiveWayOrder(column, GetParam().heldBytes, GetParam().candidate, 100),
+              GetParam().order);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, GiveWay,
+    testing::Values(
+        // Pixels from the view: 0: 91, 1: 31, 2 to 4: none (visible), 5: 51, 6: 111.
+        GiveWayCase{
+            "AVisibleOneFreesTheFarthestFirst", {7, 7, 0, 0, 7, 7, 7, 0, 0, 0}, 2, {6, 0, 5, 1}},
+        GiveWayCase{"NeverOneAsNearAsItself", {0, 0, 7, 0, 7, 0, 0, 0, 0, 0}, 3, {}},
+        GiveWayCase{"NeverANearerOne", {7, 7, 7, 7, 7, 0, 0, 0, 0, 0}, 5, {0}},
+        GiveWayCase{"NothingHeldNothingFreed", std::vector<std::size_t>(10, 0), 2, {}},
+        GiveWayCase{"BytesOfAnotherColumnFreeNothing", {7, 7}, 2, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
