@@ -47,6 +47,9 @@ HttpTimeouts Limits(std::chrono::milliseconds download, std::chrono::millisecond
 
 const HttpTimeouts kShortTotal = Limits(kShortLimit, kLongLimit);
 const HttpTimeouts kShortStall = Limits(kLongLimit, kShortLimit);
+// For rows that test neither limit: however slow the machine, they end as
+// their reply says.
+const HttpTimeouts kNoShortLimit = Limits(kLongLimit, kLongLimit);
 
 ScriptedReply Reply(int status, std::string body = "<P>text") {
     ScriptedReply reply;
@@ -182,22 +185,22 @@ INSTANTIATE_TEST_SUITE_P(
         HostilePage{"DripsForEver", Drip(), kShortTotal, std::nullopt, IDS_REASON_TIMED_OUT, 0},
         HostilePage{"StallsMidBody", Reply(200, std::string(3000, 's')), kShortStall, 10,
                     IDS_REASON_STALLED, 0},
-        HostilePage{"ServerError", Reply(500), kShortTotal, std::nullopt, IDS_REASON_STATUS, 500},
-        HostilePage{"RedirectToAnotherHost", Redirect(), kShortTotal, std::nullopt,
+        HostilePage{"ServerError", Reply(500), kNoShortLimit, std::nullopt, IDS_REASON_STATUS, 500},
+        HostilePage{"RedirectToAnotherHost", Redirect(), kNoShortLimit, std::nullopt,
                     IDS_REASON_REDIRECT, 302},
-        HostilePage{"NoSuchPage", Reply(404), kShortTotal, std::nullopt, IDS_REASON_NOT_FOUND, 0},
-        HostilePage{"ClosedEarly", Cut(Reply(200, std::string(3000, 'c')), 1500), kShortTotal,
+        HostilePage{"NoSuchPage", Reply(404), kNoShortLimit, std::nullopt, IDS_REASON_NOT_FOUND, 0},
+        HostilePage{"ClosedEarly", Cut(Reply(200, std::string(3000, 'c')), 1500), kNoShortLimit,
                     std::nullopt, IDS_REASON_CLOSED_EARLY, 0},
-        HostilePage{"ClosedWithoutAnswering", Raw(""), kShortTotal, std::nullopt,
+        HostilePage{"ClosedWithoutAnswering", Raw(""), kNoShortLimit, std::nullopt,
                     IDS_REASON_UNREACHABLE, 0},
-        HostilePage{"Oversized", Reply(200, std::string(kTextLimit + 1, 'o')), kShortTotal,
+        HostilePage{"Oversized", Reply(200, std::string(kTextLimit + 1, 'o')), kNoShortLimit,
                     std::nullopt, IDS_REASON_TOO_LARGE, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Highlights that fail under a page that came say so; the next page that
 // comes whole gives the pane back its idle message.
 TEST_F(PageFailureTest, FailedHighlightsSaySoUntilTheNextPageComes) {
-    Start(kShortTotal);
+    Start(kNoShortLimit);
     server_.QueueReply(Reply(200));
     QueueHighlights(500);
     GoToPage(3);

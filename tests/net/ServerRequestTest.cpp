@@ -286,6 +286,9 @@ HttpTimeouts Limits(std::chrono::milliseconds exchange, std::chrono::millisecond
 
 const HttpTimeouts kShortTotal = Limits(kShortLimit, kLongLimit);
 const HttpTimeouts kShortStall = Limits(kLongLimit, kShortLimit);
+// For rows that test neither limit: however slow the machine, they end as
+// their reply says.
+const HttpTimeouts kNoShortLimit = Limits(kLongLimit, kLongLimit);
 
 ScriptedReply Drip() {
     ScriptedReply reply;
@@ -307,9 +310,11 @@ struct FailureCase {
     // The reply goes silent for good: before anything (0) or after this
     // many body bytes.
     std::optional<std::size_t> silentAfter;
-    RequestResult result;
+    // Empty for a row whose short limit may fall in another step on a slow
+    // machine (before the headers): only the failure is the row's.
+    std::optional<RequestResult> result;
     RequestFailure failure;
-    std::int32_t replyStatus;
+    std::optional<std::int32_t> replyStatus;
 };
 
 // Shows the row's name in test listings instead of its bytes.
@@ -337,11 +342,16 @@ TEST_P(Failures, EndTheRequestAndSayWhy) {
     ServerRequest request;
     request.url = FormatGetPageUrl(1, 2);
     request.bodyKind = BodyText;
-    EXPECT_EQ(SendServerRequest(&request), row.result);
+    const RequestResult result = SendServerRequest(&request);
+    if (row.result) {
+        EXPECT_EQ(result, *row.result);
+    }
     EXPECT_EQ(request.failure, row.failure);
-    EXPECT_EQ(request.replyStatus, row.replyStatus);
+    if (row.replyStatus) {
+        EXPECT_EQ(request.replyStatus, *row.replyStatus);
+    }
     EXPECT_EQ(server.Requests().size(), 1u); // a redirect is not followed
-    if (row.result != RequestOk) {
+    if (result != RequestOk) {
         EXPECT_EQ(request.body, nullptr);
     }
 }
@@ -349,35 +359,35 @@ TEST_P(Failures, EndTheRequestAndSayWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Replies, Failures,
     testing::Values(
-        FailureCase{"DripsForEver", Drip(), kShortTotal, std::nullopt, RequestReadFailed,
-                    FailureTimedOut, 200},
+        FailureCase{"DripsForEver", Drip(), kShortTotal, std::nullopt, std::nullopt,
+                    FailureTimedOut, std::nullopt},
         FailureCase{"SilentBeforeAnswering", Reply(200), kShortStall, 0, RequestGetFailed,
                     FailureStalled, 0},
         FailureCase{"StallsMidBody", Reply(200, std::string(3000, 's')), kShortStall, 10,
-                    RequestReadFailed, FailureStalled, 200},
-        FailureCase{"ServerError", Reply(500), kShortTotal, std::nullopt, RequestHttpError,
+                    std::nullopt, FailureStalled, std::nullopt},
+        FailureCase{"ServerError", Reply(500), kNoShortLimit, std::nullopt, RequestHttpError,
                     FailureStatus, 500},
         FailureCase{"RedirectToAnotherHost",
                     WithHeader(Reply(302), "Location", "http://127.0.0.2:1/ULKLibrary.dll?GetPage"),
-                    kShortTotal, std::nullopt, RequestHttpError, FailureStatus, 302},
-        FailureCase{"NotFound", Reply(404), kShortTotal, std::nullopt, RequestNotFound,
+                    kNoShortLimit, std::nullopt, RequestHttpError, FailureStatus, 302},
+        FailureCase{"NotFound", Reply(404), kNoShortLimit, std::nullopt, RequestNotFound,
                     FailureStatus, 404},
-        FailureCase{"ClosedMidBody", Cut(Reply(200, std::string(3000, 't')), 1500), kShortTotal,
+        FailureCase{"ClosedMidBody", Cut(Reply(200, std::string(3000, 't')), 1500), kNoShortLimit,
                     std::nullopt, RequestReadFailed, FailureClosedEarly, 200},
-        FailureCase{"ClosedMidHeaders", Raw("HTTP/1.1 200 OK\r\nContent-Le"), kShortTotal,
+        FailureCase{"ClosedMidHeaders", Raw("HTTP/1.1 200 OK\r\nContent-Le"), kNoShortLimit,
                     std::nullopt, RequestNoStatus, FailureClosedEarly, 0},
-        FailureCase{"ClosedWithoutAnswering", Raw(""), kShortTotal, std::nullopt, RequestGetFailed,
-                    FailureUnreachable, 0},
-        FailureCase{"NotHttp", Raw("NONSENSE\r\n\r\n"), kShortTotal, std::nullopt, RequestNoStatus,
-                    FailureUnreadable, 0},
-        FailureCase{"EmptyText", Reply(200, ""), kShortTotal, std::nullopt, RequestReadFailed,
+        FailureCase{"ClosedWithoutAnswering", Raw(""), kNoShortLimit, std::nullopt,
+                    RequestGetFailed, FailureUnreachable, 0},
+        FailureCase{"NotHttp", Raw("NONSENSE\r\n\r\n"), kNoShortLimit, std::nullopt,
+                    RequestNoStatus, FailureUnreadable, 0},
+        FailureCase{"EmptyText", Reply(200, ""), kNoShortLimit, std::nullopt, RequestReadFailed,
                     FailureUnreadable, 200},
-        FailureCase{"LargerThanTheLimit", Reply(200, std::string(kTextLimit + 1, 'o')), kShortTotal,
-                    std::nullopt, RequestReadFailed, FailureTooLarge, 200},
+        FailureCase{"LargerThanTheLimit", Reply(200, std::string(kTextLimit + 1, 'o')),
+                    kNoShortLimit, std::nullopt, RequestReadFailed, FailureTooLarge, 200},
         FailureCase{"ChunkedLargerThanTheLimit",
-                    Chunked(Reply(200, std::string(2 * kTextLimit, 'o'))), kShortTotal,
+                    Chunked(Reply(200, std::string(2 * kTextLimit, 'o'))), kNoShortLimit,
                     std::nullopt, RequestReadFailed, FailureTooLarge, 200},
-        FailureCase{"ExactlyTheLimit", Reply(200, std::string(kTextLimit, 'o')), kShortTotal,
+        FailureCase{"ExactlyTheLimit", Reply(200, std::string(kTextLimit, 'o')), kNoShortLimit,
                     std::nullopt, RequestOk, FailureNone, 200}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
