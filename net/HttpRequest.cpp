@@ -11,8 +11,8 @@
 
 namespace {
 
-// How often a waiting request looks whether its connection was closed or
-// its transfer stalled.
+// How often a waiting request looks whether its connection was closed, its
+// transfer stalled or its reply went stale.
 constexpr int kPollMilliseconds = 200;
 
 bool IsPrintableWithoutBlank(std::string_view text) {
@@ -215,6 +215,8 @@ RequestFailure HttpRequest::Failure() const {
         return FailureStalled;
     case GaveUp::ConnectionClosed:
         return FailureNotConnected;
+    case GaveUp::Stale:
+        return FailureStale;
     case GaveUp::No:
         break;
     }
@@ -275,6 +277,12 @@ template <typename Stop> void HttpRequest::Drive(Stop stop) {
     while (!finished_ && !stop()) {
         if (connection_->IsClosed()) {
             Abandon(GaveUp::ConnectionClosed);
+            return;
+        }
+        // Every wake, headers or body: a request of a page left must not
+        // hold its thread and socket until a limit ends it.
+        if (isStale_ && isStale_()) {
+            Abandon(GaveUp::Stale);
             return;
         }
         int running = 0;

@@ -5,10 +5,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 class BodySink;
 struct curl_slist;
@@ -22,7 +24,9 @@ struct curl_slist;
 // reply, whatever host it names.
 //
 // Every step stops at the request's time limit, counted from Send, and when
-// nothing arrived for the session's stall timeout.
+// nothing arrived for the session's stall timeout; and, when a stale check
+// is set, as soon as it says nobody waits for the reply any more: waiting
+// wakes at least every 200 ms to look.
 class HttpRequest {
 public:
     // A body left unread beyond this many bytes is cut off instead.
@@ -41,6 +45,10 @@ public:
 
     // One header line without line break; false when it holds one.
     bool AddHeader(std::string_view line);
+
+    // Looked at on every wake of every step; true gives the transfer up at
+    // once (its connection with it), and Failure() says FailureStale.
+    void SetStaleCheck(std::function<bool()> isStale) { isStale_ = std::move(isStale); }
 
     // Sends the request (with the body for a POST) and waits for the reply's
     // headers. False when no reply came: connect or send failed, timed out,
@@ -73,7 +81,7 @@ private:
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
 
     // Why the request itself gave the transfer up.
-    enum class GaveUp { No, TimeLimit, Stall, ConnectionClosed };
+    enum class GaveUp { No, TimeLimit, Stall, ConnectionClosed, Stale };
 
     template <typename Stop> void Drive(Stop stop);
     void CollectFinished();
@@ -99,6 +107,7 @@ private:
     std::chrono::milliseconds timeLimit_;
     std::chrono::steady_clock::time_point deadline_; // set by Send
     GaveUp gaveUp_ = GaveUp::No;
+    std::function<bool()> isStale_;
     BodySink* sink_ = nullptr;
     bool sinkStopped_ = false;
 };

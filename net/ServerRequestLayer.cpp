@@ -67,6 +67,9 @@ RequestResult RunOnConnection(ServerRequest& request, std::shared_ptr<HttpConnec
         request.failure = FailureStale;
         return RequestNotSent;
     }
+    if (request.guardPage != NO_PAGE_GUARD) {
+        http->SetStaleCheck([&request] { return IsRequestStale(request); });
+    }
     if (request.IsPost()) {
         if (!http->AddHeader("X-Text: " + FormatXTextValue(PostText(request)))) {
             request.failure = FailureNotOpened;

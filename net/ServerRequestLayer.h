@@ -36,7 +36,10 @@ RequestResult SendServerRequest(ServerRequest* request);
 bool StartServerRequestThread(ServerRequest* request);
 
 // The stale guard: the user has moved to another book or page than the one
-// the request belongs to. Never stale with guardPage NO_PAGE_GUARD.
+// the request belongs to. Never stale with guardPage NO_PAGE_GUARD. A request
+// looks before sending and on every wake while it waits (at least every
+// 200 ms), and a stale one ends there, its connection closed, with
+// FailureStale.
 bool IsRequestStale(const ServerRequest& request);
 
 // Read an open request's body into the record; used by SendServerRequest.

@@ -193,6 +193,89 @@ TEST_F(WorkerRequests, RequestWithoutWindowIsReleasedByTheLayer) {
     EXPECT_EQ(server.Requests().size(), 1u);
 }
 
+struct PageTurnCase {
+    const char* name;
+    // How the server answers each page's request; the gate opens only when
+    // the server stops.
+    ScriptedReply (*reply)(std::shared_ptr<ReplyGate> neverOpened);
+};
+
+// Shows the row's name in test listings.
+void PrintTo(const PageTurnCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+ScriptedReply NeverAnswers(std::shared_ptr<ReplyGate> neverOpened) {
+    ScriptedReply reply;
+    reply.gate = std::move(neverOpened);
+    return reply;
+}
+
+ScriptedReply SilentMidBody(std::shared_ptr<ReplyGate> neverOpened) {
+    ScriptedReply reply;
+    reply.body = std::string(3000, 'p');
+    reply.gate = std::move(neverOpened);
+    reply.gateAfterBodyBytes = 100;
+    return reply;
+}
+
+// A byte every 100 ms: 1 KiB would take over 100 seconds.
+ScriptedReply DripsSlowly(std::shared_ptr<ReplyGate>) {
+    ScriptedReply reply;
+    reply.dripEvery = std::chrono::milliseconds(100);
+    return reply;
+}
+
+class PageTurns : public WorkerRequests, public testing::WithParamInterface<PageTurnCase> {};
+
+// Holding PageDown against a server that never finishes a reply: the
+// request of each page left ends once the user has moved on, whatever step
+// it waits in and long before any limit (all are far beyond the test's
+// wait), as stale, which panes drop without a word. So no thread or socket
+// waits for a reply nobody will read.
+TEST_P(PageTurns, EndTheRequestOfEveryPageLeft) {
+    HttpTimeouts timeouts;
+    timeouts.connectTimeout = timeouts.stallTimeout = timeouts.textDownloadTimeout =
+        timeouts.pictureDownloadTimeout = timeouts.exchangeTimeout = std::chrono::minutes(10);
+    SetHttpTimeouts(timeouts);
+    ASSERT_EQ(ConnectToServer(), 0);
+    constexpr std::size_t kPages = 6;
+    const auto neverOpened = std::make_shared<ReplyGate>();
+    for (std::size_t i = 0; i < kPages; ++i) {
+        server.QueueReply(GetParam().reply(neverOpened));
+    }
+    DoneWindow window;
+    for (std::size_t turn = 0; turn <= kPages; ++turn) {
+        const auto page = static_cast<std::int32_t>(7 + turn);
+        Session().currentPage = page; // the page before is left
+        if (turn > 0) {
+            ASSERT_TRUE(PumpUntil([&] { return window.received.size() == turn; }))
+                << "the request of page " << page - 1 << " still runs";
+            const DoneWindow::Done& done = window.received.back();
+            EXPECT_EQ(done.request->guardPage, page - 1);
+            EXPECT_EQ(done.wParam, 0u);
+            EXPECT_EQ(done.request->failure, FailureStale);
+            EXPECT_EQ(done.request->body, nullptr);
+        }
+        if (turn == kPages) {
+            break;
+        }
+        ServerRequest* request = PageRequest(window.Handle());
+        request->url = FormatGetPageUrl(1, page);
+        request->guardPage = page;
+        ASSERT_TRUE(StartServerRequestThread(request));
+        ASSERT_TRUE(server.WaitForRequests(turn + 1));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, PageTurns,
+                         testing::Values(PageTurnCase{"NeverAnswered", NeverAnswers},
+                                         PageTurnCase{"SilentMidBody", SilentMidBody},
+                                         PageTurnCase{"DrippingSlowly", DripsSlowly}),
+                         [](const testing::TestParamInfo<PageTurnCase>& info) {
+                             return info.param.name;
+                         });
+
 struct DownloadLimit {
     const char* name;
     std::int32_t bodyKind;
