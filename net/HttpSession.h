@@ -31,11 +31,12 @@ struct HttpTimeouts {
 
 // The largest reply bodies the reader takes.
 struct HttpReplyLimits {
-    // Text replies: twice the largest page file (1 MiB); contents, index
-    // rows and a home page of thousands of books stay below it. The text
-    // buffer grows by 1 KiB a read, so a reply's copying grows with the
+    // Text replies: twice the largest page file (1 MiB); a home page of
+    // thousands of books stays below it, and the book sheet has longer
+    // contents and index replies cut here (ServerRequest::textOverflow). The
+    // text buffer grows by 1 KiB a read, so a reply's copying grows with the
     // square of its size: this keeps a hostile one near a second of a
-    // worker's time.
+    // worker's time. A request may ask for less, never for more.
     std::size_t maxTextBytes = 2 * 1024 * 1024;
 };
 

@@ -3,6 +3,7 @@
 #include "RequestFailure.h"
 #include "platform/WindowHandle.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,6 +15,12 @@ enum ServerRequestBodyKind : std::int32_t {
     BodyNone = 0,   // not read
     BodyText = 1,   // read as text: body becomes a zero-terminated char buffer
     BodyBitmap = 2, // read as a bitmap file: body becomes a BitmapReply
+};
+
+// What a text reply longer than its request's limit becomes.
+enum TextOverflow : std::int32_t {
+    TextOverflowFails = 0, // the request fails (FailureTooLarge): a page must come whole
+    TextOverflowCut = 1,   // the first maxTextBytes bytes are delivered and textCut is set
 };
 
 // The page value of a request that is never stale.
@@ -57,10 +64,15 @@ struct ServerRequest {
     // FailureTooLarge before anything is allocated for its pixels. 0: only
     // the bitmap's own limit (DeviceIndependentBitmap::kMaxPixelBytes).
     std::uint32_t maxBitmapBytes = 0;
+    // A text reply's limit in bytes: 0 takes the session's
+    // (HttpReplyLimits::maxTextBytes), which no request goes beyond.
+    std::size_t maxTextBytes = 0;
+    std::int32_t textOverflow = TextOverflowFails; // a TextOverflow
     // Filled in by the layer as the request runs.
     RequestFailure failure = FailureNone; // why it failed; FailureNone on success
     std::int32_t replyStatus = 0;         // the reply's status; 0 when none was read
     std::int32_t retryAfterSeconds = -1;  // the reply's Retry-After in whole seconds; -1 without
+    bool textCut = false; // the text delivered is the start of a longer reply (TextOverflowCut)
 
     ServerRequest() = default;
     ServerRequest(const ServerRequest&) = delete;

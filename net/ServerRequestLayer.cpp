@@ -8,6 +8,7 @@
 #include "platform/Messaging.h"
 #include "session/SessionState.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string_view>
@@ -110,11 +111,19 @@ RequestResult RunOnConnection(ServerRequest& request, std::shared_ptr<HttpConnec
     return read ? RequestOk : Failed(request, *http, RequestReadFailed, FailureUnreadable);
 }
 
+// The most bytes of a text reply the request takes: its own limit, never
+// beyond the session's.
+std::size_t TextReplyLimit(const ServerRequest& request, const HttpReplyLimits& limits) {
+    return request.maxTextBytes == 0 ? limits.maxTextBytes
+                                     : std::min(request.maxTextBytes, limits.maxTextBytes);
+}
+
 // Steps up to closing the request; the message is sent by the callers.
 RequestResult RunRequest(ServerRequest& request, Runner runner) {
     request.failure = FailureNone;
     request.replyStatus = 0;
     request.retryAfterSeconds = -1;
+    request.textCut = false;
     SessionState& session = Session();
     // A reference of our own: disconnecting cannot free it under us.
     std::shared_ptr<HttpConnection> connection = session.connectionHandle.load();
@@ -179,7 +188,8 @@ bool IsRequestStale(const ServerRequest& request) {
 bool ReadTextBody(HttpRequest& http, ServerRequest& request) {
     TextBodyReader reader(
         request, [&request] { return IsRequestStale(request); },
-        http.Session().ReplyLimits().maxTextBytes);
+        TextReplyLimit(request, http.Session().ReplyLimits()),
+        request.textOverflow == TextOverflowCut ? TextOverflowCut : TextOverflowFails);
     if (!reader.Start()) {
         return false;
     }

@@ -14,8 +14,9 @@ constexpr std::size_t kMaxCapacity = std::numeric_limits<std::int32_t>::max();
 } // namespace
 
 TextBodyReader::TextBodyReader(ServerRequest& request, std::function<bool()> isStale,
-                               std::size_t maxBytes)
-    : request_(request), isStale_(std::move(isStale)), maxBytes_(std::min(maxBytes, kMaxBytes)) {}
+                               std::size_t maxBytes, TextOverflow overflow)
+    : request_(request), isStale_(std::move(isStale)), maxBytes_(std::min(maxBytes, kMaxBytes)),
+      overflow_(overflow) {}
 
 TextBodyReader::~TextBodyReader() {
     if (!delivered_) {
@@ -50,12 +51,18 @@ bool TextBodyReader::Fail(RequestFailure why) {
 }
 
 bool TextBodyReader::Consume(std::span<const std::uint8_t> bytes) {
-    if (failed_ || buffer_ == nullptr) {
+    if (failed_ || cut_ || buffer_ == nullptr) {
         return false;
     }
-    // Refused before a byte of it is copied: a hostile body costs no memory.
-    if (bytes.size() > maxBytes_ - length_ - inCurrentRead_) {
-        return Fail(FailureTooLarge);
+    // Refused before a byte beyond the limit is copied: a hostile body costs
+    // no memory.
+    const std::size_t room = maxBytes_ - length_ - inCurrentRead_;
+    const bool over = bytes.size() > room;
+    if (over) {
+        if (overflow_ != TextOverflowCut) {
+            return Fail(FailureTooLarge);
+        }
+        bytes = bytes.first(room);
     }
     while (!bytes.empty()) {
         const std::size_t take = std::min(kReadSize - inCurrentRead_, bytes.size());
@@ -65,6 +72,10 @@ bool TextBodyReader::Consume(std::span<const std::uint8_t> bytes) {
         if (inCurrentRead_ == kReadSize && !CompleteFullRead()) {
             return false;
         }
+    }
+    if (over) {
+        cut_ = true;
+        return false; // stops the transfer: the rest is never read
     }
     return true;
 }
@@ -96,18 +107,20 @@ bool TextBodyReader::Finish(bool transferComplete) {
     if (failed_ || buffer_ == nullptr) {
         return false;
     }
-    // The last read: fewer than 1024 bytes, possibly none.
-    if (isStale_() || !transferComplete) {
+    // The last read: fewer than 1024 bytes, possibly none. A transfer this
+    // reader stopped at its limit delivers what it kept.
+    if (isStale_() || !(transferComplete || cut_)) {
         return Fail();
     }
     length_ += inCurrentRead_;
     inCurrentRead_ = 0;
     if (length_ == 0) {
-        return Fail();
+        return Fail(cut_ ? FailureTooLarge : FailureNone);
     }
     buffer_[length_] = '\0';
     request_.body = buffer_;
     request_.bodyLength = static_cast<std::int32_t>(length_);
+    request_.textCut = cut_;
     delivered_ = true;
     buffer_ = nullptr; // the record owns it now
     return true;

@@ -2,11 +2,10 @@
 
 #include "BodySink.h"
 #include "RequestFailure.h"
+#include "ServerRequest.h"
 
 #include <cstddef>
 #include <functional>
-
-struct ServerRequest;
 
 // Reads a reply body as text into request.body, in reads of 1024 bytes: a
 // read ends when it has 1024 bytes or the body ends. The buffer starts at
@@ -14,7 +13,10 @@ struct ServerRequest;
 // runs after every read. On success the text is zero-terminated and
 // bodyLength counts it without the zero; on failure nothing stays allocated.
 // A body longer than maxBytes fails as soon as it is, with request.failure
-// FailureTooLarge; one that memory cannot hold, with FailureOutOfMemory.
+// FailureTooLarge, unless overflow is TextOverflowCut: then its first
+// maxBytes bytes are kept, the transfer is stopped there and Finish delivers
+// them with request.textCut set. One that memory cannot hold fails with
+// FailureOutOfMemory.
 class TextBodyReader : public BodySink {
 public:
     static constexpr std::size_t kReadSize = 1024;
@@ -22,7 +24,7 @@ public:
     static constexpr std::size_t kMaxBytes = 0x7fffffff - kReadSize - 1;
 
     TextBodyReader(ServerRequest& request, std::function<bool()> isStale,
-                   std::size_t maxBytes = kMaxBytes);
+                   std::size_t maxBytes = kMaxBytes, TextOverflow overflow = TextOverflowFails);
     ~TextBodyReader() override;
 
     // Allocates the first buffer; false when memory runs out.
@@ -40,10 +42,12 @@ private:
     ServerRequest& request_;
     std::function<bool()> isStale_;
     std::size_t maxBytes_;
+    TextOverflow overflow_;
     char* buffer_ = nullptr; // also request_.body while reading
     std::size_t capacity_ = 0;
     std::size_t length_ = 0;        // bytes of completed reads
     std::size_t inCurrentRead_ = 0; // bytes of the read in progress
     bool failed_ = false;
+    bool cut_ = false; // stopped at maxBytes_ with the rest unread
     bool delivered_ = false;
 };

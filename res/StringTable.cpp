@@ -60,6 +60,9 @@ constexpr StringEntry kStrings[] = {
                              "first %1 entries are shown."},
     {IDS_INDEX_REPLY_CUT, "The library sent more index rows than the reader takes in at once: "
                           "only the first %1 of them are listed."},
+    {IDS_CONTENTS_NOT_LOADED, "The contents could not be loaded: %1"},
+    {IDS_INDEX_NOT_LOOKED_UP, "The word could not be looked up in the index: %1"},
+    {IDS_TEXT_NOT_SEARCHED, "The text could not be searched for: %1"},
 
     {ID_CONNECT_TO_LIBRARY, "Connect to an ULK library\nConnect"},
     {ID_GO_TO_HOME_PAGE, "Go to library home page\nHome page"},

@@ -77,6 +77,11 @@ enum ResourceId : unsigned {
     IDS_TOO_MANY_ATTEMPTS_RETRY_LATER = 61235,
     IDS_CONTENTS_REPLY_CUT = 61240, // the last row of a contents tree cut at its limits
     IDS_INDEX_REPLY_CUT = 61241,    // an index lookup whose reply was cut at its limits
+    // The book sheet's requests that failed, in a box, with %1 for one of
+    // the reasons above.
+    IDS_CONTENTS_NOT_LOADED = 61260,
+    IDS_INDEX_NOT_LOOKED_UP = 61261,
+    IDS_TEXT_NOT_SEARCHED = 61262,
 };
 
 // The text of a string resource; empty for an id the table does not hold.

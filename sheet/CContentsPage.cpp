@@ -3,6 +3,7 @@
 #include "ContentsCache.h"
 #include "SheetRequests.h"
 #include "net/LibraryUrls.h"
+#include "res/StringTable.h"
 #include "session/SessionState.h"
 
 #include <QHeaderView>
@@ -36,8 +37,8 @@ bool CContentsPage::Filling() const {
 void CContentsPage::OnInitDialog() {
     ServerRequest request;
     const std::int32_t book = Session().currentBook;
-    const RequestResult result = RequestLibraryText(request, FormatGetContentsUrl(book));
-    if (!RequestSucceeded(this, result,
+    const RequestResult result = RequestLibraryRows(request, FormatGetContentsUrl(book));
+    if (!RequestSucceeded(this, request, result, IDS_CONTENTS_NOT_LOADED,
                           QStringLiteral("Library doesn't have the Contents capability"))) {
         return;
     }
@@ -45,7 +46,7 @@ void CContentsPage::OnInitDialog() {
     // is read only when it does not.
     ContentsCache& cache = SharedContentsCache();
     if (!cache.HoldsBook(book)) {
-        ReadContentsReply(ReplyText(request), book, cache);
+        ReadContentsReply(ReplyText(request), book, cache, request.textCut);
     }
     request.ReleaseBody();
     fill_->Start(cache);

@@ -5,6 +5,7 @@
 #include "SheetText.h"
 #include "net/LibraryUrls.h"
 #include "platform/WaitCursor.h"
+#include "res/StringTable.h"
 #include "session/SessionState.h"
 
 #include <QCheckBox>
@@ -88,7 +89,8 @@ void CFindPage::SendFindRequest() {
     const RequestResult result = RequestLibraryText(
         request, FormatFindUrl(session.currentBook, session.currentPage, ToLibraryText(text),
                                Range(), matchCase, matchWholeWord));
-    if (!RequestSucceeded(this, result, TextNotFoundMessage(text))) {
+    if (!RequestSucceeded(this, request, result, IDS_TEXT_NOT_SEARCHED,
+                          TextNotFoundMessage(text))) {
         return;
     }
     PostGoToPage(ReadLenientNumber(ReplyText(request)));

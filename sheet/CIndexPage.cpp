@@ -59,7 +59,8 @@ void CIndexPage::OnInitDialog() {
 
 LRESULT CIndexPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_REQUEST_DONE && wParam == 1 && lParam != 0) {
-        IndexText text = ReadIndexText(ReplyText(*reinterpret_cast<const ServerRequest*>(lParam)));
+        const auto& request = *reinterpret_cast<const ServerRequest*>(lParam);
+        IndexText text = ReadIndexText(ReplyText(request), request.textCut);
         const std::size_t rows = text.rows.size();
         fill_->Add(std::move(text.rows));
         if (text.cut) {
@@ -73,9 +74,10 @@ void CIndexPage::LookUpIndexWord() {
     WaitCursor wait;
     const QString text = edit_->text();
     ServerRequest request;
-    const RequestResult result = RequestLibraryText(
+    const RequestResult result = RequestLibraryRows(
         request, FormatGetIndexWordUrl(Session().currentBook, ToLibraryText(text)));
-    if (!RequestSucceeded(this, result, TextNotFoundMessage(text))) {
+    if (!RequestSucceeded(this, request, result, IDS_INDEX_NOT_LOOKED_UP,
+                          TextNotFoundMessage(text))) {
         return;
     }
     WindowProc(WM_REQUEST_DONE, 1, reinterpret_cast<LPARAM>(&request));

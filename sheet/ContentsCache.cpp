@@ -25,9 +25,10 @@ void ContentsCache::RemoveEntries() {
     cut_ = false;
 }
 
-void ReadContentsReply(std::string_view reply, std::int32_t book, ContentsCache& cache) {
+void ReadContentsReply(std::string_view reply, std::int32_t book, ContentsCache& cache,
+                       bool replyCut) {
     cache.StartBook(book);
-    const ReplyPart part = ReplyWithinBytes(reply, kContentsReplyLimits.bytes);
+    const ReplyPart part = ReplyWithinBytes(reply, kContentsReplyLimits.bytes, replyCut);
     ContentsReader reader(part.text);
     ContentsEntry entry;
     bool cut = part.cut;

@@ -40,8 +40,11 @@ private:
 
 // Makes the cache the book's and reads a GetContents reply into it, as far as
 // kContentsReplyLimits let: entries beyond the first 20,000, or past the
-// reply's first 4 MiB, are left out and the cache is marked cut.
-void ReadContentsReply(std::string_view reply, std::int32_t book, ContentsCache& cache);
+// reply's first 2 MiB, are left out and the cache is marked cut. replyCut
+// says the request layer delivered only the reply's start: its last row,
+// which may be part of one, is left out too.
+void ReadContentsReply(std::string_view reply, std::int32_t book, ContentsCache& cache,
+                       bool replyCut = false);
 
 // The one cache of the process.
 ContentsCache& SharedContentsCache();

@@ -85,8 +85,8 @@ bool IndexReader::ReadIndexRow(IndexRow& row) {
     return true;
 }
 
-IndexText ReadIndexText(std::string_view text) {
-    const ReplyPart part = ReplyWithinBytes(text, kIndexReplyLimits.bytes);
+IndexText ReadIndexText(std::string_view text, bool replyCut) {
+    const ReplyPart part = ReplyWithinBytes(text, kIndexReplyLimits.bytes, replyCut);
     IndexText read;
     read.cut = part.cut;
     IndexReader reader(part.text);

@@ -55,9 +55,11 @@ private:
 };
 
 // The rows of an index text as far as kIndexReplyLimits let: rows beyond the
-// first 20,000, or past the text's first 4 MiB, are left out and cut is set.
+// first 20,000, or past the text's first 2 MiB, are left out and cut is set.
+// replyCut says the request layer delivered only the reply's start: its last
+// row, which may be part of one, is left out too.
 struct IndexText {
     std::vector<IndexRow> rows;
     bool cut = false;
 };
-IndexText ReadIndexText(std::string_view text);
+IndexText ReadIndexText(std::string_view text, bool replyCut = false);

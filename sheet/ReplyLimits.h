@@ -12,26 +12,38 @@ struct ReplyLimits {
     std::size_t bytes;
 };
 
+// The byte limit of both, and the most of a reply the request takes in: a
+// longer one is cut there by the request layer, not failed, and then here
+// after its last whole row. It is the request layer's text limit
+// (HttpReplyLimits), since a reply goes into a buffer that grows by 1 KiB a
+// read and copies what it holds each time, so taking N bytes copies about
+// N * N / 2 KiB: 2 GiB for 2 MiB, and four times that for 4 MiB, while the
+// user-interface thread, which makes these requests, waits (bench_net's
+// TextBodyRead: up to a second for 2 MiB, four for 4 MiB).
+inline constexpr std::size_t kSheetReplyBytes = std::size_t{2} << 20;
+
 // A real book's contents have a few thousand entries at most, and a book has
-// at most 10,000 pages: 20,000 entries leave two for every page. 4 MiB gives
-// each of them 200 bytes, three times a long title with its numbers.
-inline constexpr ReplyLimits kContentsReplyLimits{20'000, std::size_t{4} << 20};
+// at most 10,000 pages: 20,000 entries leave two for every page. 2 MiB gives
+// each of them over 100 bytes, a long title with its numbers.
+inline constexpr ReplyLimits kContentsReplyLimits{20'000, kSheetReplyBytes};
 
 // A lookup answers the rows of one word (the library sends at most 200 of
 // them), while the rows of a whole book's index run to a few tens of
 // thousands: 20,000 takes in a hundred times the most the library sends for
 // a word, or a small book's whole index from a library that answered that
-// way, and bounds what one lookup adds to the list. 4 MiB gives each row 200
-// bytes, a word, a chapter and a line of context.
-inline constexpr ReplyLimits kIndexReplyLimits{20'000, std::size_t{4} << 20};
+// way, and bounds what one lookup adds to the list. 2 MiB gives each row over
+// 100 bytes, a word, a chapter and a line of context.
+inline constexpr ReplyLimits kIndexReplyLimits{20'000, kSheetReplyBytes};
 
 // What a reader reads of a reply: the text before its first NUL when that
-// fits in maxBytes. Otherwise the text is cut after its last LF within
-// maxBytes, so that no row is read short of its end (none at all when no LF
-// is within them), and cut is set. Looks at no more than maxBytes + 1 bytes,
-// so a reply far beyond the limit costs no more than one at it.
+// fits in maxBytes and is whole. Otherwise the text is cut after its last LF
+// within maxBytes, so that no row is read short of its end (none at all when
+// no LF is within them), and cut is set. A reply the request layer cut
+// (replyCut) is whole only when a NUL ends it before the cut. Looks at no
+// more than maxBytes + 1 bytes, so a reply far beyond the limit costs no more
+// than one at it.
 struct ReplyPart {
     std::string_view text;
     bool cut = false;
 };
-ReplyPart ReplyWithinBytes(std::string_view reply, std::size_t maxBytes);
+ReplyPart ReplyWithinBytes(std::string_view reply, std::size_t maxBytes, bool replyCut = false);

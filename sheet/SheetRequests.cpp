@@ -1,17 +1,30 @@
 #include "SheetRequests.h"
 
+#include "ReplyLimits.h"
+#include "net/HttpSession.h"
 #include "net/ServerRequestLayer.h"
+#include "page/RequestFailureText.h"
 #include "platform/MainWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/Messaging.h"
 
 #include <utility>
 
+// The layer takes no more of a reply than its own limit: a larger cut could
+// never be asked for.
+static_assert(kSheetReplyBytes <= HttpReplyLimits{}.maxTextBytes);
+
 RequestResult RequestLibraryText(ServerRequest& request, std::string url) {
     request.url = std::move(url);
     request.bodyKind = BodyText;
     request.guardPage = NO_PAGE_GUARD;
     return SendServerRequest(&request);
+}
+
+RequestResult RequestLibraryRows(ServerRequest& request, std::string url) {
+    request.maxTextBytes = kSheetReplyBytes;
+    request.textOverflow = TextOverflowCut;
+    return RequestLibraryText(request, std::move(url));
 }
 
 std::string_view ReplyText(const ServerRequest& request) {
@@ -21,14 +34,21 @@ std::string_view ReplyText(const ServerRequest& request) {
     return {static_cast<const char*>(request.body), static_cast<std::size_t>(request.bodyLength)};
 }
 
-bool RequestSucceeded(QWidget* owner, RequestResult result, const QString& notFoundMessage) {
+bool RequestSucceeded(QWidget* owner, const ServerRequest& request, RequestResult result,
+                      unsigned failureSubjectId, const QString& notFoundMessage) {
     if (result == RequestOk) {
         return true;
     }
-    ShowMessageBox(owner,
-                   result == RequestNotFound ? notFoundMessage
-                                             : QStringLiteral("Error when connect to the library"),
-                   MB_OK);
+    QString message;
+    if (result == RequestNotFound) {
+        message = notFoundMessage;
+    } else if (request.failure != FailureNotConnected && request.failure != FailureUnreachable) {
+        message = RequestFailureText(failureSubjectId, request);
+    }
+    if (message.isEmpty()) {
+        message = QStringLiteral("Error when connect to the library");
+    }
+    ShowMessageBox(owner, message, MB_OK);
     return false;
 }
 

@@ -4,10 +4,13 @@
 // show that a burst of requests shares one kept-alive TCP connection.
 #include "net/LibraryUrls.h"
 #include "net/ServerRequestLayer.h"
+#include "net/TextBodyReader.h"
 #include "session/SessionState.h"
 #include "tests/support/LoopbackHttpServer.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdint>
 #include <cstdio>
 #include <curl/curl.h>
 #include <future>
@@ -121,6 +124,37 @@ void WorkerThreadBurst(benchmark::State& state) {
     state.counters["tcp_connections"] = static_cast<double>(server.ConnectionsAccepted());
 }
 
+// A text reply read into its buffer as the transfer delivers it, in pieces
+// of 16 KiB: the buffer grows by 1 KiB a read and copies what it holds, so
+// the time grows with the square of the size. What a reply at the text limit
+// (2 MiB) costs the thread that reads it, against one of twice that. The
+// first read of a size in a process costs the most (the allocator maps each
+// larger buffer afresh), so look at the first repetition as well as the
+// median.
+void TextBodyRead(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const std::string body(size, 't');
+    constexpr std::size_t kPiece = 16 * 1024;
+    for (auto _ : state) {
+        ServerRequest request;
+        request.bodyKind = BodyText;
+        TextBodyReader reader(request, [] { return false; });
+        bool read = reader.Start();
+        for (std::size_t at = 0; read && at < size; at += kPiece) {
+            const std::size_t length = std::min(kPiece, size - at);
+            read =
+                reader.Consume({reinterpret_cast<const std::uint8_t*>(body.data() + at), length});
+        }
+        if (!read || !reader.Finish(true)) {
+            state.SkipWithError("read failed");
+            break;
+        }
+        benchmark::DoNotOptimize(request.body);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+BENCHMARK(TextBodyRead)->Arg(1 << 20)->Arg(2 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(SendServerRequestLoop)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BareClientLoop)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(WorkerThreadBurst)->Unit(benchmark::kMicrosecond)->UseRealTime();

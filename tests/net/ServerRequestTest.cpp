@@ -391,6 +391,92 @@ INSTANTIATE_TEST_SUITE_P(
                     std::nullopt, RequestOk, FailureNone, 200}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
+struct TextLimitCase {
+    const char* name;
+    ScriptedReply reply;
+    std::size_t maxTextBytes; // the request's own; 0 for the session's
+    TextOverflow overflow;
+    RequestResult result;
+    RequestFailure failure;
+    std::size_t delivered; // bytes of text
+    bool cut;
+};
+
+// Shows the row's name in test listings instead of its bytes.
+void PrintTo(const TextLimitCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class TextLimits : public ServerRequests, public testing::WithParamInterface<TextLimitCase> {};
+
+// A request may ask for a lower text limit than the session's, never a
+// higher one, and for a longer reply to be cut there: its first bytes
+// delivered and marked cut, the rest never read (the connection is dropped)
+// instead of failing.
+TEST_P(TextLimits, FailOrCutTheReplyAtTheRequestsLimit) {
+    const TextLimitCase& row = GetParam();
+    SetHttpTimeouts(kNoShortLimit);
+    SetHttpReplyLimits({kTextLimit});
+    ASSERT_EQ(ConnectToServer(), 0); // takes the new limits
+    server.QueueReply(row.reply);
+    server.QueueReply(Reply(200, "next"));
+    ServerRequest request;
+    request.url = FormatGetContentsUrl(1);
+    request.bodyKind = BodyText;
+    request.maxTextBytes = row.maxTextBytes;
+    request.textOverflow = row.overflow;
+    EXPECT_EQ(SendServerRequest(&request), row.result);
+    EXPECT_EQ(request.failure, row.failure);
+    EXPECT_EQ(request.textCut, row.cut);
+    if (row.result == RequestOk) {
+        ASSERT_EQ(request.bodyLength, static_cast<std::int32_t>(row.delivered));
+        EXPECT_EQ(Text(request), row.reply.body.substr(0, row.delivered));
+        EXPECT_EQ(static_cast<const char*>(request.body)[row.delivered], '\0');
+    } else {
+        EXPECT_EQ(request.body, nullptr);
+    }
+
+    // A body left unread takes its connection with it; one read whole
+    // leaves it for the next request.
+    ServerRequest next;
+    next.url = FormatGetPageUrl(1, 2);
+    next.bodyKind = BodyText;
+    ASSERT_EQ(SendServerRequest(&next), RequestOk);
+    EXPECT_EQ(Text(next), "next");
+    EXPECT_FALSE(next.textCut);
+    const bool readWhole = row.result == RequestOk && !row.cut;
+    EXPECT_EQ(server.Requests().at(1).connection, readWhole ? 1u : 2u);
+}
+
+// Bodies of distinct bytes, so a part taken from the wrong place shows.
+std::string Counting(std::size_t size) {
+    std::string body(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        body[i] = static_cast<char>('a' + i % 23);
+    }
+    return body;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, TextLimits,
+    testing::Values(
+        TextLimitCase{"WithinTheRequestsLimit", Reply(200, Counting(4000)), 4000, TextOverflowCut,
+                      RequestOk, FailureNone, 4000, false},
+        TextLimitCase{"OverTheRequestsLimitFails", Reply(200, Counting(4001)), 4000,
+                      TextOverflowFails, RequestReadFailed, FailureTooLarge, 0, false},
+        TextLimitCase{"OverTheRequestsLimitIsCut", Reply(200, Counting(10'000)), 4000,
+                      TextOverflowCut, RequestOk, FailureNone, 4000, true},
+        TextLimitCase{"ChunkedOverTheRequestsLimitIsCut", Chunked(Reply(200, Counting(10'000))),
+                      4000, TextOverflowCut, RequestOk, FailureNone, 4000, true},
+        TextLimitCase{"OverTheSessionsLimitIsCut", Reply(200, Counting(kTextLimit + 5000)), 0,
+                      TextOverflowCut, RequestOk, FailureNone, kTextLimit, true},
+        TextLimitCase{"NoHigherThanTheSessionsLimit", Reply(200, Counting(kTextLimit + 1)),
+                      10 * kTextLimit, TextOverflowFails, RequestReadFailed, FailureTooLarge, 0,
+                      false},
+        TextLimitCase{"CutNoLaterThanTheSessionsLimit", Reply(200, Counting(2 * kTextLimit)),
+                      10 * kTextLimit, TextOverflowCut, RequestOk, FailureNone, kTextLimit, true}),
+    [](const testing::TestParamInfo<TextLimitCase>& info) { return info.param.name; });
+
 struct RetryAfterCase {
     const char* name;
     std::optional<std::pair<const char*, const char*>> header;

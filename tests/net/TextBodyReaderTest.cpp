@@ -73,6 +73,82 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"ManyChunksInLargePieces", 10000, 16384, 1025 + 9 * 1024}),
     [](const testing::TestParamInfo<TextCase>& info) { return info.param.name; });
 
+struct LimitCase {
+    const char* name;
+    std::size_t bodySize;
+    std::size_t pieceSize;
+    std::size_t maxBytes;
+    TextOverflow overflow;
+    bool delivered;
+    std::size_t expectedLength; // of the text delivered
+    bool expectedCut;
+};
+
+// Shows the row's name in test listings instead of its bytes.
+void PrintTo(const LimitCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class TextBodyLimits : public testing::TestWithParam<LimitCase> {};
+
+// A body over the limit fails, or with TextOverflowCut is delivered cut at
+// the limit: the reader stops the transfer there, and the transfer ends
+// incomplete. The buffer still grows by 1024 a full read.
+TEST_P(TextBodyLimits, FailOrCutAtTheLimit) {
+    const LimitCase& row = GetParam();
+    ServerRequest request;
+    request.bodyKind = BodyText;
+    TextBodyReader reader(
+        request, [] { return false; }, row.maxBytes, row.overflow);
+    ASSERT_TRUE(reader.Start());
+    const std::string body = Body(row.bodySize);
+    bool transferComplete = true;
+    for (std::size_t at = 0; at < body.size(); at += row.pieceSize) {
+        if (!reader.Consume(Bytes(std::string_view(body).substr(at, row.pieceSize)))) {
+            transferComplete = false;
+            break;
+        }
+    }
+    EXPECT_EQ(transferComplete, row.bodySize <= row.maxBytes);
+    ASSERT_EQ(reader.Finish(transferComplete), row.delivered);
+    EXPECT_EQ(request.textCut, row.expectedCut);
+    if (!row.delivered) {
+        EXPECT_EQ(request.body, nullptr);
+        EXPECT_EQ(request.failure, FailureTooLarge);
+        return;
+    }
+    EXPECT_EQ(reader.Capacity(), 1025 + row.expectedLength / 1024 * 1024);
+    ASSERT_EQ(request.bodyLength, static_cast<std::int32_t>(row.expectedLength));
+    const char* text = static_cast<const char*>(request.body);
+    EXPECT_EQ(std::string(text, row.expectedLength), body.substr(0, row.expectedLength));
+    EXPECT_EQ(text[row.expectedLength], '\0');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, TextBodyLimits,
+    testing::Values(
+        LimitCase{"ExactlyTheLimit", 3000, 700, 3000, TextOverflowCut, true, 3000, false},
+        LimitCase{"OverFails", 3001, 700, 3000, TextOverflowFails, false, 0, false},
+        LimitCase{"OverByOneIsCut", 3001, 700, 3000, TextOverflowCut, true, 3000, true},
+        LimitCase{"CutInsideALargePiece", 5000, 16384, 1500, TextOverflowCut, true, 1500, true},
+        LimitCase{"CutAtAFullRead", 4096, 1, 3072, TextOverflowCut, true, 3072, true},
+        LimitCase{"CutWithinTheFirstRead", 2000, 2000, 10, TextOverflowCut, true, 10, true}),
+    [](const testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
+
+TEST(TextBodyReader, CutButStaleAtTheLastReadFails) {
+    ServerRequest request;
+    request.bodyKind = BodyText;
+    bool stale = false;
+    TextBodyReader reader(
+        request, [&] { return stale; }, 100, TextOverflowCut);
+    ASSERT_TRUE(reader.Start());
+    EXPECT_FALSE(reader.Consume(Bytes(Body(200))));
+    stale = true;
+    EXPECT_FALSE(reader.Finish(false));
+    EXPECT_EQ(request.body, nullptr);
+    EXPECT_FALSE(request.textCut);
+}
+
 TEST(TextBodyReader, EmptyBodyFailsAndKeepsNothing) {
     ServerRequest request;
     request.bodyKind = BodyText;

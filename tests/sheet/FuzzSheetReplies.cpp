@@ -45,10 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    const ReplyPart part = ReplyWithinBytes(reply, size / 2);
-    if (part.text.size() > size / 2 || reply.substr(0, part.text.size()) != part.text ||
-        (part.cut && !part.text.empty() && part.text.back() != '\n')) {
-        std::abort();
+    for (const bool replyCut : {false, true}) {
+        const ReplyPart part = ReplyWithinBytes(reply, size / 2, replyCut);
+        if (part.text.size() > size / 2 || reply.substr(0, part.text.size()) != part.text ||
+            (part.cut && !part.text.empty() && part.text.back() != '\n')) {
+            std::abort();
+        }
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 // the reply at once.
 
 #include "SheetTestSupport.h"
+#include "net/HttpSession.h"
 #include "net/ServerRequestLayer.h"
 #include "res/StringTable.h"
 #include "session/SessionState.h"
@@ -144,6 +145,43 @@ TEST_F(SheetLongReplies, ContentsAreCutAtTheRowLimitWithALastRowThatSaysSo) {
     EXPECT_EQ(again.Tree()->topLevelItem(100)->text(0), note->text(0));
 }
 
+// How many rows end within the first bytes of a reply.
+std::size_t WholeRowsWithin(const std::string& reply, std::size_t bytes) {
+    return static_cast<std::size_t>(
+        std::count(reply.begin(), reply.begin() + std::min(bytes, reply.size()), '\n'));
+}
+
+// Within the row limit, but long titles take the reply past the byte limit
+// and the request layer's text limit: the layer cuts it there instead of
+// failing it, and the tree ends after the last whole entry with its note.
+TEST_F(SheetLongReplies, ContentsPastTheByteLimitAreCutAfterTheLastWholeEntry) {
+    std::string reply;
+    const std::string title(150, 'T');
+    for (std::size_t i = 1; i <= 18'000; ++i) {
+        reply += std::to_string(i) + "\t0\t" + title + '\t' + std::to_string(i) + '\n';
+    }
+    ASSERT_GT(reply.size(), HttpReplyLimits{}.maxTextBytes);
+    const std::size_t shown = WholeRowsWithin(reply, kContentsReplyLimits.bytes);
+    ASSERT_LT(shown, kContentsReplyLimits.rows);
+    ASSERT_NE(reply[kContentsReplyLimits.bytes - 1], '\n') << "the cut falls inside an entry";
+    Reply(reply);
+    CContentsPage page;
+    page.show();
+    ASSERT_TRUE(FillEnds(page));
+
+    EXPECT_TRUE(boxes_.Shown().empty());
+    QTreeWidget& tree = *page.Tree();
+    ASSERT_EQ(static_cast<std::size_t>(tree.topLevelItemCount()), shown + 1);
+    const QTreeWidgetItem& last = *tree.topLevelItem(static_cast<int>(shown) - 1);
+    EXPECT_EQ(last.text(0), QString::fromStdString(title));
+    EXPECT_EQ(last.data(0, Qt::UserRole).toInt(), static_cast<int>(shown));
+    const QTreeWidgetItem& note = *tree.topLevelItem(static_cast<int>(shown));
+    EXPECT_EQ(note.text(0), LoadStringResource(IDS_CONTENTS_REPLY_CUT).arg(shown));
+    EXPECT_EQ(note.flags(), Qt::NoItemFlags);
+    EXPECT_EQ(SharedContentsCache().Entries().size(), shown);
+    EXPECT_TRUE(SharedContentsCache().WasCut());
+}
+
 // --- Index ------------------------------------------------------------------
 
 // Row i (from 0) leads to page i + 1000; words come from a small set in no
@@ -201,6 +239,41 @@ TEST_F(SheetLongReplies, IndexRepliesAreCutAtTheRowLimitAndTheUserIsTold) {
     for (const char* sample : {"Final", "Margaret", "Tobias"}) {
         EXPECT_EQ(list.findItems(QLatin1String(sample), Qt::MatchExactly).size(), 1) << sample;
     }
+}
+
+// Rows with a long context, fewer than the row limit, past the byte limit and
+// the request layer's text limit: cut after the last whole row, and the user
+// is told.
+TEST_F(SheetLongReplies, IndexRepliesPastTheByteLimitAreCutAfterTheLastWholeRow) {
+    std::string reply;
+    const std::string context(150, 'c');
+    for (std::size_t i = 0; i < 15'000; ++i) {
+        reply += "word\t" + std::to_string(i + 1000) + "\tChapter\t" + context + '\n';
+    }
+    ASSERT_GT(reply.size(), HttpReplyLimits{}.maxTextBytes);
+    const std::size_t listed = WholeRowsWithin(reply, kIndexReplyLimits.bytes);
+    ASSERT_LT(listed, kIndexReplyLimits.rows);
+    ASSERT_NE(reply[kIndexReplyLimits.bytes - 1], '\n') << "the cut falls inside a row";
+    CIndexPage page;
+    page.show();
+    Reply(reply);
+    page.findChild<QLineEdit*>(QStringLiteral("indexWord"))->setText(QStringLiteral("word"));
+    page.findChild<QPushButton*>(QStringLiteral("findButton"))->click();
+    EXPECT_EQ(TextsShown(boxes_),
+              std::vector<std::string>{
+                  LoadStringResource(IDS_INDEX_REPLY_CUT).arg(listed).toStdString()});
+    ASSERT_TRUE(FillEnds(page));
+
+    QTreeWidget& list = *page.List();
+    ASSERT_EQ(static_cast<std::size_t>(list.topLevelItemCount()), 3 + listed);
+    // Every row listed is whole: the last one the cut left is not there cut
+    // short.
+    int lastPage = 0;
+    for (QTreeWidgetItem* row : list.findItems(QStringLiteral("word"), Qt::MatchExactly)) {
+        ASSERT_EQ(row->text(2), QString::fromStdString(context));
+        lastPage = std::max(lastPage, row->data(0, Qt::UserRole).toInt());
+    }
+    EXPECT_EQ(lastPage, static_cast<int>(listed) - 1 + 1000);
 }
 
 } // namespace

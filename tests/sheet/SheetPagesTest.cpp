@@ -2,8 +2,10 @@
 // page asks the library, and what it does with every kind of answer.
 
 #include "SheetTestSupport.h"
+#include "net/HttpSession.h"
 #include "net/ServerRequest.h"
 #include "net/ServerRequestLayer.h"
+#include "res/StringTable.h"
 #include "session/SessionState.h"
 #include "sheet/CAuthorPage.h"
 #include "sheet/CBookInfoPage.h"
@@ -39,10 +41,14 @@ protected:
     }
     void TearDown() override { DisconnectFromServer(); }
 
+    // Status 0: the server closes without answering.
     void Reply(int status, std::string body) {
         ScriptedReply reply;
         reply.status = status;
         reply.body = std::move(body);
+        if (status == 0) {
+            reply.raw = "";
+        }
         server_.QueueReply(std::move(reply));
     }
 
@@ -164,11 +170,23 @@ TEST_F(SheetPages, FindEscapesTheTypedTextForTheQuery) {
 
 struct FailureCase {
     const char* name;
-    int status;
+    int status; // 0: closed without answering
     std::string body;
     QString typed;
     std::string message;
 };
+
+// The box of a failure with a reason: the page's subject with it.
+std::string SaidWithReason(unsigned subjectId, unsigned reasonId, int status = 0) {
+    QString reason = LoadStringResource(reasonId);
+    if (status != 0) {
+        reason = reason.arg(status);
+    }
+    return LoadStringResource(subjectId).arg(reason).toStdString();
+}
+
+// A Find reply is one number; beyond the request layer's text limit it fails.
+const std::string kOversizedReply(HttpReplyLimits{}.maxTextBytes + 1, '7');
 
 void PrintTo(const FailureCase& row, std::ostream* out) {
     *out << row.name;
@@ -197,8 +215,12 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"NotFoundWithEmptyText", 404, "", QString(),
                                   "Cannot find the string: "},
                       FailureCase{"ServerError", 500, "boom", QStringLiteral("x"),
-                                  "Error when connect to the library"},
+                                  SaidWithReason(IDS_TEXT_NOT_SEARCHED, IDS_REASON_STATUS, 500)},
                       FailureCase{"EmptyReply", 200, "", QStringLiteral("x"),
+                                  SaidWithReason(IDS_TEXT_NOT_SEARCHED, IDS_REASON_UNREADABLE)},
+                      FailureCase{"Oversized", 200, kOversizedReply, QStringLiteral("x"),
+                                  SaidWithReason(IDS_TEXT_NOT_SEARCHED, IDS_REASON_TOO_LARGE)},
+                      FailureCase{"ClosedWithoutAnswering", 0, "", QStringLiteral("x"),
                                   "Error when connect to the library"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -283,8 +305,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailureCase{"NotFound", 404, "", QStringLiteral("wombat"),
                                   "Cannot find the string: wombat"},
                       FailureCase{"ServerError", 503, "busy", QStringLiteral("x"),
-                                  "Error when connect to the library"},
+                                  SaidWithReason(IDS_INDEX_NOT_LOOKED_UP, IDS_REASON_STATUS, 503)},
                       FailureCase{"EmptyReply", 200, "", QStringLiteral("x"),
+                                  SaidWithReason(IDS_INDEX_NOT_LOOKED_UP, IDS_REASON_UNREADABLE)},
+                      FailureCase{"ClosedWithoutAnswering", 0, "", QStringLiteral("x"),
                                   "Error when connect to the library"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -322,8 +346,17 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, ContentsFailures,
     ::testing::Values(
         FailureCase{"NotFound", 404, "", {}, "Library doesn't have the Contents capability"},
-        FailureCase{"ServerError", 500, "", {}, "Error when connect to the library"},
-        FailureCase{"EmptyReply", 200, "", {}, "Error when connect to the library"}),
+        FailureCase{"ServerError",
+                    500,
+                    "",
+                    {},
+                    SaidWithReason(IDS_CONTENTS_NOT_LOADED, IDS_REASON_STATUS, 500)},
+        FailureCase{"EmptyReply",
+                    200,
+                    "",
+                    {},
+                    SaidWithReason(IDS_CONTENTS_NOT_LOADED, IDS_REASON_UNREADABLE)},
+        FailureCase{"ClosedWithoutAnswering", 0, "", {}, "Error when connect to the library"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SheetPages, ContentsRequestDoneIsIgnored) {
