@@ -241,6 +241,12 @@ void ReadPictures(int folder, BookData& book) {
             Fail(where,
                  "unknown picture type \"" + picture.type + "\" (DIB, AVI, WAV, OLE or JPG)");
         const std::string& file = fields[1];
+        // A NUL ends a name for the system, so "..\0/x" would pass for a name
+        // and lead out of the folder; no file of a book needs a control
+        // character in its name. The name is left out of the message: it
+        // could not be printed.
+        if (HasControl(file))
+            Fail(where, "the image file name holds a control character");
         auto found = made.find(file);
         if (found == made.end()) {
             const std::optional<std::string> bytes =

@@ -24,6 +24,10 @@ std::optional<FileDescriptor> OpenInside(int base, std::string_view relative, Fi
                                          const std::string& where) {
     if (relative.empty() || relative.front() == '/')
         Fail(where, "must be a path inside the book folder");
+    // The system reads a name only up to a NUL, so "..\0x" would pass the
+    // check below as a name and open the parent all the same.
+    if (relative.find('\0') != std::string_view::npos)
+        Fail(where, "must be a path inside the book folder (no NUL byte)");
     std::vector<std::string> names;
     for (std::size_t start = 0; start <= relative.size();) {
         const std::size_t slash = std::min(relative.find('/', start), relative.size());
@@ -103,7 +107,8 @@ std::optional<std::string> ReadInside(int base, std::string_view relative, std::
     return ReadOpened(*file, maxBytes, where);
 }
 
-std::vector<std::string> NamesIn(const FileDescriptor& folder, const std::string& where) {
+std::vector<std::string> NamesIn(const FileDescriptor& folder, const std::string& where,
+                                 ReadEntry readEntry) {
     const int copy = ::dup(folder.Get()); // closedir closes what it was given
     DIR* listing = copy < 0 ? nullptr : ::fdopendir(copy);
     if (!listing) {
@@ -115,12 +120,21 @@ std::vector<std::string> NamesIn(const FileDescriptor& folder, const std::string
     // the beginning whoever listed it before.
     ::rewinddir(listing);
     std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(listing)) {
+    // readdir gives null both at the end and on an error, told apart only by
+    // errno: a listing cut short would drop chapters without a word.
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readEntry(listing);
+        if (!entry)
+            break;
         const std::string name = entry->d_name;
         if (name != "." && name != "..")
             names.push_back(name);
     }
+    const int error = errno;
     ::closedir(listing);
+    if (error != 0)
+        Fail(where, std::string("cannot list it (") + std::strerror(error) + ")");
     return names;
 }
 

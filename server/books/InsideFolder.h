@@ -3,6 +3,7 @@
 #include "FileDescriptor.h"
 
 #include <cstdint>
+#include <dirent.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,7 +21,8 @@ enum class FileKind { File, Folder };
 // regular file, or a folder). A link is refused wherever it points, inside
 // the folder too: a book is copied and archived, and a link that points
 // inside today may point anywhere after a copy. Null when the path does not
-// exist; ImportError beginning with where for anything else.
+// exist; ImportError beginning with where for anything else (a path holding
+// a NUL byte too).
 std::optional<FileDescriptor> OpenInside(int base, std::string_view relative, FileKind kind,
                                          const std::string& where);
 
@@ -32,7 +34,14 @@ std::string ReadOpened(const FileDescriptor& file, std::uintmax_t maxBytes,
 std::optional<std::string> ReadInside(int base, std::string_view relative, std::uintmax_t maxBytes,
                                       const std::string& where);
 
-// The names in an open folder, "." and ".." left out.
-std::vector<std::string> NamesIn(const FileDescriptor& folder, const std::string& where);
+// Reads the next entry of a listing as readdir does: null at the end, and
+// null with errno set on an error.
+using ReadEntry = dirent* (*)(DIR*);
+
+// The names in an open folder, "." and ".." left out. A listing that fails
+// partway is an ImportError, never a shorter list. readEntry stands in for
+// readdir in a test.
+std::vector<std::string> NamesIn(const FileDescriptor& folder, const std::string& where,
+                                 ReadEntry readEntry = ::readdir);
 
 } // namespace ulklibrary

@@ -1,8 +1,12 @@
 #include "server/books/BookFolderReader.h"
+#include "server/books/InsideFolder.h"
 #include "server/store/Database.h"
 #include "server/store/LibraryStore.h"
 #include "tests/server/support/TestLibrary.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -12,6 +16,7 @@ namespace ulklibrary {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 using test::FixturePath;
 using test::TemporaryFolder;
 
@@ -231,12 +236,112 @@ INSTANTIATE_TEST_SUITE_P(
                    "contents.txt: is not a regular file"}),
     [](const testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
 
+// A NUL ends a name for the system, so a name like "..\0" would pass the
+// check for ".." and open the parent. Each name below would have read a
+// picture the folder does not hold; all are refused before anything is read.
+void PictureNamed(const fs::path& book, const std::string& name) {
+    fs::copy(book / "images/red.png", book.parent_path() / "secret.png");
+    Write(book / "pictures.txt", "1\t" + name + "\tLeaked\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostileNames, BrokenFolderTest,
+    testing::Values(
+        BrokenCase{"NulAfterDotDot", [](const fs::path& b) { PictureNamed(b, "..\0/secret.png"s); },
+                   "pictures.txt:1: the image file name holds a control character"},
+        BrokenCase{"NulAfterDotDotTwice",
+                   [](const fs::path& b) { PictureNamed(b, "images/..\0/..\0/secret.png"s); },
+                   "pictures.txt:1: the image file name holds a control character"},
+        BrokenCase{"NulInAName",
+                   [](const fs::path& b) {
+                       fs::copy(b / "images/red.png", b / "a");
+                       PictureNamed(b, "a\0b"s);
+                   },
+                   "pictures.txt:1: the image file name holds a control character"},
+        BrokenCase{"NulAsAName", [](const fs::path& b) { PictureNamed(b, "images/\0"s); },
+                   "pictures.txt:1: the image file name holds a control character"},
+        BrokenCase{"ControlCharacter",
+                   [](const fs::path& b) {
+                       fs::copy(b / "images/red.png", b / "images/red\x01.png");
+                       PictureNamed(b, "images/red\x01.png");
+                   },
+                   "pictures.txt:1: the image file name holds a control character"}),
+    [](const testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
+
 // Whoever runs the import names the folder; it may be a link itself.
 TEST(ReadBookFolder, ReadsAFolderReachedThroughALink) {
     TemporaryFolder folder;
     fs::create_directory_symlink(FixturePath("small-book"), folder.Path() / "current");
     std::vector<std::string> notes;
     EXPECT_EQ(ReadBookFolder(folder.Path() / "current", notes).pages.size(), 5u);
+}
+
+// InsideFolder, which every file of a book folder or an HTML folder is read
+// through: what a path may name, and a listing that fails. The fixture is a
+// folder with a file "a" and a folder "x", beside a secret.
+class InsideFolder : public testing::Test {
+protected:
+    InsideFolder() {
+        fs::create_directories(folder_.Path() / "book/x");
+        Write(folder_.Path() / "secret", "SECRET");
+        Write(folder_.Path() / "book/a", "A");
+        Write(folder_.Path() / "book/x/y", "Y");
+        book_.emplace(::open((folder_.Path() / "book").c_str(), O_RDONLY | O_DIRECTORY));
+    }
+
+    TemporaryFolder folder_;
+    std::optional<FileDescriptor> book_;
+};
+
+struct HostilePath {
+    const char* name;
+    std::string path;
+};
+
+void PrintTo(const HostilePath& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class HostilePathTest : public InsideFolder, public testing::WithParamInterface<HostilePath> {};
+
+// The system reads a name only up to a NUL: "..\0" would open the parent, and
+// "a\0b" the file a. Each is refused whoever calls, before anything is opened.
+TEST_P(HostilePathTest, IsRefusedForItsNulByte) {
+    try {
+        const std::optional<std::string> bytes =
+            ReadInside(book_->Get(), GetParam().path, 1024, "where");
+        ADD_FAILURE() << (bytes ? "read " + *bytes : "taken for a missing file");
+    } catch (const ImportError& error) {
+        EXPECT_STREQ(error.what(), "where: must be a path inside the book folder (no NUL byte)");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostilePathTest,
+                         testing::Values(HostilePath{"ClimbsOut", "..\0/secret"s},
+                                         HostilePath{"ClimbsOutFromAFolder", "x/..\0/..\0/secret"s},
+                                         HostilePath{"CutsAName", "a\0b"s},
+                                         HostilePath{"IsAName", "x/\0"s},
+                                         HostilePath{"EndsAPath", "x/y\0"s}),
+                         [](const testing::TestParamInfo<HostilePath>& info) {
+                             return std::string(info.param.name);
+                         });
+
+dirent* FailingRead(DIR*) {
+    errno = EIO;
+    return nullptr;
+}
+
+// readdir ends a listing and fails the same way but for errno: a failure
+// must not pass for a folder that holds fewer files.
+TEST_F(InsideFolder, AListingThatFailsIsAnErrorNotAShorterList) {
+    try {
+        const std::vector<std::string> names = NamesIn(*book_, "book", FailingRead);
+        ADD_FAILURE() << names.size() << " names";
+    } catch (const ImportError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "book: cannot list it (" + std::string(strerror(EIO)) + ")");
+    }
+    EXPECT_EQ(NamesIn(*book_, "book").size(), 2u); // a and x
 }
 
 TEST(LibraryStore, RemovingABookRemovesItsPagesPicturesAndUserData) {
