@@ -3,6 +3,7 @@
 #include "BookFolderReader.h"
 #include "text/Utf8ToWindows1252.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <libxml/HTMLparser.h>
 #include <libxml/parserInternals.h>
@@ -27,15 +28,32 @@ bool StartsWith(std::string_view text, std::string_view start) {
     return text.substr(0, start.size()) == start;
 }
 
+// Whether the input holds no ">" from where the parser stands: a DOCTYPE it
+// finds improperly terminated is skipped up to the next ">", so without one
+// it takes the rest of the document. Not knowing where it stands counts as
+// none.
+bool NoClosingBracketAhead(const xmlError& error) {
+    const auto* parser = static_cast<const xmlParserCtxt*>(error.ctxt);
+    if (!parser || !parser->input || !parser->input->cur || !parser->input->end)
+        return true;
+    const xmlParserInput& input = *parser->input;
+    return std::find(input.cur, input.end, '>') == input.end;
+}
+
 bool LosesText(const xmlError& error) {
     const std::string_view message = error.message ? error.message : "";
     switch (error.code) {
     case XML_ERR_NO_MEMORY:              // also a text past XML_MAX_TEXT_LENGTH
     case XML_ERR_ATTRIBUTE_NOT_FINISHED: // the value runs to the end of the input
+    case XML_ERR_PI_NOT_FINISHED:        // "<?" without ">" up to the end of the input
         return true;
     case XML_ERR_COMMENT_NOT_FINISHED:
         // "<!--x--!>" is closed all the same; one never closed runs to the end.
         return StartsWith(message, "Comment not terminated");
+    case XML_ERR_DOCTYPE_NOT_FINISHED:
+        // "<!DOCTYPE html junk>" or an internal subset loses only what lies
+        // inside the declaration; one never closed, the rest of the document.
+        return NoClosingBracketAhead(error);
     default:
         return error.level == XML_ERR_FATAL || error.domain == XML_FROM_I18N;
     }
@@ -87,6 +105,10 @@ std::string Describe(const Loss& loss) {
                lost;
     if (loss.code == XML_ERR_ATTRIBUTE_NOT_FINISHED)
         return "the quoted value of an attribute is never closed" + lost;
+    if (loss.code == XML_ERR_PI_NOT_FINISHED)
+        return "a processing instruction is never closed (\"<?\" without \">\")" + lost;
+    if (loss.code == XML_ERR_DOCTYPE_NOT_FINISHED)
+        return at + "a DOCTYPE is never closed (no \">\" after it)" + lost;
     if (loss.domain == XML_FROM_I18N)
         return "not UTF-16 text (" + loss.message + ")" + lost;
     return at + "the HTML parser stopped (" + loss.message + ")" + lost;
@@ -112,51 +134,81 @@ private:
     bool bigEndian_;
 };
 
-// How often "</name" stands in the document, in either case.
-std::size_t CountEndTags(const Units& units, std::string_view name) {
-    std::size_t count = 0;
-    const std::size_t length = name.size() + 2;
-    for (std::size_t i = 0; i + length <= units.Size(); ++i) {
-        if (units.At(i) != '<' || units.At(i + 1) != '/')
-            continue;
-        bool same = true;
-        for (std::size_t k = 0; k < name.size() && same; ++k) {
-            const unsigned c = units.At(i + 2 + k);
-            same = c == static_cast<unsigned char>(name[k]) ||
-                   c == static_cast<unsigned char>(name[k] - 'a' + 'A');
-        }
-        count += same;
+bool IsNameUnit(unsigned c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ':' ||
+           c == '-' || c == '_' || c == '.';
+}
+
+// Whether the last tag of the document is an end tag of name ("</name",
+// in either case, then anything but more of a name).
+bool EndsWithEndTag(const Units& units, std::string_view name) {
+    std::size_t open = units.Size();
+    while (open > 0 && units.At(open - 1) != '<')
+        --open;
+    if (open == 0 || open + 1 + name.size() > units.Size() || units.At(open) != '/')
+        return false;
+    for (std::size_t k = 0; k < name.size(); ++k) {
+        const unsigned c = units.At(open + 1 + k);
+        if (c != static_cast<unsigned char>(name[k]) &&
+            c != static_cast<unsigned char>(name[k] - 'a' + 'A'))
+            return false;
     }
-    return count;
+    const std::size_t after = open + 1 + name.size();
+    return after == units.Size() || !IsNameUnit(units.At(after));
 }
 
 // The parser reads a script or a style as raw text up to its end tag; one
 // never closed takes the rest of the document, which a reader of the book
-// never sees. Counted, not placed: a script holding text with fewer end tags
-// in the whole document than such scripts cannot have been closed.
-bool HasUnclosedRawText(const xmlDoc* tree, const Units& units) {
-    std::size_t scripts = 0;
-    std::size_t styles = 0;
-    const xmlNode* node = xmlDocGetRootElement(tree);
-    while (node) {
-        const bool element = node->type == XML_ELEMENT_NODE;
-        if (element && node->children) {
-            const std::string_view name = reinterpret_cast<const char*>(node->name);
-            scripts += name == "script";
-            styles += name == "style";
-            node = node->children;
-            continue;
-        }
-        // On to the next node in document order, climbing out of the
-        // elements that end here.
-        while (node && !node->next)
-            node = node->parent && node->parent->type == XML_ELEMENT_NODE ? node->parent : nullptr;
-        if (node)
-            node = node->next;
+// never sees. The parser ends each element it still holds open once the
+// input is used up, so a script or a style ended there was never closed,
+// unless its own end tag is the last thing in the document. Decided per
+// element from what the parser did, so an end tag in a comment or in an
+// attribute value, or one that closed an earlier script, cannot hide it.
+// The watch stands between the parser and the handler that builds the tree,
+// found through the context's _private, which libxml2 leaves to its user.
+struct RawTextWatch {
+    explicit RawTextWatch(const Units& units) : units(units) {}
+    const Units& units;
+    endElementSAXFunc endElement = nullptr;
+    bool found = false;
+    std::string element;
+    long line = 0;
+};
+
+void EndElement(void* context, const xmlChar* name) {
+    // The handler this stands for takes the context to be the parser, too.
+    auto* parser = static_cast<xmlParserCtxt*>(context);
+    auto& watch = *static_cast<RawTextWatch*>(parser->_private);
+    const std::string_view element = name ? reinterpret_cast<const char*>(name) : "";
+    if (!watch.found && (element == "script" || element == "style") && parser->input &&
+        parser->input->cur >= parser->input->end && !EndsWithEndTag(watch.units, element)) {
+        watch.found = true;
+        watch.element = element;
+        watch.line = parser->node ? xmlGetLineNo(parser->node) : 0;
     }
-    return (scripts > 0 && CountEndTags(units, "script") < scripts) ||
-           (styles > 0 && CountEndTags(units, "style") < styles);
+    watch.endElement(context, name);
 }
+
+// Puts the watch between the parser and its tree builder while it lives.
+class RawTextHook {
+public:
+    RawTextHook(xmlParserCtxt& parser, RawTextWatch& watch) : parser_(parser), watch_(watch) {
+        watch.endElement = parser.sax->endElement;
+        if (watch.endElement)
+            parser.sax->endElement = EndElement;
+        parser._private = &watch;
+    }
+    ~RawTextHook() {
+        parser_.sax->endElement = watch_.endElement;
+        parser_._private = nullptr;
+    }
+    RawTextHook(const RawTextHook&) = delete;
+    RawTextHook& operator=(const RawTextHook&) = delete;
+
+private:
+    xmlParserCtxt& parser_;
+    RawTextWatch& watch_;
+};
 
 } // namespace
 
@@ -177,12 +229,15 @@ HtmlTree ParseHtml(const std::string& path, std::string_view bytes) {
         options |= HTML_PARSE_IGNORE_ENC;
     std::unique_ptr<htmlParserCtxt, void (*)(htmlParserCtxtPtr)> parser(htmlNewParserCtxt(),
                                                                         htmlFreeParserCtxt);
-    if (!parser)
+    if (!parser || !parser->sax)
         throw std::bad_alloc();
     Loss loss;
+    const Units units(bytes, utf16 ? 2 : 1, utf16 && !littleEndian);
+    RawTextWatch rawText(units);
     HtmlTree tree(nullptr, xmlFreeDoc);
     {
         const ErrorListener listener(loss);
+        const RawTextHook hook(*parser, rawText);
         tree.reset(htmlCtxtReadMemory(parser.get(), bytes.data(), static_cast<int>(bytes.size()),
                                       path.c_str(), utf16 ? nullptr : "UTF-8", options));
     }
@@ -195,9 +250,11 @@ HtmlTree ParseHtml(const std::string& path, std::string_view bytes) {
     }
     if (!tree || !xmlDocGetRootElement(tree.get()))
         throw ImportError(path + ": cannot be read as HTML");
-    if (HasUnclosedRawText(tree.get(), Units(bytes, utf16 ? 2 : 1, utf16 && !littleEndian)))
-        throw ImportError(path + ": a <script> or <style> is never closed; the rest of the "
-                                 "document would be lost in it");
+    if (rawText.found)
+        throw ImportError(path + ": " +
+                          (rawText.line > 0 ? "line " + std::to_string(rawText.line) + ": " : "") +
+                          "a <" + rawText.element +
+                          "> is never closed; the rest of the document would be lost in it");
     return tree;
 }
 

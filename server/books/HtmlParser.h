@@ -16,8 +16,8 @@ using HtmlTree = std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)>;
 // kept cut as if it were whole: text that is not UTF-8 or UTF-16, a NUL
 // byte, more than XML_MAX_TEXT_LENGTH bytes of text without a tag, elements
 // nested deeper than the parser follows, a comment, a quoted attribute value,
-// a script or a style that is never closed, and the parser stopping early
-// for any other reason it gives.
+// a processing instruction, a DOCTYPE, a script or a style that is never
+// closed, and the parser stopping early for any other reason it gives.
 HtmlTree ParseHtml(const std::string& path, std::string_view bytes);
 
 } // namespace ulklibrary

@@ -58,6 +58,36 @@ int HeadingLevel(std::string_view name) {
     return 0;
 }
 
+// Elements whose content a reader of the book never sees. Labels belong to
+// forms, which a book has no use for; generated books put paragraph numbers
+// in them.
+bool IsSkipped(std::string_view name) {
+    return IsOneOf(
+        name, {"script", "style", "template", "title", "rt", "rp", "noscript", "label", "svg"});
+}
+
+// Whether an element holds a paragraph or a heading anywhere inside it.
+bool HoldsBlocks(const xmlNode* element) {
+    const xmlNode* node = element->children;
+    while (node) {
+        if (node->type == XML_ELEMENT_NODE) {
+            if (IsBlockElement(Name(node)) || HeadingLevel(Name(node)) > 0)
+                return true;
+            if (node->children) {
+                node = node->children;
+                continue;
+            }
+        }
+        while (!node->next) {
+            node = node->parent;
+            if (node == element)
+                return false;
+        }
+        node = node->next;
+    }
+    return false;
+}
+
 bool EndsWith(std::string_view text, std::string_view end) {
     if (text.size() < end.size())
         return false;
@@ -110,13 +140,20 @@ private:
             Head(node->children);
             return;
         }
-        // Labels belong to forms, which a book has no use for; generated
-        // books put paragraph numbers in them.
-        if (IsOneOf(name,
-                    {"script", "style", "template", "title", "rt", "rp", "noscript", "label"}))
-            return;
-        if (name == "svg") {
-            Warn("an SVG drawing was skipped");
+        if (IsSkipped(name)) {
+            // The parser ends an element never closed at the end of the
+            // input, so such a skipped element takes the rest of the
+            // document with it; the tree does not tell it from one closed.
+            // Refused rather than warned of: a warning among a book's many
+            // would let it be stored cut, and paragraphs in an element
+            // never shown are a fault of the book either way.
+            if (HoldsBlocks(node))
+                throw ImportError(document_.path + ": line " + std::to_string(xmlGetLineNo(node)) +
+                                  ": a <" + std::string(name) +
+                                  "> holds paragraphs or headings, which are never shown; one "
+                                  "never closed takes the rest of the document");
+            if (name == "svg")
+                Warn("an SVG drawing was skipped");
             return;
         }
         if (name == "img" || name == "image") {

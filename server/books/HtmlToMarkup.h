@@ -56,8 +56,9 @@ struct HtmlDocument {
 // headings from h1 to h6 (deeper than three as three); bold from b and
 // strong, italic from i and em; links that stay inside the book; images
 // with their alt text or figure caption; SVG skipped with a warning. A
-// document the parser would not read whole (ParseHtml) throws ImportError
-// naming path.
+// document the parser would not read whole (ParseHtml), or an element whose
+// content is skipped (a script, a label, a noscript, SVG...) holding
+// paragraphs or headings, throws ImportError naming path.
 HtmlDocument ConvertHtml(const std::string& path, std::string_view bytes);
 
 } // namespace ulklibrary

@@ -248,10 +248,77 @@ INSTANTIATE_TEST_SUITE_P(
                         "quoted value of an attribute is never closed"},
         ParserLimitCase{"ScriptNeverClosed",
                         [] { return std::string("<p>one</p><script>var a = 1;<p>END</p>"); },
-                        "<script> or <style> is never closed"},
+                        "line 1: a <script> is never closed"},
         ParserLimitCase{"StyleNeverClosed",
                         [] { return std::string("<p>one</p><style>p {}</p><p>END</p>"); },
-                        "<script> or <style> is never closed"},
+                        "line 1: a <style> is never closed"},
+        // Whatever else the document holds: an empty script closed, an end
+        // tag where it ends nothing, or a script longer than the pieces the
+        // parser hands its text on in.
+        ParserLimitCase{"EmptyScriptThenOneNeverClosed",
+                        [] {
+                            return std::string("<script src=\"a.js\"></script><p>one</p>"
+                                               "<script>var a = 1;<p>two</p><p>END</p>");
+                        },
+                        "line 1: a <script> is never closed"},
+        ParserLimitCase{"SelfClosedScriptThenOneNeverClosed",
+                        [] {
+                            return std::string("<script src=\"a.js\"/><p>one</p>\n"
+                                               "<script>var a = 1;<p>two</p><p>END</p>");
+                        },
+                        "line 2: a <script> is never closed"},
+        ParserLimitCase{"EndTagInACommentThenScriptNeverClosed",
+                        [] {
+                            return std::string("<!-- </script> --><p>one</p>"
+                                               "<script>var a = 1;<p>two</p><p>END</p>");
+                        },
+                        "a <script> is never closed"},
+        ParserLimitCase{"EndTagInAValueThenStyleNeverClosed",
+                        [] {
+                            return std::string("<p title=\"</style>\">one</p>"
+                                               "<style>p{}<p>two</p><p>END</p>");
+                        },
+                        "a <style> is never closed"},
+        ParserLimitCase{"LongScriptNeverClosed",
+                        [] { return "<p>one</p><script>" + std::string(5000, 'x') + "<p>END</p>"; },
+                        "a <script> is never closed"},
+        ParserLimitCase{
+            "Utf16ScriptNeverClosed",
+            [] { return Utf16("<p>one</p><script>x" + std::string(100000, ' ') + "<p>END</p>"); },
+            "a <script> is never closed"},
+        ParserLimitCase{"ProcessingInstructionNeverClosed",
+                        [] { return std::string("<p>one</p><?pi two and END"); },
+                        "a processing instruction is never closed"},
+        ParserLimitCase{"DoctypeNeverClosed",
+                        [] { return std::string("<p>one</p>\n<!DOCTYPE html two END"); },
+                        "line 2: a DOCTYPE is never closed"},
+        ParserLimitCase{
+            "DoctypeLiteralNeverClosed",
+            [] { return std::string("<p>one</p><!DOCTYPE html SYSTEM \"x <p>END</p>"); },
+            "a DOCTYPE is never closed"},
+        // Elements whose content is never shown: one never closed holds the
+        // rest of the document, and one holding paragraphs is refused alike.
+        ParserLimitCase{"NoscriptNeverClosed",
+                        [] { return std::string("<p>one</p><noscript><p>two</p><p>END</p>"); },
+                        "line 1: a <noscript> holds paragraphs or headings"},
+        ParserLimitCase{"TemplateNeverClosed",
+                        [] { return std::string("<p>one</p>\n<template><p>two</p><p>END</p>"); },
+                        "line 2: a <template> holds paragraphs or headings"},
+        ParserLimitCase{"LabelNeverClosed",
+                        [] { return std::string("<p>one</p><label><p>two</p><p>END</p>"); },
+                        "a <label> holds paragraphs or headings"},
+        ParserLimitCase{"TitleInTheBodyNeverClosed",
+                        [] { return std::string("<p>one</p><title><h2>two</h2><p>END</p>"); },
+                        "a <title> holds paragraphs or headings"},
+        ParserLimitCase{"SvgNeverClosed",
+                        [] { return std::string("<p>one</p><svg><p>two</p><p>END</p>"); },
+                        "a <svg> holds paragraphs or headings"},
+        ParserLimitCase{"NoscriptHoldingAParagraph",
+                        [] {
+                            return std::string("<noscript><p>Turn scripts on.</p></noscript>"
+                                               "<p>END</p>");
+                        },
+                        "a <noscript> holds paragraphs or headings"},
         ParserLimitCase{"Utf16WithALoneSurrogate",
                         [] { return Utf16("<p>one</p><p>END</p>", std::string("\x00\xD8", 2)); },
                         "not UTF-16 text"},
@@ -282,6 +349,61 @@ INSTANTIATE_TEST_SUITE_P(
                         [] {
                             return std::string("<script src=\"a.js\"/><SCRIPT>if (a < b) x();"
                                                "</SCRIPT><style>p {}</style><p>END</p>");
+                        },
+                        nullptr},
+        ParserLimitCase{"EmptyScriptThenOneClosed",
+                        [] {
+                            return std::string("<script src=\"a.js\"></script><p>one</p>"
+                                               "<script>var a = 1;</script ><p>END</p>");
+                        },
+                        nullptr},
+        ParserLimitCase{"EndTagInACommentThenScriptClosed",
+                        [] {
+                            return std::string("<!-- </script> --><p>one</p>"
+                                               "<script>var a = 1;</Script><p>END</p>");
+                        },
+                        nullptr},
+        ParserLimitCase{"EndTagInAValueThenStyleClosed",
+                        [] {
+                            return std::string("<p title=\"</style>\">one</p>"
+                                               "<style>p{}</style><p>END</p>");
+                        },
+                        nullptr},
+        ParserLimitCase{"ScriptClosedAtTheVeryEnd",
+                        [] { return std::string("<p>one</p><p>END</p><script>x();</script>"); },
+                        nullptr},
+        ParserLimitCase{
+            "LongScriptClosed",
+            [] { return "<p>one</p><script>" + std::string(5000, 'x') + "</script><p>END</p>"; },
+            nullptr},
+        ParserLimitCase{"Utf16LongScriptClosed",
+                        [] {
+                            return Utf16("<p>one</p><script>x" + std::string(100000, ' ') +
+                                         "</script><p>END</p>");
+                        },
+                        nullptr},
+        ParserLimitCase{"ProcessingInstructionsClosed",
+                        [] {
+                            return std::string("<?xml version=\"1.0\"?><p>one</p><?pi two?>"
+                                               "<p>END</p>");
+                        },
+                        nullptr},
+        ParserLimitCase{"DoctypeWithJunkClosed",
+                        [] { return std::string("<!DOCTYPE html junk><p>one</p><p>END</p>"); },
+                        nullptr},
+        ParserLimitCase{"DoctypeWithAnInternalSubset",
+                        [] {
+                            return std::string("<!DOCTYPE html [<!ENTITY x \"y\">]>"
+                                               "<p>one</p><p>END</p>");
+                        },
+                        nullptr},
+        ParserLimitCase{"SkippedElementsHoldingText",
+                        [] {
+                            return std::string(
+                                "<html><head><title>Chapter 1</head><body>"
+                                "<p>one <label>1.</label> two<label>x</p><p>three<rt>y</p>"
+                                "<noscript><img src=\"x.png\"/></noscript><template><b>t</b>"
+                                "</template><svg><title>A drawing</title></svg><p>END</p>");
                         },
                         nullptr},
         ParserLimitCase{"ControlCharactersAndBadReferences",
