@@ -117,7 +117,9 @@ void PrintTo(const SwapCase& row, std::ostream* out) {
 class HtmlFolderSwapTest : public HtmlFolderImport, public testing::WithParamInterface<SwapCase> {};
 
 // The file is read through what was found, so a swap changes nothing: the
-// import never opens a path a second time by name.
+// import never opens a path a second time by name. Opening it again would
+// be refused here (the name is now a link), so a refusal fails the test
+// as surely as reading the secret does.
 TEST_P(HtmlFolderSwapTest, ReadsWhatItFoundNeverWhatTookItsPlace) {
     const SwapCase& row = GetParam();
     const fs::path outside = folder_.Path() / "outside";
@@ -125,18 +127,18 @@ TEST_P(HtmlFolderSwapTest, ReadsWhatItFoundNeverWhatTookItsPlace) {
     Write(outside / "red.png", "SECRET");
     std::ifstream in(book_ / row.path, std::ios::binary);
     const std::string original{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_FALSE(original.empty());
 
+    bool swapped = false;
     HtmlFolderSource source(book_, [&](const std::string& path) {
-        if (path == row.path)
+        if (path == row.path) {
             row.swap(book_, outside);
+            swapped = true;
+        }
     });
     std::string bytes;
-    try {
-        bytes = source.Read(row.path);
-    } catch (const ImportError&) {
-        return; // refused is fine too; only reading the secret is not
-    }
-    EXPECT_NE(bytes, "SECRET");
+    ASSERT_NO_THROW(bytes = source.Read(row.path));
+    EXPECT_TRUE(swapped);
     EXPECT_EQ(bytes, original);
 }
 
