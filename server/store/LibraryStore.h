@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConnectionPool.h"
+#include "SchemaWatch.h"
 #include "StoreLocation.h"
 #include "WriteBatcher.h"
 #include "server/books/BookModel.h"
@@ -19,7 +20,9 @@ namespace ulklibrary {
 // database. Safe to call from many
 // threads: each call leases its own connection. Every write is committed
 // (and synced) before the call returns; the readers' writes (highlights and
-// notes) share their commits with the writes that arrive beside them.
+// notes) share their commits with the writes that arrive beside them. Should
+// a newer build take a schema step under it, its calls fail with
+// SchemaChanged (see SchemaWatch).
 class LibraryStore {
 public:
     // While one lives, this thread's reads of the store run on one connection
@@ -119,8 +122,15 @@ public:
 private:
     class Reader;
 
+    // body(), with a failure that a schema step of another build explains
+    // thrown as SchemaChanged; refused at once once one has been seen.
+    template <typename Body> auto Watched(Body body) -> decltype(body());
+    // done, told the same way.
+    WriteBatcher::Done WatchedDone(WriteBatcher::Done done);
+
     ConnectionPool pool_;
     WriteBatcher writes_;
+    SchemaWatch schema_;
 };
 
 } // namespace ulklibrary
