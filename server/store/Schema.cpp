@@ -12,13 +12,27 @@ namespace {
 
 // Step n takes a library from version n to n + 1: its SQL, then, where SQL
 // alone cannot convert what the library holds, a conversion in the same
-// transaction. Add new steps at the end; never edit one that has shipped.
+// transaction; and what it needs beyond the library's own room, said when it
+// fails (a full disk is the likely cause where a step rewrites much). Add new
+// steps at the end; never edit one that has shipped.
 struct SchemaStep {
-    constexpr SchemaStep(const char* stepSql, void (*stepConvert)(Database&) = nullptr)
-        : sql(stepSql), convert(stepConvert) {}
+    constexpr SchemaStep(const char* stepSql, void (*stepConvert)(Database&) = nullptr,
+                         const char* stepNeeds = nullptr)
+        : sql(stepSql), convert(stepConvert), needs(stepNeeds) {}
     const char* sql;
     void (*convert)(Database&);
+    const char* needs;
 };
+
+// Step 3 -> 4 writes every bitmap again before the old rows go. SQLite's log
+// holds the new pages and the old ones freed (twice the bitmaps) until they
+// are copied into the file, which grows by the bitmaps meanwhile; on
+// PostgreSQL the new table and its log are on the database server's disk.
+constexpr const char* kSqliteRewritesBitmaps =
+    "the step needs free disk of about three times the size of the library's pictures";
+constexpr const char* kPostgresRewritesBitmaps =
+    "the step needs free disk on the database server of about twice the size of the library's "
+    "pictures";
 
 constexpr std::array<SchemaStep, kSchemaVersion> kSqliteSteps{{
     // 0 -> 1: the first schema. Book text is stored as blobs because it is
@@ -135,7 +149,7 @@ constexpr std::array<SchemaStep, kSchemaVersion> kSqliteSteps{{
     CREATE INDEX pictures_by_small_digest ON pictures(small_digest);
     CREATE INDEX pictures_by_large_digest ON pictures(large_digest);
     )sql",
-     MoveBitmapsOutOfPictures},
+     MoveBitmapsOutOfPictures, kSqliteRewritesBitmaps},
 }};
 
 // The same tables in PostgreSQL, and the same versions: a library moved from
@@ -272,7 +286,7 @@ constexpr std::array<SchemaStep, kSchemaVersion> kPostgresSteps{{
     CREATE INDEX pictures_by_small_digest ON pictures(small_digest);
     CREATE INDEX pictures_by_large_digest ON pictures(large_digest);
     )sql",
-     MoveBitmapsOutOfPictures},
+     MoveBitmapsOutOfPictures, kPostgresRewritesBitmaps},
 }};
 
 } // namespace
@@ -286,7 +300,7 @@ int SchemaVersion(Database& database) {
     return static_cast<int>(statement->Integer(0));
 }
 
-void CreateSchema(Database& database) {
+void CreateSchema(Database& database, int version) {
     if (database.Dialect() == SqlDialect::Postgres) {
         // In one transaction under the write lock, so of two at once one
         // makes the library and the other is told it exists.
@@ -308,10 +322,10 @@ void CreateSchema(Database& database) {
                          "INSERT INTO schema_version VALUES(0)");
         transaction.Commit();
     }
-    MigrateSchema(database);
+    MigrateSchema(database, version);
 }
 
-void MigrateSchema(Database& database) {
+void MigrateSchema(Database& database, int target) {
     const bool sqlite = database.Dialect() == SqlDialect::Sqlite;
     for (;;) {
         // The version is read again under the write lock, so two processes
@@ -322,17 +336,29 @@ void MigrateSchema(Database& database) {
             throw StoreError("the library was written by a newer ulklibrary (schema " +
                              std::to_string(version) + ", this build knows " +
                              std::to_string(kSchemaVersion) + ")");
-        if (version == kSchemaVersion)
+        if (version >= target)
             return;
         const SchemaStep& step =
             (sqlite ? kSqliteSteps : kPostgresSteps)[static_cast<std::size_t>(version)];
         const std::string next = std::to_string(version + 1);
-        database.Execute(step.sql);
-        if (step.convert)
-            step.convert(database);
-        database.Execute(sqlite ? "PRAGMA user_version = " + next
-                                : "UPDATE schema_version SET version = " + next);
-        transaction.Commit();
+        try {
+            database.Execute(step.sql);
+            if (step.convert)
+                step.convert(database);
+            database.Execute(sqlite ? "PRAGMA user_version = " + next
+                                    : "UPDATE schema_version SET version = " + next);
+            transaction.Commit();
+        } catch (const StoreError& error) {
+            // Undone as the transaction goes; every command meets the same
+            // step until its cause is dealt with, so the message says which.
+            std::string message = "schema step " + std::to_string(version) + " -> " + next +
+                                  " failed and was undone: " + error.what();
+            if (step.needs)
+                message += std::string("; ") + step.needs;
+            if (dynamic_cast<const StoreUnavailable*>(&error))
+                throw StoreUnavailable(message);
+            throw StoreError(message);
+        }
     }
 }
 

@@ -8,14 +8,16 @@ class Database;
 // its own in PostgreSQL).
 inline constexpr int kSchemaVersion = 4;
 
-// Brings a library up to kSchemaVersion, one step per version, each step in
-// its own transaction. Refuses a library written by a newer build.
-void MigrateSchema(Database& database);
+// Brings a library up to version (kSchemaVersion but in tests that make the
+// libraries of older builds), one step per version, each step in its own
+// transaction. Refuses a library written by a newer build. A step that fails
+// is undone, and its error names the step and what it needs.
+void MigrateSchema(Database& database, int version = kSchemaVersion);
 
 int SchemaVersion(Database& database);
 
-// Makes the schema of a new library on a connection opened to make one.
-// Refuses a PostgreSQL database that holds tables already.
-void CreateSchema(Database& database);
+// Makes the schema of a new library on a connection opened to make one, up
+// to version. Refuses a PostgreSQL database that holds tables already.
+void CreateSchema(Database& database, int version = kSchemaVersion);
 
 } // namespace ulklibrary

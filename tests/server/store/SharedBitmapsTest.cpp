@@ -1,18 +1,13 @@
 // Each distinct bitmap is stored once, however many pictures show it: a book
 // that repeats one image on every page costs its bytes once in the library
 // and once in the import's memory; removing or replacing a book takes only
-// the bitmaps no other picture shows; a library of the schema before keeps
-// its pictures, and answers for them byte for byte as before.
-#include "server/accounts/Accounts.h"
+// the bitmaps no other picture shows. (The schema step that brings a library
+// of the schema before over: BitmapsStepTest.)
 #include "server/books/BookFolderReader.h"
 #include "server/books/BookImport.h"
-#include "server/http/RequestDecoder.h"
-#include "server/library/LibraryService.h"
 #include "server/store/Database.h"
 #include "server/store/LibraryStore.h"
-#include "server/store/Schema.h"
 #include "tests/server/support/EpubFixture.h"
-#include "tests/server/support/OlderSchema.h"
 #include "tests/server/support/StoreParameter.h"
 
 #include <gtest/gtest.h>
@@ -142,63 +137,6 @@ TEST_P(SharedBitmaps, RemovingOrReplacingABookTakesOnlyTheBitmapsNoOtherPictureS
 
     ASSERT_TRUE(store_->RemoveBook(second));
     EXPECT_EQ(Bitmaps(), 0);
-}
-
-// Every picture reply of the library at location, in one text, as a reader
-// asking through the service gets them: a library that answers alike gives
-// the same text.
-std::string PictureReplies(const StoreLocation& location) {
-    LibraryStore store(location);
-    Accounts accounts(store);
-    LibraryService service(store, accounts);
-    std::string replies;
-    const auto ask = [&](const std::string& target) {
-        const DecodeResult decoded = DecodeRequest("GET", "/ULKLibrary.dll?" + target, nullptr);
-        EXPECT_EQ(decoded.status, DecodeStatus::Ok) << decoded.error;
-        const Reply reply = service.Handle(decoded.request, "127.0.0.1");
-        replies += target + " " + std::to_string(reply.status) + (reply.bitmap ? " bitmap " : " ") +
-                   std::to_string(reply.Body().size()) + "\n" + std::string(reply.Body()) + "\n";
-    };
-    for (const BookSummary& book : store.Books())
-        for (int page = 0; page < book.pageCount; ++page) {
-            const std::string place =
-                "Book=" + std::to_string(book.id) + "&Page=" + std::to_string(page);
-            ask("GetPictureHeaders?UserName=alice&Password=alice+secret&" + place);
-            for (const auto& header : store.PictureHeaders(book.id, page))
-                for (const char* command : {"GetSmallPicture", "GetLargePicture"})
-                    ask(std::string(command) + "?" + place +
-                        "&Index=" + std::to_string(header.picture.number));
-        }
-    return replies;
-}
-
-TEST_P(SharedBitmaps, TheSchemaStepStoresEachBitmapOnceInPlaceAndAnswersAsBefore) {
-    std::vector<std::string> notes;
-    store_->AddBook(ReadBookFolder(test::FixturePath("small-book"), notes));
-    store_->AddBook(BookShowing("Repeats", {"same", "same", "other", "same", ""}));
-    store_->AddBook(BookShowing("Repeats too", {"other", "same"}));
-    ASSERT_TRUE(store_->AddUser("alice", HashPassword("alice secret")));
-    const std::int64_t distinct = Bitmaps();
-    const std::int64_t pictures = Count("SELECT count(*) FROM pictures");
-    const std::string before = PictureReplies(*location_);
-    store_.reset();
-    {
-        const auto database = Connect();
-        database->Execute(test::BackToSchema3(database->Dialect()));
-        ASSERT_EQ(SchemaVersion(*database), 3);
-    }
-    EXPECT_EQ(Count("SELECT count(*) FROM pictures WHERE length(large_bitmap) = 4"), 4);
-
-    const std::string after = PictureReplies(*location_); // opening it takes the step
-    EXPECT_EQ(SchemaVersion(*Connect()), kSchemaVersion);
-    EXPECT_EQ(after, before);
-    EXPECT_EQ(Bitmaps(), distinct);
-    EXPECT_EQ(Count("SELECT count(*) FROM pictures"), pictures);
-    EXPECT_EQ(Unused(), 0);
-    EXPECT_EQ(Count(Connect()->Dialect() == SqlDialect::Sqlite
-                        ? "SELECT count(*) FROM sqlite_master WHERE name LIKE 'pictures_with%'"
-                        : "SELECT count(*) FROM pg_class WHERE relname LIKE 'pictures_with%'"),
-              0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, SharedBitmaps, test::BothStores(), test::StoreParamName);
