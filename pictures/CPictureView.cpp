@@ -76,6 +76,9 @@ void CPictureView::OnUpdate(DocumentView*, long page, std::intptr_t hintObject) 
     request->url = FormatGetPictureHeadersUrl(session.userName, session.password, book,
                                               static_cast<std::int32_t>(page));
     request->bodyKind = BodyText;
+    // The strip shows only the first lines: a longer list is read as far as
+    // the layer takes text and said to be cut, not lost as too large.
+    request->textOverflow = TextOverflowCut;
     request->notifyWindow = Handle();
     request->guardBook = book;
     request->guardPage = static_cast<std::int32_t>(page);
@@ -229,8 +232,9 @@ void CPictureView::ReadReply(WPARAM wParam, ServerRequest* request) {
             return;
         }
     }
-    // A reply cut at its limit ends inside a line, which is not read.
-    if (list.cut) {
+    // A reply cut at its limit ends inside a line, which is not read; the
+    // layer also says so when the cut fell at a line's end.
+    if (list.cut || request->textCut) {
         const QString text =
             LoadStringResource(IDS_PICTURES_LIST_CUT).arg(list.lines.size()).arg(list.listed);
         total += ShowLeftOutNotice(text, rect.top) + kPictureGap;

@@ -4,6 +4,7 @@
 #include "SampleLibraryTest.h"
 #include "StripTestSupport.h"
 #include "net/BitmapReply.h"
+#include "net/HttpSession.h"
 #include "net/LibraryUrls.h"
 #include "net/ServerRequestLayer.h"
 #include "pictures/CLargePictureDlg.h"
@@ -571,6 +572,26 @@ INSTANTIATE_TEST_SUITE_P(Lengths, CutPictureList,
                                          ListCase{"CutBeforeTheShownCount", 60, true},
                                          ListCase{"CutFarBeyondIt", 100000, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Through the request layer: a list longer than the layer takes in is cut
+// there, and the strip shows its first lines and says it was cut.
+TEST_F(LongPictureList, AListLongerThanTheLayerTakesIsCutNotLost) {
+    const std::string list = PictureList(100000);
+    const std::size_t limit = HttpReplyLimits{}.maxTextBytes;
+    ASSERT_GT(list.size(), limit);
+    // Whole lines within the limit: what arrives before the cut.
+    const std::size_t arrived =
+        static_cast<std::size_t>(std::count(list.begin(), list.begin() + limit, '\n'));
+    ScriptedReply headers;
+    headers.forTarget = "GetPictureHeaders";
+    headers.body = list;
+    server.QueueReply(headers);
+    strip->OnUpdate(nullptr, kListPage, kListBook);
+    ASSERT_TRUE(RunUntil([&] { return strip->LeftOutNotice() != nullptr; }));
+    EXPECT_EQ(strip->Pictures().size(), CPictureView::kMaxPicturesPerPage);
+    EXPECT_EQ(strip->LeftOutNotice()->text(), CutText(CPictureView::kMaxPicturesPerPage, arrived));
+    EXPECT_EQ(messages.Current(), CutText(CPictureView::kMaxPicturesPerPage, arrived));
+}
 
 TEST_F(LongPictureList, ScrollingRequestsThePicturesComingNearAndFreesThoseLeftFar) {
     gate->Open();
