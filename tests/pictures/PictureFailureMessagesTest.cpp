@@ -276,9 +276,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostileReply{"ListClosedEarly", Download::PictureList,
                      Cut(Reply(200, std::string(3000, 'c')), 1500), kShortTotal, std::nullopt,
                      kClosedEarly},
-        HostileReply{"ListLargerThanTheLimit", Download::PictureList,
-                     Reply(200, std::string(kTextLimit + 1, 'o')), kShortTotal, std::nullopt,
-                     "the reply is larger than the reader accepts."},
+        // A list longer than the text limit is cut, not failed: see
+        // LongPictureList.AListLongerThanTheLayerTakesIsCutNotLost.
         HostileReply{"SmallServerError", Download::SmallPictures, Reply(500), kShortTotal,
                      std::nullopt, kServerError},
         HostileReply{"SmallSilentMidBody", Download::SmallPictures, Reply(200, SmallBitmap()),
