@@ -1,5 +1,6 @@
 #include "Cli.h"
 
+#include "TerminalText.h"
 #include "server/accounts/Accounts.h"
 #include "server/accounts/PasswordInput.h"
 #include "server/annotations/AnnotationExport.h"
@@ -251,8 +252,9 @@ int Import(const std::vector<std::string>& arguments) {
         id = store.AddBook(book);
     }
     for (const std::string& warning : report.warnings)
-        std::printf("warning: %s\n", warning.c_str());
-    std::printf("%s book %d: %s\n", replace ? "replaced" : "imported", id, book.title.c_str());
+        std::printf("warning: %s\n", TerminalText(warning).c_str());
+    std::printf("%s book %d: %s\n", replace ? "replaced" : "imported", id,
+                TerminalText(book.title).c_str());
     std::printf("  %zu pages, %zu contents entries, %zu pictures, %zu index words (%zu rows), "
                 "%zu warnings\n",
                 book.pages.size(), book.contents.size(), book.pictures.size(), report.indexWords,
@@ -262,7 +264,7 @@ int Import(const std::vector<std::string>& arguments) {
         std::printf("  %zu of %zu highlights found again, %zu of %zu notes moved\n",
                     moved.placedHighlights, moved.highlights, moved.movedNotes, moved.notes);
         for (const std::string& line : moved.unplaced)
-            std::printf("  not placed (kept for export): %s\n", line.c_str());
+            std::printf("  not placed (kept for export): %s\n", TerminalText(line).c_str());
     }
     return 0;
 }
@@ -275,7 +277,7 @@ int Books(const std::vector<std::string>& arguments) {
         std::printf("no books\n");
     for (const BookSummary& book : books)
         std::printf("%d\t%d pages\t%d pictures\t%s\n", book.id, book.pageCount, book.pictureCount,
-                    book.title.c_str());
+                    TerminalText(book.title).c_str());
     return 0;
 }
 
@@ -358,7 +360,7 @@ int Migrate(const std::vector<std::string>& arguments) {
                          step.data(), static_cast<int>(table.size()), table.data(),
                          static_cast<long long>(done), static_cast<long long>(total));
         },
-        [](const std::string& note) { std::fprintf(stderr, "%s\n", note.c_str()); });
+        [](const std::string& note) { std::fprintf(stderr, "%s\n", TerminalText(note).c_str()); });
     const std::string summary = LibraryMigration::Summary(migration.Run());
     std::printf("%s into %s; the copy checks\n", summary.c_str(), target.Describe().c_str());
     return 0;
@@ -499,7 +501,8 @@ int RunCli(const std::vector<std::string>& all) {
                  {"serve", Serve}, {"migrate", Migrate}};
     const auto found = commands.find(command);
     if (found == commands.end()) {
-        std::fprintf(stderr, "ulklibrary: unknown command \"%s\"\n\n%s", command.c_str(), kUsage);
+        std::fprintf(stderr, "ulklibrary: unknown command \"%s\"\n\n%s",
+                     TerminalText(command).c_str(), kUsage);
         return 2;
     }
     if (WantsHelp(arguments)) {
@@ -523,16 +526,20 @@ int RunCli(const std::vector<std::string>& all) {
         }
         return found->second(arguments);
     } catch (const UsageError& error) {
-        std::fprintf(stderr, "ulklibrary %s: %s\n", command.c_str(), error.what());
+        std::fprintf(stderr, "ulklibrary %s: %s\n", TerminalText(command).c_str(),
+                     TerminalText(error.what()).c_str());
         return 2;
     } catch (const CliError& error) {
-        std::fprintf(stderr, "ulklibrary %s: %s\n", command.c_str(), error.what());
+        std::fprintf(stderr, "ulklibrary %s: %s\n", TerminalText(command).c_str(),
+                     TerminalText(error.what()).c_str());
         return 1;
     } catch (const ImportError& error) {
-        std::fprintf(stderr, "ulklibrary import: cannot import the book: %s\n", error.what());
+        std::fprintf(stderr, "ulklibrary import: cannot import the book: %s\n",
+                     TerminalText(error.what()).c_str());
         return 1;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "ulklibrary %s: %s\n", command.c_str(), error.what());
+        std::fprintf(stderr, "ulklibrary %s: %s\n", TerminalText(command).c_str(),
+                     TerminalText(error.what()).c_str());
         return 1;
     }
 }

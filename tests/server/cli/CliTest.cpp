@@ -3,6 +3,7 @@
 #include "tests/server/support/TestLibrary.h"
 
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -155,6 +156,55 @@ TEST_F(Cli, ImportOfAPageLinkedOutsideTheFolderChangesNothing) {
         << imported.err;
     EXPECT_NE(Ulklibrary("books " + Db()).out.find("no books"), std::string::npos);
 }
+
+// What a book or a user wrote reaches the terminal of whoever runs the
+// command only as text: no control character of it is printed as it is.
+struct HostileOutput {
+    const char* name;
+    // Changes a copy of the small book (or leaves it) and gives the command.
+    std::function<std::string(const fs::path& book, const std::string& db)> prepare;
+    const char* shown; // what the output holds in place of the control characters
+};
+void PrintTo(const HostileOutput& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class CliOutput : public Cli, public testing::WithParamInterface<HostileOutput> {};
+
+TEST_P(CliOutput, WritesNoControlCharacterFromABookOrAUser) {
+    ASSERT_EQ(Ulklibrary("init " + Db()).status, 0);
+    const fs::path book = folder_.Path() / "book";
+    fs::copy(test::FixturePath("small-book"), book, fs::copy_options::recursive);
+    const CommandResult run = Ulklibrary(GetParam().prepare(book, Db()));
+    for (const std::string* text : {&run.out, &run.err})
+        for (const char c : *text)
+            EXPECT_TRUE(c == '\n' || c == '\t' ||
+                        (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F))
+                << "byte " << static_cast<int>(static_cast<unsigned char>(c)) << " in " << *text;
+    EXPECT_NE((run.out + run.err).find(GetParam().shown), std::string::npos) << run.out << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliOutput,
+    testing::Values(HostileOutput{"AWarningNamingAnUnknownKey",
+                                  [](const fs::path& book, const std::string& db) {
+                                      std::ofstream(book / "book.txt", std::ios::app)
+                                          << "Colo\x1b]0;owned\x07ur: red\n";
+                                      return "import " + db + " " + book.string();
+                                  },
+                                  "Colo\\x1B]0;owned\\x07ur"},
+                    HostileOutput{"AnErrorNamingAPageFile",
+                                  [](const fs::path& book, const std::string& db) {
+                                      std::ofstream(book / "pages" / "x\x1b[2J.ulkp") << "<P>x";
+                                      return "import " + db + " " + book.string();
+                                  },
+                                  "x\\x1B[2J.ulkp"},
+                    HostileOutput{"AnUnknownCommand",
+                                  [](const fs::path&, const std::string&) {
+                                      return std::string("\"$(printf '\\033[2Jrm')\"");
+                                  },
+                                  "\\x1B[2Jrm"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Cli, ExplainsItselfAndRefusesNonsense) {
     for (const char* command : {"init", "user", "import", "books", "remove-book", "serve"}) {
