@@ -12,22 +12,10 @@ environment: IDLE_CONNECTIONS (4000)
 
 import os
 import re
-import resource
 import socket
-import subprocess
-import sys
-import tempfile
-from pathlib import Path
 
-REPO = Path(__file__).resolve().parents[2]
-
-
-def resident_kib(pid):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    raise RuntimeError("no VmRSS")
+from loopback_library import (allow_connections, resident_kib, served_library,
+                              server_path_from_arguments, source_address)
 
 
 def read_answer(connection):
@@ -46,36 +34,22 @@ def read_answer(connection):
 
 
 def main():
-    server_path = Path(sys.argv[1] if len(sys.argv) > 1 else REPO / "build/server/ulklibrary")
+    server_path = server_path_from_arguments()
     count = int(os.environ.get("IDLE_CONNECTIONS", "4000"))
-    if not server_path.is_file():
-        sys.exit(f"bench: no ulklibrary executable at {server_path}")
-    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
-    resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, max(soft, count + 256)), hard))
+    allow_connections(count)
     # A page request with 30 padding fields of 8000 bytes (the most one field may hold):
     # about 240 KB of header, read whole, and the connection is kept alive as after any request.
     padding = "".join(f"X-Padding-{i}: {'a' * 7985}\r\n" for i in range(30))
     request = (f"GET /ULKLibrary.dll?GetPage?Book=0&Page=0 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                f"{padding}\r\n").encode()
-    with tempfile.TemporaryDirectory(prefix="ulk-idle.") as work:
-        database = str(Path(work) / "library.db")
-        subprocess.run([server_path, "init", database], check=True, capture_output=True)
-        server = subprocess.Popen([server_path, "serve", database, "--listen", "127.0.0.1:0",
-                                   "--no-access-log"], stdout=subprocess.PIPE,
-                                  stderr=subprocess.DEVNULL, text=True)
+    with served_library(server_path, "ulk-idle.") as (server, port):
         connections = []
         try:
-            match = re.match(r"listening on 127\.0\.0\.1:(\d+)", server.stdout.readline())
-            if not match:
-                sys.exit("bench: the server did not say where it listens")
-            port = int(match.group(1))
             before = resident_kib(server.pid)
             statuses = {}
             for index in range(count):
-                # From many loopback addresses: one address may hold only so many.
-                source = f"127.2.{index // 250}.{index % 250 + 1}"
-                connection = socket.create_connection(("127.0.0.1", port),
-                                                      source_address=(source, 0))
+                connection = socket.create_connection(
+                    ("127.0.0.1", port), source_address=(source_address(2, index), 0))
                 connection.sendall(request)
                 status = read_answer(connection)
                 statuses[status] = statuses.get(status, 0) + 1
@@ -88,8 +62,6 @@ def main():
         finally:
             for connection in connections:
                 connection.close()
-            server.terminate()
-            server.wait(timeout=30)
 
 
 if __name__ == "__main__":

@@ -12,17 +12,12 @@ environment: SLOW_READERS (1000), LATER (75, seconds before the last look)
 """
 
 import os
-import re
-import resource
 import select
 import socket
-import subprocess
-import sys
-import tempfile
 import time
-from pathlib import Path
 
-REPO = Path(__file__).resolve().parents[2]
+from loopback_library import (REPO, allow_connections, served_library,
+                              server_path_from_arguments, source_address)
 
 
 def tcp_memory_mib():
@@ -42,34 +37,20 @@ def reset_count(connections):
 
 
 def main():
-    server_path = Path(sys.argv[1] if len(sys.argv) > 1 else REPO / "build/server/ulklibrary")
+    server_path = server_path_from_arguments()
     count = int(os.environ.get("SLOW_READERS", "1000"))
     later = float(os.environ.get("LATER", "75"))
-    if not server_path.is_file():
-        sys.exit(f"bench: no ulklibrary executable at {server_path}")
-    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
-    resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, max(soft, count + 256)), hard))
+    allow_connections(count)
     request = b"GET /ULKLibrary.dll?GetLargePicture?Book=1&Page=1&Index=1 HTTP/1.1\r\n\r\n"
-    with tempfile.TemporaryDirectory(prefix="ulk-slow.") as work:
-        database = str(Path(work) / "library.db")
-        subprocess.run([server_path, "init", database], check=True, capture_output=True)
-        subprocess.run([server_path, "import", database,
-                        str(REPO / "server/sample/books/carrow-head")],
-                       check=True, capture_output=True)
-        server = subprocess.Popen([server_path, "serve", database, "--listen", "127.0.0.1:0",
-                                   "--no-access-log"], stdout=subprocess.PIPE,
-                                  stderr=subprocess.DEVNULL, text=True)
+    sample = REPO / "server/sample/books/carrow-head"
+    with served_library(server_path, "ulk-slow.", [sample]) as (server, port):
         connections = []
         try:
-            match = re.match(r"listening on 127\.0\.0\.1:(\d+)", server.stdout.readline())
-            if not match:
-                sys.exit("bench: the server did not say where it listens")
-            port = int(match.group(1))
             before = tcp_memory_mib()
             for index in range(count):
                 connection = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
                 connection.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
-                connection.bind((f"127.4.{index // 250}.{index % 250 + 1}", 0))
+                connection.bind((source_address(4, index), 0))
                 connection.connect(("127.0.0.1", port))
                 connection.sendall(request)
                 connections.append(connection)
@@ -83,8 +64,6 @@ def main():
         finally:
             for connection in connections:
                 connection.close()
-            server.terminate()
-            server.wait(timeout=30)
 
 
 if __name__ == "__main__":
