@@ -13,6 +13,7 @@
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/TestApplication.h"
+#include "tests/support/TestTimeouts.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -31,25 +32,12 @@ namespace {
 // Shorter than every long limit below, so a row that ends shows that its
 // own short limit ended it.
 constexpr int kWaitMilliseconds = 30'000;
-constexpr std::chrono::milliseconds kShortLimit{300};
-constexpr std::chrono::milliseconds kLongLimit{60'000};
 constexpr std::size_t kTextLimit = 64 * 1024;
 
-HttpTimeouts Limits(std::chrono::milliseconds download, std::chrono::milliseconds stall) {
-    HttpTimeouts timeouts;
-    timeouts.connectTimeout = kLongLimit;
-    timeouts.stallTimeout = stall;
-    timeouts.textDownloadTimeout = download;
-    timeouts.pictureDownloadTimeout = kLongLimit;
-    timeouts.exchangeTimeout = kLongLimit;
-    return timeouts;
-}
-
-const HttpTimeouts kShortTotal = Limits(kShortLimit, kLongLimit);
-const HttpTimeouts kShortStall = Limits(kLongLimit, kShortLimit);
-// For rows that test neither limit: however slow the machine, they end as
-// their reply says.
-const HttpTimeouts kNoShortLimit = Limits(kLongLimit, kLongLimit);
+const HttpTimeouts kShortTotal = test::WithShortLimit(&HttpTimeouts::textDownloadTimeout);
+const HttpTimeouts kShortStall = test::WithShortLimit(&HttpTimeouts::stallTimeout);
+// For rows that test neither limit.
+const HttpTimeouts kNoShortLimit = test::LongTimeouts();
 
 ScriptedReply Reply(int status, std::string body = "<P>text") {
     ScriptedReply reply;

@@ -6,6 +6,7 @@
 #include "session/SessionState.h"
 #include "tests/support/BitmapFileBuilder.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TestTimeouts.h"
 
 #include <chrono>
 #include <cstring>
@@ -269,26 +270,10 @@ TEST_F(ServerRequests, StallingServerEndsTheRequestWithTheStepThatFailed) {
     neverBeforeTheEnd->Open();
 }
 
-// Limits short enough for a test, and long ones that a row must never reach:
-// a row ending with the failure of its short limit shows that limit worked.
-constexpr std::chrono::milliseconds kShortLimit{300};
-constexpr std::chrono::milliseconds kLongLimit{60'000};
-
-HttpTimeouts Limits(std::chrono::milliseconds exchange, std::chrono::milliseconds stall) {
-    HttpTimeouts timeouts;
-    timeouts.connectTimeout = kLongLimit;
-    timeouts.stallTimeout = stall;
-    timeouts.textDownloadTimeout = kLongLimit;
-    timeouts.pictureDownloadTimeout = kLongLimit;
-    timeouts.exchangeTimeout = exchange;
-    return timeouts;
-}
-
-const HttpTimeouts kShortTotal = Limits(kShortLimit, kLongLimit);
-const HttpTimeouts kShortStall = Limits(kLongLimit, kShortLimit);
-// For rows that test neither limit: however slow the machine, they end as
-// their reply says.
-const HttpTimeouts kNoShortLimit = Limits(kLongLimit, kLongLimit);
+const HttpTimeouts kShortTotal = test::WithShortLimit(&HttpTimeouts::exchangeTimeout);
+const HttpTimeouts kShortStall = test::WithShortLimit(&HttpTimeouts::stallTimeout);
+// For rows that test neither limit.
+const HttpTimeouts kNoShortLimit = test::LongTimeouts();
 
 ScriptedReply Drip() {
     ScriptedReply reply;

@@ -14,6 +14,7 @@
 #include "tests/support/BitmapFileBuilder.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/TestTimeouts.h"
 
 #include <QFrame>
 #include <QMainWindow>
@@ -27,26 +28,12 @@
 
 namespace {
 
-// Limits short enough for a test, and long ones that a row never reaches:
-// a row ending with the failure of its short limit shows that limit worked.
-constexpr std::chrono::milliseconds kShortLimit{300};
-constexpr std::chrono::milliseconds kLongLimit{60'000};
 constexpr std::size_t kTextLimit = 64 * 1024;
 constexpr std::int32_t kBook = 4;
 constexpr std::int32_t kPage = 23; // no other test's late request asks for it
 
-HttpTimeouts Limits(std::chrono::milliseconds textDownload, std::chrono::milliseconds stall) {
-    HttpTimeouts timeouts;
-    timeouts.connectTimeout = kLongLimit;
-    timeouts.stallTimeout = stall;
-    timeouts.textDownloadTimeout = textDownload;
-    timeouts.pictureDownloadTimeout = kLongLimit;
-    timeouts.exchangeTimeout = kLongLimit;
-    return timeouts;
-}
-
-const HttpTimeouts kShortTotal = Limits(kShortLimit, kLongLimit);
-const HttpTimeouts kShortStall = Limits(kLongLimit, kShortLimit);
+const HttpTimeouts kShortTotal = test::WithShortLimit(&HttpTimeouts::textDownloadTimeout);
+const HttpTimeouts kShortStall = test::WithShortLimit(&HttpTimeouts::stallTimeout);
 
 // What a download is asked for: the page's picture list, the small
 // pictures of its two thumbnails, or the large picture of one.
