@@ -93,6 +93,18 @@ struct Stretches {
     double start = 0;   // ms
     double longest = 0; // ms
     int turns = 0;
+
+    // The worst of the runs so far.
+    void Keep(const Stretches& run) {
+        start = std::max(start, run.start);
+        longest = std::max(longest, run.longest);
+        turns = run.turns;
+    }
+    void Report(benchmark::State& state) const {
+        state.counters["start_ms"] = start;
+        state.counters["longest_ms"] = longest;
+        state.counters["turns"] = turns;
+    }
 };
 template <typename Start> Stretches MeasureStretches(const PiecewiseFill& fill, Start start) {
     Stretches stretches;
@@ -271,16 +283,12 @@ void BM_InterfaceBlockedByContents(benchmark::State& state) {
             fill->Start(cache);
             tree->topLevelItem(0)->setExpanded(true);
         });
-        stretches.start = std::max(stretches.start, run.start);
-        stretches.longest = std::max(stretches.longest, run.longest);
-        stretches.turns = run.turns;
+        stretches.Keep(run);
         state.PauseTiming();
         tree.reset();
         state.ResumeTiming();
     }
-    state.counters["start_ms"] = stretches.start;
-    state.counters["longest_ms"] = stretches.longest;
-    state.counters["turns"] = stretches.turns;
+    stretches.Report(state);
 }
 BENCHMARK(BM_InterfaceBlockedByContents)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -295,16 +303,12 @@ void BM_InterfaceBlockedByIndex(benchmark::State& state) {
         auto* fill = new IndexListFill(*list);
         const Stretches run =
             MeasureStretches(*fill, [&] { fill->Add(ReadIndexText(reply).rows); });
-        stretches.start = std::max(stretches.start, run.start);
-        stretches.longest = std::max(stretches.longest, run.longest);
-        stretches.turns = run.turns;
+        stretches.Keep(run);
         state.PauseTiming();
         list.reset();
         state.ResumeTiming();
     }
-    state.counters["start_ms"] = stretches.start;
-    state.counters["longest_ms"] = stretches.longest;
-    state.counters["turns"] = stretches.turns;
+    stretches.Report(state);
 }
 BENCHMARK(BM_InterfaceBlockedByIndex)->Unit(benchmark::kMillisecond)->Iterations(5);
 
