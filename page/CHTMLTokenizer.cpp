@@ -25,7 +25,15 @@ int ReadTagBySearch(const Byte*& p, const Byte* end, char* buffer, int& stored) 
     }
     const Byte* greater = static_cast<const Byte*>(found);
     const std::size_t tagLength = static_cast<std::size_t>(greater - p);
-    stored = tagLength < MAX_TOKEN_TEXT ? static_cast<int>(tagLength) : MAX_TOKEN_TEXT;
+    // At most MAX_TOKEN_TEXT characters of the tag, as of a text.
+    std::size_t kept = 0;
+    int characters = 0;
+    while (kept < tagLength && kept < MAX_TOKEN_BYTES &&
+           (characters < MAX_TOKEN_TEXT || IsContinuation(p[kept]))) {
+        characters += IsContinuation(p[kept]) ? 0 : 1;
+        ++kept;
+    }
+    stored = static_cast<int>(kept);
     std::memcpy(buffer, p, static_cast<std::size_t>(stored));
     const bool closing = p[1] == '/';
     const std::size_t nameStart = closing ? 2 : 1;

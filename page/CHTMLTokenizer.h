@@ -3,10 +3,14 @@
 // Splits page markup into text runs and recognised tags. Pure C++ with no
 // dependencies, so the library server reads markup exactly as the reader does.
 //
-// Works on 8-bit characters; decodes no character references and knows no
-// comments or quoting inside tags.
+// Reads UTF-8: the bytes it looks at (whitespace, "<", ">", "/") are ASCII,
+// which never occur inside a longer sequence, and it counts characters as
+// code points. Decodes no character references and knows no comments or
+// quoting inside tags.
 
+// Characters (code points) a token keeps, and the bytes that many may take.
 constexpr int MAX_TOKEN_TEXT = 512;
+constexpr int MAX_TOKEN_BYTES = MAX_TOKEN_TEXT * 4;
 
 // Token kinds; the values are part of the interface (the run builder and the
 // server switch on them).
@@ -43,8 +47,10 @@ struct HTMLToken {
     // Text tokens hold the collapsed text; tags hold "<name attributes" or
     // "</name" without the closing ">". NUL-terminated; undefined for TokenEnd.
     const char* text = nullptr;
-    // Characters in text, NULs from the page included.
+    // Bytes in text, NULs from the page included.
     int length = 0;
+    // Of a text token: the characters (code points) those bytes make.
+    int characters = 0;
 };
 
 // Gives exactly the tokens of the tokenizer's state table (whitespace
@@ -74,8 +80,8 @@ private:
     const char* source;
     unsigned int position;
     unsigned int length;
-    char buffer[MAX_TOKEN_TEXT + 1 + SpanSlack];
-    int bufferLength; // 0 to MAX_TOKEN_TEXT
+    char buffer[MAX_TOKEN_BYTES + 1 + SpanSlack];
+    int bufferLength; // bytes, 0 to MAX_TOKEN_BYTES
 };
 
 #include "CHTMLTokenizerScan.h"

@@ -48,53 +48,83 @@ inline unsigned ByteMask(__m128i span, char c) {
 }
 #endif
 
+inline bool IsContinuation(Byte c) {
+    return (c & 0xC0) == 0x80;
+}
+
+#if defined(__SSE2__)
+// Bit i set when byte i of the span continues a UTF-8 sequence (0x80..0xBF,
+// the signed bytes below -64), and so starts no character.
+inline unsigned ContinuationMask(__m128i span) {
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmplt_epi8(span, _mm_set1_epi8(static_cast<char>(-64)))));
+}
+#endif
+
+// How far a text token has got: bytes in the buffer and the characters
+// (UTF-8 sequences) they make, which is what the cap counts.
+struct TextCount {
+    int bytes = 0;
+    int characters = 0;
+};
+
 // Reads the rest of a text token from p on into buffer, which holds count
-// characters already; afterSpace: the last character taken was whitespace,
-// so further whitespace collapses into it. Plain characters and single
-// whitespace characters are copied a span at a time; only a "<" and a
-// second whitespace character need a closer look. Returns where the next
-// token starts; stored is the text's length.
+// already; afterSpace: the last character taken was whitespace, so further
+// whitespace collapses into it. Plain characters and single whitespace
+// characters are copied a span at a time; only a "<" and a second
+// whitespace character need a closer look. The token keeps at most
+// MAX_TOKEN_TEXT characters, each with all of its bytes (the byte cap only
+// bites on input that is not UTF-8). Returns where the next token starts;
+// count is the text's extent.
 [[gnu::always_inline]] inline const Byte* ReadText(const Byte* p, const Byte* end, char* buffer,
-                                                   int count, bool afterSpace, int& stored) {
+                                                   TextCount& count, bool afterSpace) {
+    int bytes = count.bytes;
+    int characters = count.characters;
     for (;;) {
 #if defined(__SSE2__)
         // Whole spans while one fits in the input and in the buffer. The
         // common span holds neither a "<" nor a second whitespace character
         // and moves on by 16 without waiting for its masks.
-        while (end - p >= 16 && count <= MAX_TOKEN_TEXT - 16) {
+        while (end - p >= 16 && bytes <= MAX_TOKEN_BYTES - 16 &&
+               characters <= MAX_TOKEN_TEXT - 16) {
             const __m128i span = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(buffer + count), span);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(buffer + bytes), span);
             const unsigned spaces = SpaceMask(span);
+            const unsigned continuing = ContinuationMask(span);
             const unsigned special =
                 (ByteMask(span, '<') | (spaces & ((spaces << 1) | (afterSpace ? 1u : 0u)))) &
                 0xFFFFu;
             if (special) {
                 const int plain = __builtin_ctz(special);
-                count += plain;
+                bytes += plain;
+                characters += plain - __builtin_popcount(continuing & ((1u << plain) - 1u));
                 p += plain;
                 if (plain > 0)
                     afterSpace = ((spaces >> (plain - 1)) & 1u) != 0;
                 break;
             }
             afterSpace = (spaces & 0x8000u) != 0;
-            count += 16;
+            bytes += 16;
+            characters += 16 - __builtin_popcount(continuing);
             p += 16;
         }
 #endif
-        // One character at a time: the special ones, and the last ones
-        // before the end of the input or of the buffer.
-        if (count == MAX_TOKEN_TEXT) {
-            stored = count;
+        // One byte at a time: the special ones, and the last ones before
+        // the end of the input or of the buffer.
+        if ((characters == MAX_TOKEN_TEXT && (p == end || !IsContinuation(*p))) ||
+            bytes == MAX_TOKEN_BYTES) {
+            count = {bytes, characters};
             return SkipRestOfText(p, end);
         }
         if (p == end) {
-            stored = count;
+            count = {bytes, characters};
             return end;
         }
         const Byte c = *p;
         if (IsSpace(c)) {
             if (!afterSpace) {
-                buffer[count++] = static_cast<char>(c);
+                buffer[bytes++] = static_cast<char>(c);
+                ++characters;
                 afterSpace = true;
             }
             ++p;
@@ -102,15 +132,17 @@ inline unsigned ByteMask(__m128i span, char c) {
         }
         afterSpace = false;
         if (c != '<') {
-            buffer[count++] = static_cast<char>(c);
+            buffer[bytes++] = static_cast<char>(c);
+            characters += IsContinuation(c) ? 0 : 1;
             ++p;
             continue;
         }
         if (p + 1 != end && !KeepsLessAsText(p[1])) {
-            stored = count;
+            count = {bytes, characters};
             return p; // the "<" starts the next token, a tag
         }
-        buffer[count++] = '<';
+        buffer[bytes++] = '<';
+        ++characters;
         ++p;
     }
 }
@@ -198,6 +230,7 @@ inline int CHTMLTokenizer::NextToken(HTMLToken& out) {
     const Byte* const end = begin + length;
     const Byte* p = begin + position;
     int stored = 0;
+    TextCount text;
     int result = TokenEnd;
 
     while (p != end && IsSpace(*p))
@@ -205,7 +238,7 @@ inline int CHTMLTokenizer::NextToken(HTMLToken& out) {
     if (p == end) {
         // Nothing but whitespace was left.
     } else if (*p != '<') {
-        p = ReadText(p, end, buffer, 0, false, stored);
+        p = ReadText(p, end, buffer, text, false);
         result = TokenText;
     } else if (p + 1 == end) {
         p = end; // a lone "<" at the end is a tag cut off
@@ -213,14 +246,16 @@ inline int CHTMLTokenizer::NextToken(HTMLToken& out) {
         const Byte next = p[1];
         if (IsSpace(next)) {
             buffer[0] = '<';
-            p = ReadText(p + 1, end, buffer, 1, false, stored);
+            text = {1, 1};
+            p = ReadText(p + 1, end, buffer, text, false);
             result = TokenText;
         } else if (next == '<') {
             // "<<" at the start of a token: both are text, and the second
             // is taken without looking at what follows it.
             buffer[0] = '<';
             buffer[1] = '<';
-            p = ReadText(p + 2, end, buffer, 2, false, stored);
+            text = {2, 2};
+            p = ReadText(p + 2, end, buffer, text, false);
             result = TokenText;
         } else if (next == '>') {
             buffer[0] = '<';
@@ -232,11 +267,14 @@ inline int CHTMLTokenizer::NextToken(HTMLToken& out) {
         }
     }
 
+    if (result == TokenText)
+        stored = text.bytes;
     position = static_cast<unsigned int>(p - begin);
     bufferLength = stored;
     buffer[stored] = '\0';
     out.kind = result;
     out.text = buffer;
     out.length = stored;
+    out.characters = text.characters;
     return result;
 }

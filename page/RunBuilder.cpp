@@ -1,6 +1,7 @@
 #include "RunBuilder.h"
 
 #include "TextRun.h"
+#include "text/Utf8.h"
 
 #include <cstring>
 
@@ -23,6 +24,9 @@ bool RunBuilder::NextRun(MarkupRun& out) {
                 break;
             out.leadingBlank = m_pendingBlank;
             out.tokenText = text;
+            out.tokenCharacters = text.size() == static_cast<std::size_t>(token.length)
+                                      ? token.characters
+                                      : static_cast<int>(utf8::CountCodePoints(text));
             out.flags = m_style;
             out.link = m_inAnchor ? &m_link : nullptr;
             if (m_style & RUN_PARAGRAPH)

@@ -11,13 +11,15 @@ struct MarkupRun {
     // The run starts with the blank carried over from the run before it; its
     // text is that blank, if any, followed by tokenText.
     bool leadingBlank = false;
-    std::string_view tokenText;
-    unsigned int flags = 0; // RunFlags
+    std::string_view tokenText; // UTF-8
+    int tokenCharacters = 0;    // code points in tokenText
+    unsigned int flags = 0;     // RunFlags
     // The anchor's attribute text for runs inside an anchor, else null. With
     // RUN_OWNS_LINK in flags the run is the first of a new anchor.
     const std::string* link = nullptr;
 
-    int Length() const { return static_cast<int>(tokenText.size()) + (leadingBlank ? 1 : 0); }
+    // Characters (code points), which every offset into the page counts.
+    int Length() const { return tokenCharacters + (leadingBlank ? 1 : 0); }
 };
 
 // Turns page markup into styled runs: the style word, the current link and

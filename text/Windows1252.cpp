@@ -1,5 +1,7 @@
 #include "Windows1252.h"
 
+#include "Utf8.h"
+
 #include <cstdint>
 
 namespace windows1252 {
@@ -83,6 +85,44 @@ std::string ToUtf8(std::string_view text) {
         }
     }
     return utf8;
+}
+
+int ByteFor(char32_t code) {
+    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF))
+        return static_cast<int>(code);
+    for (int i = 0; i < 32; ++i)
+        if (kHighCharacters[static_cast<std::size_t>(i)] == code)
+            return 0x80 + i;
+    return -1;
+}
+
+std::string ToUtf8Exact(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 8);
+    for (const char c : bytes) {
+        if (Byte(c) < 0x80)
+            out.push_back(c);
+        else
+            utf8::Append(out, CodePoint(Byte(c)));
+    }
+    return out;
+}
+
+std::string FromUtf8Exact(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (Byte(text[at]) < 0x80) {
+            out.push_back(text[at++]);
+            continue;
+        }
+        const utf8::Decoded decoded = utf8::DecodeAt(text, at);
+        at += decoded.length;
+        const int byte = ByteFor(decoded.codePoint);
+        out.push_back(byte >= 0 ? static_cast<char>(byte) : '?');
+    }
+    return out;
 }
 
 bool IsAscii(std::string_view text) {

@@ -43,6 +43,21 @@ bool IsWhitespace(char byte);
 // undefined become U+FFFD.
 std::string ToUtf8(std::string_view text);
 
+// The byte that stands for a character in the code page, or -1 when it has
+// none. The five undefined bytes stand for the control characters of the
+// same number, so that every byte has a character and back.
+int ByteFor(char32_t codePoint);
+
+// Every byte as its one character (the undefined five as those control
+// characters): what a client of the code page sent, as UTF-8, losing
+// nothing; FromUtf8Exact gives the same bytes back.
+std::string ToUtf8Exact(std::string_view bytes);
+
+// Each character of UTF-8 text as exactly one byte: its own, or "?" when
+// the code page has none (a malformed byte counts as one character, "?"),
+// so that character offsets in the text are byte offsets in the result.
+std::string FromUtf8Exact(std::string_view utf8);
+
 bool IsAscii(std::string_view text);
 
 } // namespace windows1252

@@ -47,6 +47,13 @@ TEST_P(TokenizerCases, YieldsExpectedTokens) {
 const std::string Long600(600, 'x');
 const std::string First512(512, 'x');
 
+std::string Kanji(int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += "\xE6\x97\xA5";
+    return out;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Markup, TokenizerCases,
     testing::Values(
@@ -107,6 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"LongTextThenTag",
                   Long600 + "<B>",
                   {{TokenText, First512}, {TokenBold, "<B"}, {TokenEnd, ""}}},
+        // The cap counts characters: 512 of three bytes each, none cut.
+        TokenCase{"LongUtf8TextKeepsFirst512Characters",
+                  Kanji(600) + "<B>",
+                  {{TokenText, Kanji(512)}, {TokenBold, "<B"}, {TokenEnd, ""}}},
         TokenCase{"FullBufferWithLessStoredLast",
                   std::string(511, 'x') + "<<B>",
                   {{TokenText, std::string(511, 'x') + "<"}, {TokenBold, "<B"}, {TokenEnd, ""}}},

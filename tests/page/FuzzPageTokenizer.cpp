@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     HTMLToken token;
     std::size_t tokens = 0;
     while (tokenizer.NextToken(token) != TokenEnd) {
-        if (std::strlen(token.text) > MAX_TOKEN_TEXT)
+        if (std::strlen(token.text) > MAX_TOKEN_BYTES ||
+            (token.kind == TokenText && token.characters > MAX_TOKEN_TEXT))
             __builtin_trap();
         // Each token consumes at least one character, so a loop longer than
         // the input means the tokenizer stopped advancing.

@@ -192,6 +192,8 @@ void ReferenceTokenizer::Reset() {
     position = 0;
     length = 0;
     bufferLength = 0;
+    characters = 0;
+    capped = false;
     buffer[0] = '\0';
     lessStored = false;
 }
@@ -213,17 +215,24 @@ void ReferenceTokenizer::BackUp(unsigned int count) {
     position = count > position ? 0 : position - count;
 }
 
+// A token keeps MAX_TOKEN_TEXT characters (UTF-8 sequences) with all their
+// bytes; once one byte is dropped, so is the rest of the token.
 inline void ReferenceTokenizer::Append(int character) {
-    if (bufferLength < MAX_TOKEN_TEXT) {
+    const bool continuing = (character & 0xC0) == 0x80;
+    if (!capped && bufferLength < MAX_TOKEN_BYTES && (characters < MAX_TOKEN_TEXT || continuing)) {
         buffer[bufferLength++] = static_cast<char>(character);
+        characters += continuing ? 0 : 1;
         lessStored = character == '<';
     } else {
+        capped = true;
         lessStored = false;
     }
 }
 
 int ReferenceTokenizer::NextToken(HTMLToken& out) {
     bufferLength = 0;
+    characters = 0;
+    capped = false;
     lessStored = false;
     // The result of the last action performed is the token's kind.
     int result = TokenEnd;
@@ -247,8 +256,10 @@ int ReferenceTokenizer::NextToken(HTMLToken& out) {
             // The text ends before a "<" that starts a tag: give the "<" back
             // so that the next token begins with it.
             BackUp(2);
-            if (lessStored && bufferLength > 0 && buffer[bufferLength - 1] == '<')
+            if (lessStored && bufferLength > 0 && buffer[bufferLength - 1] == '<') {
                 --bufferLength;
+                --characters;
+            }
             TerminateBuffer();
             result = TokenText;
             break;
@@ -282,6 +293,7 @@ int ReferenceTokenizer::NextToken(HTMLToken& out) {
     out.kind = result;
     out.text = buffer;
     out.length = bufferLength;
+    out.characters = result == TokenText ? characters : 0;
     return result;
 }
 
@@ -305,7 +317,8 @@ namespace {
 
 std::string Describe(int index, const HTMLToken& token) {
     return "token " + std::to_string(index) + " {" + std::to_string(token.kind) + ", \"" +
-           std::string(token.text, static_cast<std::size_t>(token.length)) + "\"}";
+           std::string(token.text, static_cast<std::size_t>(token.length)) + "\", " +
+           std::to_string(token.characters) + " characters}";
 }
 
 } // namespace
@@ -329,7 +342,9 @@ std::string CompareWithReference(std::string_view markup) {
             std::string_view(expected.text, static_cast<std::size_t>(expected.length)) ==
                 std::string_view(actual.text, static_cast<std::size_t>(actual.length)) &&
             actual.text[actual.length] == '\0';
-        if (expected.kind != actual.kind || !sameText)
+        const bool sameCount =
+            expected.kind != TokenText || expected.characters == actual.characters;
+        if (expected.kind != actual.kind || !sameText || !sameCount)
             return "expected " + Describe(index, expected) + ", got " + Describe(index, actual);
     }
 }

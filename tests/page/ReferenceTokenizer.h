@@ -35,8 +35,10 @@ private:
     const char* source;
     unsigned int position;
     unsigned int length;
-    char buffer[MAX_TOKEN_TEXT + 1];
-    int bufferLength; // 0 to MAX_TOKEN_TEXT
+    char buffer[MAX_TOKEN_BYTES + 1];
+    int bufferLength; // bytes, 0 to MAX_TOKEN_BYTES
+    int characters;   // the code points those bytes make
+    bool capped;      // a byte of this token was dropped
     // Whether the "<" that a text token may have to give back was really
     // stored, or dropped because the buffer was full.
     bool lessStored;

@@ -12,6 +12,13 @@ namespace {
 
 using namespace std::string_literals;
 
+std::string Repeated(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
 struct ShapeCase {
     const char* name;
     std::string markup;
@@ -51,6 +58,13 @@ INSTANTIATE_TEST_SUITE_P(
                     ShapeCase{"TagWithLessInside", "<B x/<y>z"},
                     ShapeCase{"NulsInTextAndTags", "a\0b <B\0x>c\0"s},
                     ShapeCase{"HighBytes", "\xFF\xE9 \x80<I>\xA0\xA0"},
+                    // Characters of two to four bytes, in text and tags, so
+                    // that the cap meets one of them part way through.
+                    ShapeCase{"Utf8Text", "\xC3\xA9\xE6\x97\xA5 \xF0\x9F\x98\x80<I>\xD0\xAD"},
+                    ShapeCase{"LongUtf8Text", Repeated("\xE6\x97\xA5", 600) + "<B>x"},
+                    ShapeCase{"LongMixedText",
+                              Repeated("a\xC3\xA9\xF0\x9F\x98\x80", 200) + "< <<B>"},
+                    ShapeCase{"LongUtf8Tag", "<A " + Repeated("\xD0\xAD", 600) + ">t"},
                     ShapeCase{"LongTag", "<A " + std::string(600, 'h') + ">t"},
                     ShapeCase{"LongTextThenLess", std::string(600, 't') + "< <<B>"},
                     ShapeCase{"Headings", "<h1>a</H1><H6>b</h6><H7>c<H0>"},
