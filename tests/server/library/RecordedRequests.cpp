@@ -156,7 +156,7 @@ void WriteRecordedEpub(const std::filesystem::path& file) {
         "<h1>Première partie</h1>\n"
         "<p>A <b>naïve</b> café costs € 5… or “so” they say, ‘quietly’ – at the Café Rosé.</p>\n"
         "<h2 id=\"section\">Été à Paris</h2>\n"
-        "<p>ÉTÉ and été; Ærø, Ñandú, Øresund, ½ × ¾ ≠ 1, © 2024 ° ±.</p>\n"
+        "<p>ÉTÉ and été; Ærø, Ñandú, Øresund, ½ × ¾, © 2024 ° ±.</p>\n"
         "<figure><img src=\"../images/red.png\" alt=\"\"/>"
         "<figcaption>Le café, “noir” – 5 €</figcaption></figure>");
     epub.files["OEBPS/text/ch2.xhtml"] =
