@@ -6,7 +6,6 @@
 #include "server/books/VisibleText.h"
 #include "server/store/Database.h"
 #include "server/store/LibraryStore.h"
-#include "text/Windows1252.h"
 
 #include <algorithm>
 #include <map>
@@ -47,12 +46,7 @@ AnnotationSet CollectAnnotations(LibraryStore& store, const StoreLocation& locat
     std::map<int, AnnotationSet::Book> books;
     for (const BookSummary& summary : store.Books())
         if (!book || *book == summary.id)
-            books[summary.id] = {summary.id,
-                                 windows1252::ToUtf8(summary.title),
-                                 windows1252::ToUtf8(summary.author),
-                                 {},
-                                 {},
-                                 {}};
+            books[summary.id] = {summary.id, summary.title, summary.author, {}, {}, {}};
     if (book && books.empty())
         throw StoreError("no book " + std::to_string(*book));
 
@@ -72,12 +66,11 @@ AnnotationSet CollectAnnotations(LibraryStore& store, const StoreLocation& locat
             std::vector<Highlight> highlights = ParseRecords(query->Bytes(2), bookId, page);
             std::optional<VisibleTextMap> map;
             for (Highlight& highlight : highlights) {
-                if (highlight.text.empty()) {
-                    if (!map)
-                        map = MapVisibleText(store.PageMarkup(bookId, page).value_or(""));
-                    highlight.text = HighlightedText(*map, {page, highlight.start, highlight.end});
-                }
-                highlight.text = windows1252::ToUtf8(highlight.text);
+                if (!highlight.text.empty())
+                    continue;
+                if (!map)
+                    map = MapVisibleText(store.PageMarkup(bookId, page).value_or(""));
+                highlight.text = HighlightedText(*map, {page, highlight.start, highlight.end});
             }
             std::sort(highlights.begin(), highlights.end(),
                       [](const Highlight& a, const Highlight& b) { return a.start < b.start; });
@@ -100,8 +93,8 @@ AnnotationSet CollectAnnotations(LibraryStore& store, const StoreLocation& locat
             note.book = found->first;
             note.page = static_cast<int>(query->Integer(1));
             note.picture = static_cast<int>(query->Integer(2));
-            note.text = windows1252::ToUtf8(query->Bytes(3));
-            note.caption = query->IsNull(4) ? std::string() : windows1252::ToUtf8(query->Bytes(4));
+            note.text = query->Bytes(3);
+            note.caption = query->IsNull(4) ? std::string() : query->Bytes(4);
             found->second.notes.push_back(std::move(note));
         }
     }
@@ -125,8 +118,8 @@ AnnotationSet CollectAnnotations(LibraryStore& store, const StoreLocation& locat
             kept.picture = static_cast<int>(query->Integer(3));
             kept.start = static_cast<int>(query->Integer(4));
             kept.end = static_cast<int>(query->Integer(5));
-            kept.text = windows1252::ToUtf8(query->Bytes(6));
-            kept.caption = windows1252::ToUtf8(query->Bytes(7));
+            kept.text = query->Bytes(6);
+            kept.caption = query->Bytes(7);
             found->second.unplaced.push_back(std::move(kept));
         }
     }
@@ -139,9 +132,9 @@ AnnotationSet CollectAnnotations(LibraryStore& store, const StoreLocation& locat
         const std::vector<ContentsEntry> contents =
             store.Contents(id).value_or(std::vector<ContentsEntry>());
         for (Highlight& highlight : entry.highlights)
-            highlight.chapter = windows1252::ToUtf8(ChapterLabel(contents, highlight.page));
+            highlight.chapter = ChapterLabel(contents, highlight.page);
         for (Note& note : entry.notes)
-            note.chapter = windows1252::ToUtf8(ChapterLabel(contents, note.page));
+            note.chapter = ChapterLabel(contents, note.page);
         annotations.books.push_back(std::move(entry));
     }
     return annotations;

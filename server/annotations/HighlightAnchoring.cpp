@@ -1,6 +1,7 @@
 #include "HighlightAnchoring.h"
 
 #include "server/common/DecimalInteger.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +14,17 @@ namespace {
 
 // Characters of context kept on each side of a highlight's text.
 constexpr std::size_t kContextChars = 32;
+
+// Where the kContextChars characters of text before the byte at begin
+// start, never inside a character.
+std::size_t ContextStart(const std::string& text, std::size_t at) {
+    for (std::size_t characters = 0; at > 0 && characters < kContextChars; ++characters) {
+        --at;
+        while (at > 0 && utf8::IsContinuation(static_cast<unsigned char>(text[at])))
+            --at;
+    }
+    return at;
+}
 
 // The first index of the page text whose reader offset reaches offset.
 std::size_t IndexOf(const VisibleTextMap& page, int offset) {
@@ -130,9 +142,10 @@ ReanchorHighlights(const std::vector<VisibleTextMap>& oldPages,
             placed.emplace_back();
             continue;
         }
-        const std::size_t before = std::min(from, kContextChars);
-        const std::string leading = old.text.substr(from - before, before);
-        const std::string trailing = old.text.substr(to, kContextChars);
+        const std::size_t before = ContextStart(old.text, from);
+        const std::string leading = old.text.substr(before, from - before);
+        const std::string trailing(
+            utf8::PrefixOf(std::string_view(old.text).substr(to), kContextChars));
         const double wantedPage = oldPages.size() > 1
                                       ? static_cast<double>(highlight.page) *
                                             static_cast<double>(newPages.size() - 1) /

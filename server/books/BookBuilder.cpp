@@ -4,9 +4,10 @@
 #include "BitmapPool.h"
 #include "BookFolderReader.h"
 #include "HtmlToMarkup.h"
+#include "ImportedText.h"
 #include "IndexBuilder.h"
 #include "server/common/Limits.h"
-#include "text/Utf8ToWindows1252.h"
+#include "text/Utf8.h"
 #include "text/Windows1252.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@ namespace ulklibrary {
 
 namespace {
 
+// Every count of characters here counts code points, as the reader does.
 // A page holds about this much text: one to two screens of the reader's
 // window at its usual size. A chapter is cut before the paragraph that would
 // take a page past kPageChars, and before a heading once the page holds
@@ -35,6 +37,10 @@ constexpr std::string_view kPieceBreak = "<WBR>";
 constexpr std::size_t kMaxBitmapBytes = 1536ull * 1024 * 1024;
 constexpr std::size_t kMaxCaptionChars = 200;
 constexpr std::size_t kMaxContentsEntries = 20000;
+// U+2039 and U+201A: 0x8B and 0x82 of the code page, which stand in for "<"
+// and "," as they always did.
+constexpr std::string_view kSingleLeftAngle = "\xE2\x80\xB9";
+constexpr std::string_view kLowQuotationMark = "\xE2\x80\x9A";
 
 // A stretch of one block on a page: a whole block, or a piece of a long one.
 struct BlockPiece {
@@ -67,11 +73,19 @@ void Transition(std::string& out, const EffectiveStyle& from, const EffectiveSty
         out += "<A href=page" + std::to_string(to.page) + ">";
 }
 
-// Cut points of a long paragraph: after a blank, every kPageChars or so.
+std::size_t Characters(std::string_view text) {
+    return utf8::CountCodePoints(text);
+}
+
+// Cut points of a long paragraph (byte offsets): after a blank, every
+// kPageChars characters or so, never inside a character.
 std::vector<std::size_t> LongParagraphCuts(const std::string& text) {
     std::vector<std::size_t> cuts{0};
-    while (text.size() - cuts.back() > kLongParagraphChars) {
-        std::size_t cut = cuts.back() + kPageChars;
+    for (;;) {
+        const std::string_view rest = std::string_view(text).substr(cuts.back());
+        if (utf8::ByteOffsetOf(rest, kLongParagraphChars) >= rest.size())
+            break;
+        std::size_t cut = cuts.back() + utf8::ByteOffsetOf(rest, kPageChars);
         const std::size_t blank = text.rfind(' ', cut);
         if (blank != std::string::npos && blank > cuts.back())
             cut = blank + 1;
@@ -110,8 +124,7 @@ public:
                 book.author = document.author;
         }
         if (book.title.empty())
-            book.title = windows1252::FromUtf8Line(
-                std::filesystem::path(source_.Name()).filename().string());
+            book.title = KeptLine(std::filesystem::path(source_.Name()).filename().string());
         book.title = Cut(book.title, "the title");
         book.author = Cut(book.author, "the author's name");
         MakePictures(book);
@@ -128,11 +141,11 @@ private:
     // A title, a name or a caption within kMaxCaptionChars, with a warning
     // for what was cut.
     std::string Cut(const std::string& text, const std::string& what) {
-        if (text.size() <= kMaxCaptionChars)
+        if (Characters(text) <= kMaxCaptionChars)
             return text;
         report_.warnings.push_back(what + " is longer than " + std::to_string(kMaxCaptionChars) +
                                    " characters; cut to that");
-        return text.substr(0, kMaxCaptionChars);
+        return CutToCharacters(text, kMaxCaptionChars);
     }
 
     void WarnCut(std::size_t count, const std::string& what) {
@@ -149,7 +162,6 @@ private:
 
     void ReadDocuments() {
         steps_ = outline_.documents.size();
-        windows1252::ConversionLoss loss;
         for (const std::string& path : outline_.documents) {
             Step(path);
             try {
@@ -163,13 +175,8 @@ private:
             const HtmlDocument& document = documents_.back();
             report_.warnings.insert(report_.warnings.end(), document.warnings.begin(),
                                     document.warnings.end());
-            loss.unmappable += document.loss.unmappable;
-            loss.malformed += document.loss.malformed;
             documentIndex_.emplace(path, documents_.size() - 1);
         }
-        if (loss.unmappable > 0)
-            report_.warnings.push_back(std::to_string(loss.unmappable) +
-                                       " characters have no form in Windows-1252 and show as ?");
     }
 
     void NewPage() {
@@ -184,7 +191,12 @@ private:
     void Place(const BlockPiece& piece) {
         PagePlan& page = plans_.back();
         page.pieces.push_back(piece);
-        page.chars += piece.to - piece.from;
+        page.chars += PieceChars(piece);
+    }
+
+    std::size_t PieceChars(const BlockPiece& piece) const {
+        const std::string& text = documents_[piece.document].blocks[piece.block].text;
+        return Characters(std::string_view(text).substr(piece.from, piece.to - piece.from));
     }
 
     void Paginate() {
@@ -196,7 +208,7 @@ private:
             std::vector<int>& pageOf = blockPage_.emplace_back(blocks.size() + 1, 0);
             for (std::size_t b = 0; b < blocks.size(); ++b) {
                 const TextBlock& block = blocks[b];
-                const std::size_t chars = block.text.size();
+                const std::size_t chars = Characters(block.text);
                 const PagePlan& page = plans_.back();
                 const bool full = page.chars + chars > kPageChars;
                 const bool chapterStart = block.level > 0 && page.chars >= kHeadingBreakChars;
@@ -211,7 +223,7 @@ private:
                         Place({d, b, cuts[c], cuts[c + 1]});
                     }
                 } else {
-                    Place({d, b, 0, chars});
+                    Place({d, b, 0, block.text.size()});
                 }
             }
             pageOf[blocks.size()] = static_cast<int>(plans_.size() - 1);
@@ -244,7 +256,7 @@ private:
                            page.pieces.end());
             page.pieces.resize(page.pieces.size() - trailing);
             for (const BlockPiece& piece : carried)
-                page.chars -= piece.to - piece.from;
+                page.chars -= PieceChars(piece);
         }
         NewPage();
         for (const BlockPiece& piece : carried) {
@@ -269,10 +281,15 @@ private:
     }
 
     std::string DecodedCaption(const DocumentImage& image, int number) const {
-        std::string caption = image.caption.substr(0, kMaxCaptionChars);
         // The picture header reply is separated by commas: a low quotation
         // mark looks the same.
-        std::replace(caption.begin(), caption.end(), ',', '\x82');
+        std::string caption;
+        for (const char c : CutToCharacters(image.caption, kMaxCaptionChars)) {
+            if (c == ',')
+                caption += kLowQuotationMark;
+            else
+                caption.push_back(c);
+        }
         if (caption.empty())
             caption = "Picture " + std::to_string(number);
         return caption;
@@ -309,7 +326,7 @@ private:
                                           std::to_string(kMaxBitmapBytes / (1024 * 1024)) + " MiB");
                 }
                 const ImageBitmaps& bitmap = found->second;
-                longCaptions += image.caption.size() > kMaxCaptionChars;
+                longCaptions += Characters(image.caption) > kMaxCaptionChars;
                 PictureRecord picture;
                 picture.page = static_cast<int>(p);
                 picture.number = ++number;
@@ -357,8 +374,8 @@ private:
             ++untitledContents_;
             return;
         }
-        longContents_ += title.size() > kMaxCaptionChars;
-        const std::string label = title.substr(0, kMaxCaptionChars);
+        longContents_ += Characters(title) > kMaxCaptionChars;
+        const std::string label = CutToCharacters(title, kMaxCaptionChars);
         if (book.contents.size() >= kMaxContentsEntries)
             throw ImportError(source_.Name() + ": more than " +
                               std::to_string(kMaxContentsEntries) + " contents entries");
@@ -436,7 +453,7 @@ private:
                 TextBlock label;
                 label.text = "Picture " + std::to_string(number);
                 if (!image.caption.empty())
-                    label.text += ": " + image.caption.substr(0, kMaxCaptionChars);
+                    label.text += ": " + CutToCharacters(image.caption, kMaxCaptionChars);
                 markup += "<P><I><A href=picture" + std::to_string(number) + ">" +
                           StyledMarkup(label, 0, label.text.size(), {}) + "</A></I>";
                 continue;
@@ -495,21 +512,25 @@ std::string StyledMarkup(const TextBlock& block, std::size_t from, std::size_t t
                 current = wanted;
                 piece = 0;
             }
-            std::size_t word = text.find(' ', i);
-            word = (word == std::string::npos || word >= to ? to : word + 1) - i;
+            std::size_t wordEnd = text.find(' ', i);
+            wordEnd = wordEnd == std::string::npos || wordEnd >= to ? to : wordEnd + 1;
+            const std::size_t word = Characters(std::string_view(text).substr(i, wordEnd - i));
             if (piece > 0 && piece + word > kMaxPieceChars) {
                 out += kPieceBreak;
                 piece = 0;
             }
-        } else if (piece >= kMaxPieceChars) {
+        } else if (piece >= kMaxPieceChars && !utf8::IsContinuation(text[i])) {
             // A word longer than a piece: the reader shows a blank here.
             out += kPieceBreak;
             piece = 0;
         }
         const char c = text[i];
         // A "<" the reader would take for the start of a tag.
-        out.push_back(c == '<' && i + 1 < to && text[i + 1] != ' ' ? '\x8B' : c);
-        ++piece;
+        if (c == '<' && i + 1 < to && text[i + 1] != ' ')
+            out += kSingleLeftAngle;
+        else
+            out.push_back(c);
+        piece += !utf8::IsContinuation(c);
     }
     out.push_back(' ');
     Transition(out, current, EffectiveStyle{});

@@ -13,7 +13,7 @@ namespace ulklibrary {
 
 // One entry of a book's own table of contents, in reading order.
 struct TocEntry {
-    std::string title; // Windows-1252
+    std::string title; // UTF-8 (ImportedText)
     std::string path;  // the document it leads to
     std::string fragment;
     int depth = 0; // 0 at the top
@@ -21,7 +21,7 @@ struct TocEntry {
 
 // What a book is made of, before its documents are read.
 struct BookOutline {
-    std::string title; // Windows-1252
+    std::string title; // UTF-8 (ImportedText)
     std::string author;
     std::vector<std::string> documents; // in reading order
     // Null when the book brings none: its headings make the contents then.
@@ -55,7 +55,8 @@ std::size_t CountIndexWords(const std::vector<IndexRow>& index);
 // The page markup of a paragraph: the styles of the text as reader tags,
 // placed only where the reader's spacing rules keep the text as it is (after
 // a blank), the text cut into pieces of at most 511 characters by a tag the
-// reader ignores, "<" that would open a tag written as "\x8B", and one blank
+// reader ignores, "<" that would open a tag written as U+2039 (0x8B of the
+// code page, as it always was), and one blank
 // at the end so that no blank is carried into the next paragraph. linkPage
 // gives the page of a link, or -1 to show it as plain text.
 std::string StyledMarkup(const TextBlock& block, std::size_t from, std::size_t to,

@@ -6,6 +6,8 @@
 #include "InsideFolder.h"
 #include "server/common/DecimalInteger.h"
 #include "server/common/Limits.h"
+#include "text/Utf8.h"
+#include "text/Windows1252.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -59,6 +61,52 @@ bool HasControl(std::string_view text) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
+// How the folder's text files are written: Windows-1252 unless book.txt
+// says "Charset: utf-8". The library keeps UTF-8 either way; a Windows-1252
+// byte is its one character, so what older folders hold keeps its offsets.
+class FolderCharset {
+public:
+    bool Utf8() const { return utf8_; }
+    void SetUtf8(bool utf8) { utf8_ = utf8; }
+
+    // A line as it stands in the folder, refused with where (its file and
+    // line) when it is not the UTF-8 it should be.
+    void CheckLine(std::string_view bytes, const std::string& where) const {
+        if (utf8_ && !utf8::IsValid(bytes))
+            Fail(where, kNotUtf8);
+    }
+
+    // A whole file, refused with the line of its first malformed byte.
+    void CheckFile(std::string_view bytes, const std::string& where) const {
+        if (!utf8_ || utf8::IsValid(bytes))
+            return;
+        // A malformed byte reads as U+FFFD of one byte; a real U+FFFD takes three.
+        std::size_t at = 0;
+        for (utf8::Decoded next = utf8::DecodeAt(bytes, at);
+             next.codePoint != utf8::kReplacement || next.length != 1;
+             next = utf8::DecodeAt(bytes, at))
+            at += next.length;
+        const auto lineEnds =
+            std::count(bytes.begin(), bytes.begin() + static_cast<long>(at), '\n');
+        Fail(where + ":" + std::to_string(lineEnds + 1), kNotUtf8);
+    }
+
+    // A checked field as the library keeps it.
+    std::string Text(std::string_view bytes) const {
+        return utf8_ ? std::string(bytes) : windows1252::ToUtf8Exact(bytes);
+    }
+
+private:
+    static constexpr const char* kNotUtf8 = "not UTF-8 text (book.txt says Charset: utf-8)";
+    bool utf8_ = false;
+};
+
+bool EqualsIgnoringCase(std::string_view text, std::string_view ascii) {
+    return text.size() == ascii.size() &&
+           std::equal(text.begin(), text.end(), ascii.begin(),
+                      [](char a, char b) { return windows1252::FoldCase(a) == b; });
+}
+
 int PageNumber(const std::string& text, int pageCount, const std::string& where) {
     const std::optional<int> page = ParseInteger(text);
     if (!page || *page < 0 || *page >= pageCount)
@@ -67,16 +115,33 @@ int PageNumber(const std::string& text, int pageCount, const std::string& where)
     return *page;
 }
 
-void ReadDescription(int folder, BookData& book, std::vector<std::string>& notes) {
+void ReadDescription(int folder, BookData& book, FolderCharset& charset,
+                     std::vector<std::string>& notes) {
     const std::optional<std::string> text =
         ReadInside(folder, "book.txt", kMaxTextFileBytes, "book.txt");
     if (!text)
         Fail("book.txt", "missing");
     const std::vector<std::string> lines = Lines(*text);
+    // The charset first, wherever its line stands: it says how to read the
+    // others.
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rfind("Charset:", 0) != 0)
+            continue;
+        std::string value = lines[i].substr(8);
+        value.erase(0, value.find_first_not_of(" \t"));
+        value.erase(value.find_last_not_of(" \t") + 1);
+        if (EqualsIgnoringCase(value, "utf-8"))
+            charset.SetUtf8(true);
+        else if (!EqualsIgnoringCase(value, "windows-1252"))
+            Fail("book.txt:" + std::to_string(i + 1), "unknown Charset \"" +
+                                                          windows1252::ToUtf8Exact(value) +
+                                                          "\" (utf-8 or windows-1252)");
+    }
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string where = "book.txt:" + std::to_string(i + 1);
         if (lines[i].empty())
             continue;
+        charset.CheckLine(lines[i], where);
         const std::size_t colon = lines[i].find(':');
         if (colon == std::string::npos)
             Fail(where, "expected \"Key: value\"");
@@ -87,17 +152,18 @@ void ReadDescription(int folder, BookData& book, std::vector<std::string>& notes
         if (HasControl(value))
             Fail(where, "control characters in the value");
         if (key == "Title")
-            book.title = value;
+            book.title = charset.Text(value);
         else if (key == "Author")
-            book.author = value;
-        else
+            book.author = charset.Text(value);
+        else if (key != "Charset")
             notes.push_back(where + ": unknown key \"" + key + "\" ignored");
     }
     if (book.title.empty())
         Fail("book.txt", "no Title");
 }
 
-void ReadPages(int folder, BookData& book, std::vector<std::string>& notes) {
+void ReadPages(int folder, BookData& book, const FolderCharset& charset,
+               std::vector<std::string>& notes) {
     const std::optional<FileDescriptor> pages =
         OpenInside(folder, "pages", FileKind::Folder, "pages");
     if (!pages)
@@ -131,11 +197,13 @@ void ReadPages(int folder, BookData& book, std::vector<std::string>& notes) {
             Fail(where, "gone while the book was read");
         if (markup->find('\0') != std::string::npos)
             Fail(where, "holds a NUL byte");
-        book.pages.push_back(std::move(*markup));
+        charset.CheckFile(*markup, where);
+        book.pages.push_back(charset.Text(*markup));
     }
 }
 
-void ReadContents(int folder, BookData& book, std::vector<std::string>& notes) {
+void ReadContents(int folder, BookData& book, const FolderCharset& charset,
+                  std::vector<std::string>& notes) {
     const std::optional<std::string> text =
         ReadInside(folder, "contents.txt", kMaxTextFileBytes, "contents.txt");
     if (!text) {
@@ -150,6 +218,7 @@ void ReadContents(int folder, BookData& book, std::vector<std::string>& notes) {
         const std::string where = "contents.txt:" + std::to_string(i + 1);
         if (lines[i].empty())
             continue;
+        charset.CheckLine(lines[i], where);
         const std::vector<std::string> fields = Fields(lines[i], 4);
         if (fields.size() != 4)
             Fail(where, "expected id TAB parentId TAB page TAB title");
@@ -165,14 +234,15 @@ void ReadContents(int folder, BookData& book, std::vector<std::string>& notes) {
         entry.id = *id;
         entry.parentId = *parent;
         entry.page = PageNumber(fields[2], pageCount, where);
-        entry.title = fields[3];
-        if (entry.title.empty() || HasControl(entry.title))
+        if (fields[3].empty() || HasControl(fields[3]))
             Fail(where, "the title must be one line of text");
+        entry.title = charset.Text(fields[3]);
         book.contents.push_back(std::move(entry));
     }
 }
 
-void ReadIndex(int folder, BookData& book, std::vector<std::string>& notes) {
+void ReadIndex(int folder, BookData& book, const FolderCharset& charset,
+               std::vector<std::string>& notes) {
     const std::optional<std::string> text =
         ReadInside(folder, "index.txt", kMaxTextFileBytes, "index.txt");
     if (!text) {
@@ -187,18 +257,20 @@ void ReadIndex(int folder, BookData& book, std::vector<std::string>& notes) {
         const std::string where = "index.txt:" + std::to_string(i + 1);
         if (lines[i].empty())
             continue;
+        charset.CheckLine(lines[i], where);
         const std::vector<std::string> fields = Fields(lines[i], 3);
         if (fields.size() < 2)
             Fail(where, "expected word TAB page TAB context");
         IndexRow row;
-        row.word = fields[0];
-        if (row.word.empty() || HasControl(row.word))
+        if (fields[0].empty() || HasControl(fields[0]))
             Fail(where, "the word must be one line of text");
+        row.word = charset.Text(fields[0]);
         row.page = PageNumber(fields[1], pageCount, where);
         row.chapter = ChapterLabel(book.contents, row.page);
-        row.context = fields.size() > 2 ? fields[2] : std::string();
-        if (HasControl(row.context))
+        const std::string context = fields.size() > 2 ? fields[2] : std::string();
+        if (HasControl(context))
             Fail(where, "control characters in the context");
+        row.context = charset.Text(context);
         book.index.push_back(std::move(row));
     }
 }
@@ -212,7 +284,7 @@ bool IsKnownPictureType(std::string_view type) {
 
 // Each image file is decoded once however many lines name it, and each
 // distinct bitmap is kept once (see BitmapPool).
-void ReadPictures(int folder, BookData& book) {
+void ReadPictures(int folder, BookData& book, const FolderCharset& charset) {
     const std::optional<std::string> text =
         ReadInside(folder, "pictures.txt", kMaxTextFileBytes, "pictures.txt");
     if (!text)
@@ -226,15 +298,16 @@ void ReadPictures(int folder, BookData& book) {
         const std::string where = "pictures.txt:" + std::to_string(i + 1);
         if (lines[i].empty())
             continue;
+        charset.CheckLine(lines[i], where);
         const std::vector<std::string> fields = Fields(lines[i], 4);
         if (fields.size() < 3)
             Fail(where, "expected page TAB image file TAB caption [TAB type]");
         PictureRecord picture;
         picture.page = PageNumber(fields[0], pageCount, where);
-        picture.caption = fields[2];
-        if (picture.caption.empty() || HasControl(picture.caption) ||
-            picture.caption.find(',') != std::string::npos)
+        if (fields[2].empty() || HasControl(fields[2]) || fields[2].find(',') != std::string::npos)
             Fail(where, "the caption must be one line of text without commas");
+        // The image file's name stays the folder's own bytes: it names a file.
+        picture.caption = charset.Text(fields[2]);
         if (fields.size() > 3)
             picture.type = fields[3];
         if (!IsKnownPictureType(picture.type))
@@ -293,11 +366,12 @@ BookData ReadBookFolder(const fs::path& folder, std::vector<std::string>& notes)
 
 BookData ReadBookFolder(const FileDescriptor& folder, std::vector<std::string>& notes) {
     BookData book;
-    ReadDescription(folder.Get(), book, notes);
-    ReadPages(folder.Get(), book, notes);
-    ReadContents(folder.Get(), book, notes);
-    ReadIndex(folder.Get(), book, notes);
-    ReadPictures(folder.Get(), book);
+    FolderCharset charset;
+    ReadDescription(folder.Get(), book, charset, notes);
+    ReadPages(folder.Get(), book, charset, notes);
+    ReadContents(folder.Get(), book, charset, notes);
+    ReadIndex(folder.Get(), book, charset, notes);
+    ReadPictures(folder.Get(), book, charset);
     return book;
 }
 

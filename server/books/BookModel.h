@@ -7,7 +7,7 @@
 #include <vector>
 
 // The records a book is made of, as the importer builds them and the store
-// keeps them. Every text is Windows-1252.
+// keeps them. Every text is UTF-8; character offsets count code points.
 namespace ulklibrary {
 
 struct ContentsEntry {

@@ -2,7 +2,7 @@
 
 #include "BookFolderReader.h"
 #include "HtmlParser.h"
-#include "text/Utf8ToWindows1252.h"
+#include "ImportedText.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -138,15 +138,15 @@ private:
 
     void ReadMetadata(const xmlNode* metadata, const std::string& packagePath) {
         if (const xmlNode* title = Child(metadata, "title"))
-            outline_.title = windows1252::FromUtf8Line(Content(title));
+            outline_.title = KeptLine(Content(title));
         if (outline_.title.empty()) {
-            outline_.title = windows1252::FromUtf8Line(archive_.Name());
+            outline_.title = KeptLine(archive_.Name());
             if (const std::size_t slash = outline_.title.rfind('/'); slash != std::string::npos)
                 outline_.title.erase(0, slash + 1);
             warnings_.push_back(packagePath + ": no title; the book is named after its file");
         }
         for (const xmlNode* creator : Children(metadata, "creator")) {
-            const std::string name = windows1252::FromUtf8Line(Content(creator));
+            const std::string name = KeptLine(Content(creator));
             if (name.empty())
                 continue;
             if (!outline_.author.empty())
@@ -226,7 +226,7 @@ private:
                   int depth) {
         const std::optional<ResolvedHref> target = ResolveHref(from, href);
         TocEntry entry;
-        entry.title = windows1252::FromUtf8Line(label);
+        entry.title = KeptLine(label);
         entry.depth = depth;
         if (target && !target->outside) {
             entry.path = target->path;

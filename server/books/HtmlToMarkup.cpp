@@ -2,6 +2,7 @@
 
 #include "BookFolderReader.h"
 #include "HtmlParser.h"
+#include "ImportedText.h"
 #include "text/Windows1252.h"
 
 #include <libxml/tree.h>
@@ -13,7 +14,8 @@ namespace {
 // Deeper nesting is refused: no real book needs it, and the walk recurses.
 constexpr int kMaxDepth = 400;
 
-constexpr char kBullet = '\x95';
+// U+2022, the bullet; 0x95 in the code page.
+constexpr std::string_view kBullet = "\xE2\x80\xA2";
 
 std::string_view Name(const xmlNode* node) {
     return node->name ? reinterpret_cast<const char*>(node->name) : "";
@@ -116,9 +118,7 @@ public:
     void Finish() { BreakBlock(); }
 
 private:
-    std::string Convert(std::string_view utf8) {
-        return windows1252::FromUtf8(utf8, &document_.loss);
-    }
+    static std::string Convert(std::string_view utf8) { return KeptText(utf8); }
 
     void Warn(const std::string& what) {
         const std::string warning = document_.path + ": " + what;
@@ -194,7 +194,7 @@ private:
             if (!lists_.empty() && lists_.back() > 0)
                 AppendConverted(std::to_string(lists_.back()++) + ". ");
             else
-                AppendConverted(std::string(1, kBullet) + " ");
+                AppendConverted(std::string(kBullet) + " ");
             Walk(node->children, depth + 1);
             BreakBlock();
             return;
@@ -227,10 +227,9 @@ private:
             if (node->type != XML_ELEMENT_NODE)
                 continue;
             if (Name(node) == "title" && document_.title.empty())
-                document_.title = windows1252::FromUtf8Line(Content(node), &document_.loss);
+                document_.title = KeptLine(Content(node));
             else if (Name(node) == "meta" && Attribute(node, "name") == "author")
-                document_.author =
-                    windows1252::FromUtf8Line(Attribute(node, "content"), &document_.loss);
+                document_.author = KeptLine(Attribute(node, "content"));
         }
     }
 
@@ -277,9 +276,9 @@ private:
             Warn("the SVG image " + target->path + " was skipped");
             return;
         }
-        std::string caption = windows1252::FromUtf8Line(FigureCaption(node), &document_.loss);
+        std::string caption = KeptLine(FigureCaption(node));
         if (caption.empty())
-            caption = windows1252::FromUtf8Line(Attribute(node, "alt"), &document_.loss);
+            caption = KeptLine(Attribute(node, "alt"));
         document_.images.push_back({target->path, caption});
         BreakBlock();
         TextBlock block;

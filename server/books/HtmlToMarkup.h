@@ -1,7 +1,6 @@
 #pragma once
 
 #include "BookSource.h"
-#include "text/Utf8ToWindows1252.h"
 
 #include <cstddef>
 #include <map>
@@ -23,7 +22,7 @@ struct TextStyle {
 struct TextBlock {
     int level = 0;    // 0 a paragraph, 1 to 3 a heading
     int picture = -1; // the index in HtmlDocument::images of the picture standing here
-    // Windows-1252, whitespace collapsed to single blanks, none at either end.
+    // UTF-8 (ImportedText), whitespace collapsed to single blanks, none at either end.
     std::string text;
     // Where each style begins in text, in order; the first begins at 0.
     struct StyleChange {
@@ -35,20 +34,19 @@ struct TextBlock {
 
 struct DocumentImage {
     std::string path;    // inside the book
-    std::string caption; // Windows-1252, may be empty
+    std::string caption; // UTF-8, may be empty
 };
 
 // An HTML document read as a sequence of blocks.
 struct HtmlDocument {
     std::string path;
-    std::string title;  // of the head, Windows-1252
-    std::string author; // of a <meta name=author>, Windows-1252
+    std::string title;  // of the head, UTF-8
+    std::string author; // of a <meta name=author>, UTF-8
     std::vector<TextBlock> blocks;
     std::map<std::string, std::size_t> anchors; // element id -> the block it lands in
     std::vector<ResolvedHref> links;            // targets inside the book
     std::vector<DocumentImage> images;
     std::vector<std::string> warnings;
-    windows1252::ConversionLoss loss;
 };
 
 // Reads an HTML or XHTML document (UTF-8, or UTF-16 with a byte order mark):

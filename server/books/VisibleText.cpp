@@ -2,6 +2,7 @@
 
 #include "page/RunBuilder.h"
 #include "page/TextRun.h"
+#include "text/Utf8.h"
 #include "text/Windows1252.h"
 
 #include <algorithm>
@@ -16,15 +17,15 @@ class VisibleTextWriter {
 public:
     explicit VisibleTextWriter(std::size_t capacity) { map_.text.reserve(capacity); }
 
-    // One character of the reader's page.
-    void Character(char c) {
+    // One character of the reader's page, with its UTF-8 bytes.
+    void Character(std::string_view bytes) {
         ++readerOffset_;
-        if (!windows1252::IsWhitespace(c)) {
-            map_.text.push_back(c);
+        if (bytes.size() > 1 || !windows1252::IsWhitespace(bytes.front())) {
+            Push(bytes);
             return;
         }
         if (!map_.text.empty() && map_.text.back() != ' ') {
-            map_.text.push_back(' ');
+            Push(" ");
             return;
         }
         MarkShift(); // collapsed into the blank before, or a leading blank
@@ -35,23 +36,35 @@ public:
     void Separator() {
         if (map_.text.empty() || map_.text.back() == ' ')
             return;
-        map_.text.push_back(' ');
+        Push(" ");
         MarkShift();
     }
 
     VisibleTextMap Finish() {
         if (!map_.text.empty() && map_.text.back() == ' ') {
             map_.text.pop_back();
+            --characters_;
             // A shift after the dropped blank describes nothing any more.
-            while (!map_.shifts.empty() && map_.shifts.back().visibleIndex > map_.text.size())
+            while (!map_.shifts.empty() && map_.shifts.back().visibleIndex > characters_)
                 map_.shifts.pop_back();
+        }
+        std::size_t characters = 0;
+        for (std::size_t at = 0; at < map_.text.size(); ++at) {
+            if (at % VisibleTextMap::kCheckpointBytes == 0)
+                map_.checkpoints.push_back(characters);
+            characters += !utf8::IsContinuation(static_cast<unsigned char>(map_.text[at]));
         }
         return std::move(map_);
     }
 
 private:
+    void Push(std::string_view bytes) {
+        map_.text.append(bytes);
+        ++characters_;
+    }
+
     void MarkShift() {
-        const VisibleTextMap::Shift shift{map_.text.size(), readerOffset_};
+        const VisibleTextMap::Shift shift{characters_, readerOffset_};
         if (!map_.shifts.empty() && map_.shifts.back().visibleIndex == shift.visibleIndex)
             map_.shifts.back() = shift;
         else
@@ -59,19 +72,33 @@ private:
     }
 
     VisibleTextMap map_;
+    std::size_t characters_ = 0; // of map_.text
     int readerOffset_ = 0;
 };
 
 } // namespace
 
+std::size_t VisibleTextMap::CharacterIndex(std::size_t index) const {
+    index = std::min(index, text.size());
+    const std::size_t checkpoint =
+        std::min(index / kCheckpointBytes, checkpoints.size() - (checkpoints.empty() ? 0 : 1));
+    std::size_t characters = checkpoints.empty() ? 0 : checkpoints[checkpoint];
+    for (std::size_t at = checkpoints.empty() ? 0 : checkpoint * kCheckpointBytes; at < index; ++at)
+        characters += !utf8::IsContinuation(static_cast<unsigned char>(text[at]));
+    if (index < text.size() && utf8::IsContinuation(static_cast<unsigned char>(text[index])))
+        --characters; // inside the character counted at its first byte
+    return characters;
+}
+
 int VisibleTextMap::ReaderOffset(std::size_t index) const {
+    const std::size_t character = CharacterIndex(index);
     const auto after = std::upper_bound(
-        shifts.begin(), shifts.end(), index,
+        shifts.begin(), shifts.end(), character,
         [](std::size_t value, const Shift& shift) { return value < shift.visibleIndex; });
     if (after == shifts.begin())
-        return static_cast<int>(index);
+        return static_cast<int>(character);
     const Shift& shift = *(after - 1);
-    return shift.readerOffset + static_cast<int>(index - shift.visibleIndex);
+    return shift.readerOffset + static_cast<int>(character - shift.visibleIndex);
 }
 
 VisibleTextMap MapVisibleText(std::string_view markup) {
@@ -81,13 +108,21 @@ VisibleTextMap MapVisibleText(std::string_view markup) {
     MarkupRun run;
     while (builder.NextRun(run)) {
         if (run.leadingBlank) {
-            writer.Character(' ');
+            writer.Character(" ");
         } else if ((run.flags & RUN_PARAGRAPH) &&
                    !windows1252::IsWhitespace(run.tokenText.front())) {
             writer.Separator();
         }
-        for (const char c : run.tokenText)
-            writer.Character(c);
+        for (std::size_t at = 0; at < run.tokenText.size();) {
+            const utf8::Decoded character = utf8::DecodeAt(run.tokenText, at);
+            // A malformed byte is one character for the reader too; the text
+            // stays valid UTF-8 with U+FFFD in its place.
+            const bool malformed =
+                character.codePoint == utf8::kReplacement && character.length == 1;
+            writer.Character(malformed ? std::string_view("\xEF\xBF\xBD")
+                                       : run.tokenText.substr(at, character.length));
+            at += character.length;
+        }
     }
     return writer.Finish();
 }

@@ -4,6 +4,7 @@
 #include "SearchText.h"
 #include "StoredBitmaps.h"
 #include "server/books/VisibleText.h"
+#include "text/Utf8.h"
 #include "text/Windows1252.h"
 
 #include <algorithm>
@@ -100,6 +101,26 @@ void InsertSearchText(Database& database, int book, int page, std::string_view v
     search->BindText(1, SearchText(database.Dialect(), visible));
     search->Bind(2, book).Bind(3, page);
     search->Step();
+}
+
+// The key an index row is found by: its word with each letter the code page
+// holds folded as FoldCase folds its byte, every other character as it is,
+// so that the keys step 4 -> 5 converted (ToUtf8Exact of the folded word)
+// are the keys of the same words imported now.
+std::string IndexWordKey(std::string_view word) {
+    std::string key;
+    key.reserve(word.size());
+    for (std::size_t at = 0; at < word.size();) {
+        const utf8::Decoded character = utf8::DecodeAt(word, at);
+        const int byte = windows1252::ByteFor(character.codePoint);
+        if (byte >= 0 && character.codePoint != utf8::kReplacement)
+            key += windows1252::ToUtf8Exact(
+                std::string(1, windows1252::FoldCase(static_cast<char>(byte))));
+        else
+            key.append(word.substr(at, character.length));
+        at += character.length;
+    }
+    return key;
 }
 
 // needle, the UTF-8 form of text in the code page, with each character
@@ -260,7 +281,7 @@ void InsertBookRecords(Database& database, int id, const BookData& book) {
         const IndexRow& row = book.index[position];
         auto insert = database.Prepare("INSERT INTO index_rows(book, word_key, position, word, "
                                        "page, chapter, context) VALUES(?, ?, ?, ?, ?, ?, ?)");
-        insert->Bind(1, id).BindBlob(2, windows1252::FoldCase(row.word));
+        insert->Bind(1, id).BindBlob(2, IndexWordKey(row.word));
         insert->Bind(3, static_cast<int>(position)).BindBlob(4, row.word).Bind(5, row.page);
         insert->BindBlob(6, row.chapter).BindBlob(7, row.context);
         insert->Step();

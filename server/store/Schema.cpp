@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "StoredBitmaps.h"
+#include "Utf8TextStep.h"
 
 #include <array>
 #include <string>
@@ -33,6 +34,10 @@ constexpr const char* kSqliteRewritesBitmaps =
 constexpr const char* kPostgresRewritesBitmaps =
     "the step needs free disk on the database server of about twice the size of the library's "
     "pictures";
+
+// Step 4 -> 5 writes every text again, and the whole search text and index.
+constexpr const char* kRewritesTexts =
+    "the step needs free disk of about twice the size of the library's text and index";
 
 constexpr std::array<SchemaStep, kSchemaVersion> kSqliteSteps{{
     // 0 -> 1: the first schema. Book text is stored as blobs because it is
@@ -150,6 +155,21 @@ constexpr std::array<SchemaStep, kSchemaVersion> kSqliteSteps{{
     CREATE INDEX pictures_by_large_digest ON pictures(large_digest);
     )sql",
      MoveBitmapsOutOfPictures, kSqliteRewritesBitmaps},
+    // 4 -> 5: every text is UTF-8 (ConvertTextsToUtf8); the index rows move
+    // to a new table, since their key changes with their word.
+    {R"sql(
+    ALTER TABLE index_rows RENAME TO index_rows_windows1252;
+    CREATE TABLE index_rows(
+        book INTEGER NOT NULL REFERENCES books(id) ON DELETE CASCADE,
+        word_key BLOB NOT NULL,
+        position INTEGER NOT NULL,
+        word BLOB NOT NULL,
+        page INTEGER NOT NULL,
+        chapter BLOB NOT NULL,
+        context BLOB NOT NULL,
+        PRIMARY KEY(book, word_key, position)) WITHOUT ROWID;
+    )sql",
+     ConvertTextsToUtf8, kRewritesTexts},
 }};
 
 // The same tables in PostgreSQL, and the same versions: a library moved from
@@ -287,6 +307,21 @@ constexpr std::array<SchemaStep, kSchemaVersion> kPostgresSteps{{
     CREATE INDEX pictures_by_large_digest ON pictures(large_digest);
     )sql",
      MoveBitmapsOutOfPictures, kPostgresRewritesBitmaps},
+    // 4 -> 5
+    {R"sql(
+    ALTER TABLE index_rows RENAME TO index_rows_windows1252;
+    ALTER INDEX IF EXISTS index_rows_pkey RENAME TO index_rows_windows1252_pkey;
+    CREATE TABLE index_rows(
+        book BIGINT NOT NULL REFERENCES books(id) ON DELETE CASCADE,
+        word_key BYTEA NOT NULL,
+        position BIGINT NOT NULL,
+        word BYTEA NOT NULL,
+        page BIGINT NOT NULL,
+        chapter BYTEA NOT NULL,
+        context BYTEA NOT NULL,
+        PRIMARY KEY(book, word_key, position));
+    )sql",
+     ConvertTextsToUtf8, kRewritesTexts},
 }};
 
 } // namespace

@@ -6,7 +6,7 @@ class Database;
 
 // The schema version this build writes (SQLite's user_version, a table of
 // its own in PostgreSQL).
-inline constexpr int kSchemaVersion = 4;
+inline constexpr int kSchemaVersion = 5;
 
 // Brings a library up to version (kSchemaVersion but in tests that make the
 // libraries of older builds), one step per version, each step in its own

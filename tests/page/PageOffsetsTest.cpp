@@ -6,6 +6,7 @@
 #include "page/PageGeometry.h"
 #include "page/PageLayout.h"
 #include "server/books/VisibleText.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -41,18 +42,26 @@ bool IsWhitespace(char c) {
 
 // The server's text must stand for the reader's characters one for one:
 // a letter for the same letter at the offset the map gives, a blank for
-// whitespace only, or for nothing where a paragraph starts.
+// whitespace only, or for nothing where a paragraph starts. Both count
+// characters (code points; a malformed byte is one U+FFFD).
 void ExpectServerCountsAsReader(const std::string& markup) {
     SCOPED_TRACE(testing::Message() << "markup: " << testing::PrintToString(markup));
     PageLayout layout;
     const ReaderPage reader = ReadAsReader(markup, layout);
     const ulklibrary::VisibleTextMap map = ulklibrary::MapVisibleText(markup);
     ASSERT_EQ(map.text, ulklibrary::VisibleText(markup));
-    ASSERT_EQ(layout.CharacterCount(), static_cast<int>(reader.text.size()));
+    std::vector<char32_t> readerCharacters;
+    for (std::size_t at = 0; at < reader.text.size();) {
+        const utf8::Decoded character = utf8::DecodeAt(reader.text, at);
+        readerCharacters.push_back(character.codePoint);
+        at += character.length;
+    }
+    ASSERT_EQ(layout.CharacterCount(), static_cast<int>(readerCharacters.size()));
 
     const auto whitespaceOnly = [&](int from, int to) {
         for (int i = from; i < to; ++i) {
-            if (!IsWhitespace(reader.text[static_cast<std::size_t>(i)]))
+            const char32_t c = readerCharacters[static_cast<std::size_t>(i)];
+            if (!(c == ' ' || (c >= 9 && c <= 13)))
                 return false;
         }
         return true;
@@ -60,14 +69,17 @@ void ExpectServerCountsAsReader(const std::string& markup) {
     const int first = map.ReaderOffset(0);
     ASSERT_GE(first, 0);
     EXPECT_TRUE(whitespaceOnly(0, first));
-    for (std::size_t i = 0; i < map.text.size(); ++i) {
+    for (std::size_t i = 0; i < map.text.size();) {
+        const utf8::Decoded character = utf8::DecodeAt(map.text, i);
+        const std::size_t next = i + character.length;
         const int from = map.ReaderOffset(i);
-        const int to = map.ReaderOffset(i + 1);
+        const int to = map.ReaderOffset(next);
         ASSERT_LE(from, to) << "at " << i;
-        ASSERT_LE(to, static_cast<int>(reader.text.size())) << "at " << i;
+        ASSERT_LE(to, static_cast<int>(readerCharacters.size())) << "at " << i;
         if (map.text[i] != ' ') {
             ASSERT_EQ(to, from + 1) << "at " << i;
-            ASSERT_EQ(reader.text[static_cast<std::size_t>(from)], map.text[i]) << "at " << i;
+            ASSERT_EQ(readerCharacters[static_cast<std::size_t>(from)], character.codePoint)
+                << "at " << i;
         } else if (to == from) {
             EXPECT_NE(std::find(reader.paragraphStarts.begin(), reader.paragraphStarts.end(), to),
                       reader.paragraphStarts.end())
@@ -75,9 +87,10 @@ void ExpectServerCountsAsReader(const std::string& markup) {
         } else {
             EXPECT_TRUE(whitespaceOnly(from, to)) << "at " << i;
         }
+        i = next;
     }
-    EXPECT_TRUE(
-        whitespaceOnly(map.ReaderOffset(map.text.size()), static_cast<int>(reader.text.size())));
+    EXPECT_TRUE(whitespaceOnly(map.ReaderOffset(map.text.size()),
+                               static_cast<int>(readerCharacters.size())));
 }
 
 struct OffsetCase {

@@ -8,6 +8,7 @@
 #include "server/store/LibraryStore.h"
 #include "tests/server/support/EpubFixture.h"
 #include "tests/server/support/TestLibrary.h"
+#include "text/Utf8.h"
 
 #include <fcntl.h>
 #include <fstream>
@@ -56,7 +57,7 @@ void ExpectReadableMarkup(const BookData& book) {
         for (int kind = tokenizer.NextToken(token); kind != TokenEnd;
              kind = tokenizer.NextToken(token)) {
             if (kind == TokenText) {
-                EXPECT_LT(std::string_view(token.text).size(), 512u) << "page " << page;
+                EXPECT_LT(token.characters, 512) << "page " << page;
             }
             EXPECT_NE(kind, TokenUnknownEndTag) << "page " << page;
         }
@@ -75,10 +76,10 @@ TEST(EpubImport, ReadsTheFixtureBook) {
     EXPECT_EQ(VisibleText(book.pages[0]), "The Fixture Book Ann Writer Chapter One");
     EXPECT_NE(book.pages[0].find("<A href=page1>"), std::string::npos);
 
-    // Text in Windows-1252, entities decoded, spacing kept.
+    // Text in UTF-8, entities decoded, spacing kept.
     EXPECT_NE(VisibleText(book.pages[1])
-                  .find("The quick brown fox & \x93"
-                        "curly\x94 quotes\x85"),
+                  .find("The quick brown fox & \xE2\x80\x9C"
+                        "curly\xE2\x80\x9D quotes\xE2\x80\xA6"),
               std::string::npos)
         << book.pages[1];
     EXPECT_NE(book.pages[1].find("<B>quick </B>"), std::string::npos);
@@ -101,7 +102,7 @@ TEST(EpubImport, ReadsTheFixtureBook) {
     ASSERT_EQ(book.pictures.size(), 1u);
     EXPECT_EQ(book.pictures[0].page, 1);
     EXPECT_EQ(book.pictures[0].number, 1);
-    EXPECT_EQ(book.pictures[0].caption, "A red\x82 box");
+    EXPECT_EQ(book.pictures[0].caption, "A red\xE2\x80\x9A box");
     EXPECT_EQ(book.pictures[0].largeWidth, 30);
     EXPECT_NE(book.pages[1].find("<A href=picture1>"), std::string::npos);
 
@@ -486,7 +487,7 @@ TEST(EpubImport, ImportsTheLiveManualBooks) {
         EXPECT_GT(report.indexWords, 300u); // the Japanese one has few Latin words
         ExpectReadableMarkup(book);
         for (std::size_t page = 1; page < book.pages.size(); ++page)
-            EXPECT_LT(book.pages[page].size(), 8000u) << page;
+            EXPECT_LT(utf8::CountCodePoints(book.pages[page]), 8000u) << page;
         const int id = store.AddBook(book);
         EXPECT_EQ(store.PageCount(id), static_cast<int>(book.pages.size()));
     }

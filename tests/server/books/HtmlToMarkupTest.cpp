@@ -5,6 +5,7 @@
 #include "server/books/BookBuilder.h"
 #include "server/books/BookFolderReader.h"
 #include "server/books/BookSource.h"
+#include "server/books/ImportedText.h"
 #include "server/books/VisibleText.h"
 #include "text/Utf8ToWindows1252.h"
 
@@ -56,6 +57,44 @@ INSTANTIATE_TEST_SUITE_P(
                     Utf8Case{"Malformed", "a\xC3(b\xED\xA0\x80", "a?(b???"},
                     Utf8Case{"ControlsDropped", std::string("a\x01\x7F\xC2\x85z\tq", 8), "az\tq"}),
     [](const testing::TestParamInfo<Utf8Case>& info) { return std::string(info.param.name); });
+
+class KeptTextTest : public testing::TestWithParam<Utf8Case> {};
+
+// Every script's letters stay as written; only what no reader should meet
+// goes.
+TEST_P(KeptTextTest, KeepsEveryScriptAndDropsControlsAndByteOrderMarks) {
+    EXPECT_EQ(KeptText(GetParam().utf8), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeptTextTest,
+    testing::Values(Utf8Case{"CyrillicJapaneseEmoji",
+                             "\xD0\x96\xD1\x83\xD0\xBA \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80",
+                             "\xD0\x96\xD1\x83\xD0\xBA \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80"},
+                    Utf8Case{"CombiningAccentsAndJoiners",
+                             "e\xCC\x81 a\xE2\x80\x8D"
+                             "b c\xE2\x80\x8B"
+                             "d \xEF\xAC\x81",
+                             "e\xCC\x81 a\xE2\x80\x8D"
+                             "b c\xE2\x80\x8B"
+                             "d \xEF\xAC\x81"},
+                    Utf8Case{"ByteOrderMarkDropped",
+                             "\xEF\xBB\xBF"
+                             "a\xEF\xBB\xBF"
+                             "b",
+                             "ab"},
+                    Utf8Case{"ControlsDropped", std::string("a\x01\x7F\xC2\x85z\tq\n", 9),
+                             "az\tq\n"},
+                    Utf8Case{"MalformedMadeReplacement", "a\xC3(b", "a\xEF\xBF\xBD(b"}),
+    [](const testing::TestParamInfo<Utf8Case>& info) { return std::string(info.param.name); });
+
+// A line's whitespace is one blank; a cut counts characters and never
+// splits one.
+TEST(KeptLine, CollapsesWhitespaceAndCutsWholeCharacters) {
+    EXPECT_EQ(KeptLine("  \xD0\x96\t\n\xD1\x83 \xEF\xBB\xBF "), "\xD0\x96 \xD1\x83");
+    EXPECT_EQ(CutToCharacters("\xD0\x96\xD1\x83\xD0\xBA", 2), "\xD0\x96\xD1\x83");
+    EXPECT_EQ(CutToCharacters("ab", 5), "ab");
+}
 
 struct HrefCase {
     const char* name;
@@ -125,13 +164,13 @@ INSTANTIATE_TEST_SUITE_P(
         HtmlCase{"WhitespaceCollapsed", "<p>  one \n\t two  <b> three</b> </p>", "0:one two three"},
         HtmlCase{"NoBlankAddedBetweenElements", "<p>un<i>believ</i>able</p>", "0:unbelievable"},
         HtmlCase{"Entities", "<p>&lt;tag&gt; &amp; &eacute;t&eacute; &#8212; &nbsp;x</p>",
-                 "0:<tag> & \xE9t\xE9 \x97 \xA0x"},
+                 "0:<tag> & \xC3\xA9t\xC3\xA9 \xE2\x80\x94 \xC2\xA0x"},
         HtmlCase{"Headings", "<h1>A</h1><h2>B</h2><h3>C</h3><h5>E</h5><p>text</p>",
                  "1:A|2:B|3:C|3:E|0:text"},
         HtmlCase{"BreaksAndDivisions", "<div>one<br/>two</div><blockquote>three</blockquote>",
                  "0:one|0:two|0:three"},
         HtmlCase{"Lists", "<ul><li>a</li><li>b</li></ul><ol><li>c</li><li>d</li></ol>",
-                 "0:\x95 a|0:\x95 b|0:1. c|0:2. d"},
+                 "0:\xE2\x80\xA2 a|0:\xE2\x80\xA2 b|0:1. c|0:2. d"},
         HtmlCase{"PreformattedLines", "<pre>$ make\n$ make install\n</pre>",
                  "0:$ make|0:$ make install"},
         HtmlCase{"TableRows",
@@ -490,9 +529,9 @@ INSTANTIATE_TEST_SUITE_P(
                     MarkupCase{"LessThanSigns",
                                {"a<b x < y z<", {}},
                                {},
-                               "a\x8B"
+                               "a\xE2\x80\xB9"
                                "b x < y z< ",
-                               "a\x8B"
+                               "a\xE2\x80\xB9"
                                "b x < y z<"},
                     MarkupCase{"LongTextCutAtBlanks", {Words(400), {}}, {}, "", ""},
                     MarkupCase{"LongTextInBold", {Words(300), {{0, Bold()}}}, {}, "", ""},
