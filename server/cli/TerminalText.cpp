@@ -1,20 +1,40 @@
 #include "TerminalText.h"
 
+#include "text/Utf8.h"
+
 namespace ulklibrary {
 
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+void AppendHex(std::string& line, const char* prefix, char32_t value, int digits) {
+    line += prefix;
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        line += kHex[(value >> shift) & 0xF];
+}
+
+bool IsDisguising(char32_t code) {
+    return (code >= 0x80 && code <= 0x9F) || (code >= 0x202A && code <= 0x202E) ||
+           (code >= 0x2066 && code <= 0x2069);
+}
+
+} // namespace
+
 std::string TerminalText(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string line;
     line.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
-            line += "\\x";
-            line += kHex[byte >> 4];
-            line += kHex[byte & 0xF];
-        } else {
-            line += c;
-        }
+    for (std::size_t at = 0; at < text.size();) {
+        const utf8::Decoded character = utf8::DecodeAt(text, at);
+        const auto byte = static_cast<unsigned char>(text[at]);
+        const bool malformed = character.codePoint == utf8::kReplacement && character.length == 1;
+        if (malformed || (byte < 0x20 && byte != '\t') || byte == 0x7F)
+            AppendHex(line, "\\x", byte, 2);
+        else if (IsDisguising(character.codePoint))
+            AppendHex(line, "\\u", character.codePoint, 4);
+        else
+            line.append(text.substr(at, character.length));
+        at += character.length;
     }
     return line;
 }

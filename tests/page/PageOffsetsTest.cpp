@@ -36,10 +36,6 @@ ReaderPage ReadAsReader(const std::string& markup, PageLayout& layout) {
     return page;
 }
 
-bool IsWhitespace(char c) {
-    return c == ' ' || (c >= 9 && c <= 13);
-}
-
 // The server's text must stand for the reader's characters one for one:
 // a letter for the same letter at the offset the map gives, a blank for
 // whitespace only, or for nothing where a paragraph starts. Both count

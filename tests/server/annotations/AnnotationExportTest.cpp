@@ -4,6 +4,7 @@
 
 #include "server/store/Database.h"
 #include "tests/server/support/TestLibrary.h"
+#include "text/Windows1252.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -273,16 +274,21 @@ TEST_F(AnnotationExport, NamesAndHeadingsStayOnTheirLine) {
 
 TEST_F(AnnotationExport, PrintsTheCodePagesHighCharactersButNotItsUndefinedBytes) {
     LibraryStore& store = library_.Store();
-    // Windows-1252: the euro sign and curly quotes are letters of the text;
-    // 0x81, 0x8D, 0x8F, 0x90 and 0x9D stand for nothing.
+    // A note of the code page as the store keeps it (UTF-8, as schema step
+    // 4 -> 5 converted it): the euro sign and curly quotes are letters of the
+    // text; 0x81, 0x8D, 0x8F, 0x90 and 0x9D stood for nothing and are C1
+    // controls now.
     store.StoreNote(store.FindUser("bob")->id, library_.SmallBook(), 1, 1,
-                    "\x80 \x93q\x94 \x81\x8D\x8F\x90\x9D \x1B[0m");
+                    windows1252::ToUtf8Exact("\x80 \x93q\x94 \x81\x8D\x8F\x90\x9D \x1B[0m"));
     const std::string printed = "\xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D " + Times(kBad, 5) + " ";
     const AnnotationSet annotations = Collect("bob");
     EXPECT_NE(AnnotationsMarkdown(annotations).find("):\n> " + printed + kBad + "\\[0m\n"),
               std::string::npos)
         << AnnotationsMarkdown(annotations);
-    EXPECT_NE(AnnotationsJson(annotations).find("\"value\":\"" + printed + "\\u001b[0m\""),
+    // JSON keeps every character, controls escaped.
+    EXPECT_NE(AnnotationsJson(annotations)
+                  .find("\"value\":\"\xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D "
+                        "\\u0081\\u008d\\u008f\\u0090\\u009d \\u001b[0m\""),
               std::string::npos)
         << AnnotationsJson(annotations);
 }

@@ -1,4 +1,5 @@
 // The ulklibrary command line, run as the user runs it.
+#include "server/cli/TerminalText.h"
 #include "tests/server/support/StoreParameter.h"
 #include "tests/server/support/TestLibrary.h"
 
@@ -206,6 +207,36 @@ INSTANTIATE_TEST_SUITE_P(
                                   "\\x1B[2Jrm"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Book text is UTF-8 now: a book folder that says so imports its letters
+// as written and the summary and the book list print them, while a
+// Windows-1252 folder's letters arrive converted; what could disguise a line
+// (a control, a bidirectional override) still shows as an escape.
+TEST_F(Cli, PrintsTitlesInUtf8AndEscapesWhatCouldDisguiseALine) {
+    ASSERT_EQ(Ulklibrary("init " + Db()).status, 0);
+    const auto book = [&](const std::string& name, const std::string& description) {
+        const fs::path folder = folder_.Path() / name;
+        fs::create_directories(folder / "pages");
+        std::ofstream(folder / "book.txt", std::ios::binary) << description;
+        std::ofstream(folder / "pages" / "0.ulkp", std::ios::binary) << "<P>x";
+        return "import " + Db() + " " + folder.string();
+    };
+    const std::string russian = "\xD0\x9A\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB0 \xE6\x97\xA5";
+    const CommandResult utf8 =
+        Ulklibrary(book("utf8", "Charset: utf-8\nTitle: " + russian + " \xE2\x80\xAEgpj.exe\n"));
+    EXPECT_EQ(utf8.status, 0) << utf8.err;
+    EXPECT_NE(utf8.out.find("imported book 1: " + russian + " \\u202Egpj.exe\n"), std::string::npos)
+        << utf8.out;
+    const CommandResult latin = Ulklibrary(book("latin", "Title: Caf\xE9 \x80\n"));
+    EXPECT_EQ(latin.status, 0) << latin.err;
+    const std::string books = Ulklibrary("books " + Db()).out;
+    EXPECT_NE(books.find("\t" + russian + " \\u202Egpj.exe\n"), std::string::npos) << books;
+    EXPECT_NE(books.find("\tCaf\xC3\xA9 \xE2\x82\xAC\n"), std::string::npos) << books;
+
+    const CommandResult malformed = Ulklibrary(book("bad", "Charset: utf-8\nTitle: Caf\xE9\n"));
+    EXPECT_EQ(malformed.status, 1);
+    EXPECT_NE(malformed.err.find("book.txt:2: not UTF-8 text"), std::string::npos) << malformed.err;
+}
+
 TEST_F(Cli, ExplainsItselfAndRefusesNonsense) {
     for (const char* command : {"init", "user", "import", "books", "remove-book", "serve"}) {
         const CommandResult help = Ulklibrary(std::string(command) + " --help");
@@ -268,6 +299,30 @@ TEST_P(CliStore, TakesTheLibraryAsStoreAnywhereAmongItsArguments) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, CliStore, test::BothStores(), test::StoreParamName);
+
+struct TerminalCase {
+    const char* name;
+    std::string text;
+    std::string shown;
+};
+
+class TerminalTextTest : public testing::TestWithParam<TerminalCase> {};
+
+TEST_P(TerminalTextTest, LetsLettersThroughAndEscapesTheRest) {
+    EXPECT_EQ(TerminalText(GetParam().text), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TerminalTextTest,
+    testing::Values(TerminalCase{"LettersOfEveryScript", "Caf\xC3\xA9 \xD0\x96 \xE6\x97\xA5\tx",
+                                 "Caf\xC3\xA9 \xD0\x96 \xE6\x97\xA5\tx"},
+                    TerminalCase{"Controls", "a\x1B[2J\x07\x7F\n", "a\\x1B[2J\\x07\\x7F\\x0A"},
+                    TerminalCase{"C1Controls", "a\xC2\x85\xC2\x9B", "a\\u0085\\u009B"},
+                    TerminalCase{"BidirectionalOverridesAndIsolates",
+                                 "\xE2\x80\xAA\xE2\x80\xAE\xE2\x81\xA6\xE2\x81\xA9\xE2\x80\x8F",
+                                 "\\u202A\\u202E\\u2066\\u2069\xE2\x80\x8F"},
+                    TerminalCase{"MalformedBytes", "Caf\xE9 \xC3", "Caf\\xE9 \\xC3"}),
+    [](const testing::TestParamInfo<TerminalCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace ulklibrary
