@@ -3,6 +3,8 @@
 #include "page/CHTMLTokenizer.h"
 #include "server/books/BookFolderReader.h"
 #include "server/books/BookImport.h"
+#include "server/books/EpubReader.h"
+#include "server/books/HtmlParser.h"
 #include "server/books/VisibleText.h"
 #include "server/books/ZipArchive.h"
 #include "server/store/LibraryStore.h"
@@ -14,7 +16,9 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <libxml/tree.h>
 #include <regex>
+#include <set>
 
 namespace ulklibrary {
 namespace {
@@ -493,6 +497,102 @@ TEST(EpubImport, ImportsTheLiveManualBooks) {
     }
     EXPECT_EQ(store.Books().size(), books.size());
 }
+
+// The characters outside ASCII of a document's text as a reader sees it
+// (text of the body but what is never shown, and image descriptions), and
+// its question marks.
+struct SourceCharacters {
+    std::set<char32_t> characters;
+    std::size_t questionMarks = 0;
+
+    void Add(std::string_view utf8) {
+        for (std::size_t at = 0; at < utf8.size();) {
+            const utf8::Decoded c = utf8::DecodeAt(utf8, at);
+            if (c.codePoint >= 0x80 && c.codePoint != 0xFEFF && c.codePoint != 0xA0)
+                characters.insert(c.codePoint);
+            questionMarks += c.codePoint == '?';
+            at += c.length;
+        }
+    }
+
+    void AddDocument(const xmlNode* node) {
+        for (; node; node = node->next) {
+            if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+                Add(reinterpret_cast<const char*>(node->content));
+            } else if (node->type == XML_ELEMENT_NODE) {
+                const std::string name(reinterpret_cast<const char*>(node->name));
+                if (name == "head" || name == "script" || name == "style" || name == "svg" ||
+                    name == "template" || name == "noscript" || name == "rt" || name == "rp" ||
+                    name == "label")
+                    continue;
+                if (xmlChar* alt = xmlGetProp(node, reinterpret_cast<const xmlChar*>("alt"))) {
+                    Add(reinterpret_cast<const char*>(alt));
+                    xmlFree(alt);
+                }
+                AddDocument(node->children);
+            }
+        }
+    }
+};
+
+struct RealBook {
+    const char* name;
+    const char* path;
+};
+
+void PrintTo(const RealBook& book, std::ostream* out) {
+    *out << book.name;
+}
+
+class RealBookImport : public testing::TestWithParam<RealBook> {};
+
+// Books in Japanese, Polish and Russian keep their letters: the pages hold
+// every character outside ASCII that the documents show and no other (but
+// the bullet and the stand-ins for "<" and "," the pages put in), and no
+// "?" that the documents lack. One pass over each book.
+TEST_P(RealBookImport, KeepsEveryLetterOfTheSource) {
+    const fs::path file = GetParam().path;
+    if (!fs::exists(file))
+        GTEST_SKIP() << file << " is not installed";
+    ZipArchive archive(file, ZipArchive::Limits{});
+    std::vector<std::string> warnings;
+    const BookOutline outline = ReadEpubOutline(archive, warnings);
+    SourceCharacters source;
+    for (const std::string& path : outline.documents) {
+        const HtmlTree tree = ParseHtml(path, archive.Read(path));
+        source.AddDocument(xmlDocGetRootElement(tree.get()));
+    }
+    ImportReport report;
+    const BookData book = ReadBook(file, nullptr, report);
+    SourceCharacters stored;
+    for (std::size_t page = 1; page < book.pages.size(); ++page)
+        stored.Add(VisibleText(book.pages[page]));
+    for (const char32_t added : {0x2022, 0x2039, 0x201A})
+        stored.characters.erase(added);
+    std::vector<char32_t> lost, changed;
+    std::set_difference(source.characters.begin(), source.characters.end(),
+                        stored.characters.begin(), stored.characters.end(),
+                        std::back_inserter(lost));
+    std::set_difference(stored.characters.begin(), stored.characters.end(),
+                        source.characters.begin(), source.characters.end(),
+                        std::back_inserter(changed));
+    EXPECT_TRUE(lost.empty()) << lost.size() << " characters lost, the first U+" << std::hex
+                              << static_cast<unsigned>(lost.empty() ? 0 : lost.front());
+    EXPECT_TRUE(changed.empty()) << changed.size() << " characters made up, the first U+"
+                                 << std::hex
+                                 << static_cast<unsigned>(changed.empty() ? 0 : changed.front());
+    EXPECT_GT(source.characters.size(), 10u); // the letters of its own script
+    EXPECT_LE(stored.questionMarks, source.questionMarks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RealBookImport,
+    testing::Values(
+        RealBook{"Japanese", "/usr/share/doc/live-manual/epub/live-manual.ja.epub"},
+        RealBook{"Polish", "/usr/share/doc/live-manual/epub/live-manual.pl.epub"},
+        RealBook{"Russian",
+                 "/usr/share/doc/ubuntu-packaging-guide-epub-ru/ubuntu-packaging-guide.epub"}),
+    [](const testing::TestParamInfo<RealBook>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace ulklibrary

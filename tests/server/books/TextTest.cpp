@@ -1,7 +1,9 @@
+#include "page/RunBuilder.h"
 #include "server/books/Chapters.h"
 #include "server/books/IndexBuilder.h"
 #include "server/books/VisibleText.h"
 #include "server/library/TextSearch.h"
+#include "text/Utf8.h"
 #include "text/Windows1252.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +134,68 @@ TEST(ContextAround, CutsAtBlanksAndMarksTheCuts) {
     EXPECT_NE(context.find("eight"), std::string::npos);
     EXPECT_LE(context.size(), 5u + 2 * 30 + 6);
 }
+
+struct ScriptCase {
+    const char* name;
+    std::string markup;
+    std::string word; // UTF-8, once in the page
+};
+
+void PrintTo(const ScriptCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ScriptOffsets : public testing::TestWithParam<ScriptCase> {};
+
+// Offsets count code points on both sides: the word found in the server's
+// text maps to the reader's offsets of the same word, which the run
+// builder gives, and back.
+TEST_P(ScriptOffsets, TheServerPlacesAWordAtTheReadersCharacterOffsets) {
+    const ScriptCase& c = GetParam();
+    std::string reader; // the runs' text; Length() counts its characters
+    int readerCharacters = 0;
+    RunBuilder builder(c.markup.data(), static_cast<unsigned int>(c.markup.size()));
+    MarkupRun run;
+    while (builder.NextRun(run)) {
+        if (run.leadingBlank)
+            reader += ' ';
+        reader += run.tokenText;
+        readerCharacters += run.Length();
+    }
+    ASSERT_EQ(utf8::CountCodePoints(reader), static_cast<std::size_t>(readerCharacters));
+    const std::size_t readerByte = reader.find(c.word);
+    ASSERT_NE(readerByte, std::string::npos) << reader;
+    const int start = static_cast<int>(utf8::CountCodePoints(reader.substr(0, readerByte)));
+    const int end = start + static_cast<int>(utf8::CountCodePoints(c.word));
+
+    const VisibleTextMap map = MapVisibleText(c.markup);
+    const std::size_t found = map.text.find(c.word);
+    ASSERT_NE(found, std::string::npos) << map.text;
+    EXPECT_EQ(map.ReaderOffset(found), start);
+    EXPECT_EQ(map.ReaderOffset(found + c.word.size()), end);
+    // Inside a character counts as its start, so a search by offset lands
+    // on whole characters.
+    EXPECT_EQ(map.ReaderOffset(found + 1), c.word.front() & 0x80 ? start : start + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScriptOffsets,
+    testing::Values(
+        ScriptCase{
+            "Cyrillic",
+            "<P>\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82  \n <B>\xD0\xBC\xD0\xB8\xD1\x80"
+            "</B><P>\xD0\x94\xD0\xB0",
+            "\xD0\x94\xD0\xB0"},
+        ScriptCase{"Japanese",
+                   "<H1>\xE6\x97\xA5\xE6\x9C\xAC</H1>\xE8\xAA\x9E<P>\xE3\x81\x93\xE3\x82\x8C  "
+                   "\xE3\x81\xAF",
+                   "\xE3\x81\xAF"},
+        ScriptCase{"LatinWithAccents",
+                   "<P>Caf\xC3\xA9   cr\xC3\xA8me e\xCC\x81t\xC3\xA9 <I>br\xC3\xBBl\xC3\xA9"
+                   "e</I>",
+                   "br\xC3\xBBl\xC3\xA9"
+                   "e"}),
+    [](const testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace ulklibrary

@@ -49,6 +49,8 @@ TEST_P(StoreContents, CandidatePagesHoldEveryPageThatMatchesInAnyCase) {
         "<P>back\\slash</P>",        // 7
         "<P>OEUVRE \x8C\x75vre</P>", // 8: OE ligature
     };
+    for (std::string& page : book.pages) // written in the code page, kept as UTF-8
+        page = windows1252::ToUtf8Exact(page);
     const int id = store_->AddBook(book);
     const std::vector<SearchRow> rows{
         {"lower case finds a capital", "\xC3\xA9lan", {0}},
