@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReplyCharset.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -18,7 +20,7 @@ class HttpSession;
 // consecutive requests reuse one connection whichever thread runs them.
 //
 // Shared by the user-interface thread and workers: the pool is guarded by
-// poolMutex_; closed_ is atomic; everything else is immutable.
+// poolMutex_; closed_ and charset_ are atomic; everything else is immutable.
 class HttpConnection {
 public:
     struct HostAndPort {
@@ -57,6 +59,13 @@ public:
     void Close();
     bool IsClosed() const { return closed_.load(); }
 
+    // How the server writes its texts, from the label of the last text reply
+    // on this connection (Unknown until one came); the request layer
+    // records it and encodes what it sends by it. A new connection learns
+    // it afresh: the host may be another server.
+    ServerCharset Charset() const { return charset_.load(); }
+    void RecordCharset(ServerCharset charset) { charset_.store(charset); }
+
 private:
     static constexpr std::size_t kMaxIdleHandles = 4;
 
@@ -66,6 +75,7 @@ private:
     std::shared_ptr<HttpSession> session_;
     std::string baseUrl_;
     std::atomic<bool> closed_{false};
+    std::atomic<ServerCharset> charset_{ServerCharset::Unknown};
     std::mutex poolMutex_;
     std::vector<Handle> idleHandles_; // guarded by poolMutex_
 };

@@ -75,6 +75,24 @@ std::optional<std::int32_t> ParseRetryAfter(std::string_view line) {
     return static_cast<std::int32_t>(seconds);
 }
 
+// "Content-Type: text/plain; charset=utf-8": the value, trimmed; empty for
+// another header.
+std::optional<std::string_view> ParseContentType(std::string_view line) {
+    constexpr std::string_view kName = "Content-Type:";
+    if (!StartsWithIgnoringCase(line, kName)) {
+        return std::nullopt;
+    }
+    std::string_view value = line.substr(kName.size());
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!value.empty() && blank(value.front())) {
+        value.remove_prefix(1);
+    }
+    while (!value.empty() && blank(value.back())) {
+        value.remove_suffix(1);
+    }
+    return value;
+}
+
 // Reads and drops a body nobody asked for, up to a limit.
 class DiscardingSink : public BodySink {
 public:
@@ -138,6 +156,9 @@ std::unique_ptr<HttpRequest> HttpRequest::Open(std::shared_ptr<HttpConnection> c
         ok = ok && curl_easy_setopt(transfer, CURLOPT_CUSTOMREQUEST, verb) == CURLE_OK;
     }
     ok = ok && request->AddHeader("Accept: text/*, image/*");
+    // A server that knows Unicode answers in UTF-8 and reads the text
+    // arguments as UTF-8; an older one ignores this and keeps its code page.
+    ok = ok && request->AddHeader("Accept-Charset: utf-8");
     // The client's own additions that the protocol does not use.
     ok = ok && request->AddHeader("Expect:");
     if (request->isPost_) {
@@ -205,6 +226,10 @@ std::optional<int> HttpRequest::StatusCode() const {
 
 std::optional<std::int32_t> HttpRequest::RetryAfterSeconds() const {
     return headersComplete_ ? retryAfter_ : std::nullopt;
+}
+
+std::string_view HttpRequest::ContentType() const {
+    return headersComplete_ ? std::string_view(contentType_) : std::string_view();
 }
 
 RequestFailure HttpRequest::Failure() const {
@@ -345,6 +370,7 @@ std::size_t HttpRequest::OnHeader(char* data, std::size_t size, std::size_t coun
         // (after an interim 1xx reply).
         request->status_.reset();
         request->retryAfter_.reset();
+        request->contentType_.clear();
         request->headersComplete_ = false;
         const std::size_t blank = line.find(' ');
         int code = 0;
@@ -357,6 +383,8 @@ std::size_t HttpRequest::OnHeader(char* data, std::size_t size, std::size_t coun
         }
     } else if (const auto retryAfter = ParseRetryAfter(line)) {
         request->retryAfter_ = retryAfter;
+    } else if (const auto contentType = ParseContentType(line)) {
+        request->contentType_ = contentType->substr(0, kMaxContentTypeBytes);
     } else if (line == "\r\n" || line == "\n") {
         const bool interim =
             request->status_ && *request->status_ >= 100 && *request->status_ < 200;

@@ -31,6 +31,9 @@ class HttpRequest {
 public:
     // A body left unread beyond this many bytes is cut off instead.
     static constexpr std::size_t kMaxDrainBytes = 64 * 1024;
+    // A longer Content-Type value is not kept: no label the reader reads is
+    // near this long.
+    static constexpr std::size_t kMaxContentTypeBytes = 256;
 
     // Null when the connection is closed, no handle is available, or the verb
     // or object cannot travel as they are (an object must start with "/" and
@@ -73,6 +76,10 @@ public:
     // when absent or not a number of seconds.
     std::optional<std::int32_t> RetryAfterSeconds() const;
 
+    // The reply's Content-Type value; empty when it named none (or before
+    // its headers).
+    std::string_view ContentType() const;
+
 private:
     HttpRequest(std::shared_ptr<HttpConnection> connection, HttpConnection::Handle handle,
                 std::chrono::milliseconds timeLimit);
@@ -100,7 +107,8 @@ private:
     bool headersComplete_ = false;
     std::optional<int> status_;
     std::optional<std::int32_t> retryAfter_;
-    bool paused_ = false; // body bytes wait for a reader
+    std::string contentType_; // of the current header block, at most kMaxContentTypeBytes
+    bool paused_ = false;     // body bytes wait for a reader
     // When the last byte arrived; a transfer quiet for the session's stall
     // timeout is stopped.
     std::chrono::steady_clock::time_point lastProgress_;

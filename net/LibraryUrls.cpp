@@ -1,5 +1,8 @@
 #include "LibraryUrls.h"
 
+#include "text/Utf8.h"
+#include "text/Windows1252.h"
+
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -15,7 +18,11 @@ bool IsUnreserved(unsigned char c) {
            c == '.' || c == '_' || c == '~';
 }
 
-std::string Escape(std::string_view value, bool keepPlus) {
+// A value's bytes as they travel: each one outside the unreserved set
+// percent-encoded. The value's characters are what the caller gave; a
+// malformed byte of UTF-8 travels as U+FFFD, so a UTF-8 server always
+// reads valid text.
+std::string EscapeBytes(std::string_view value, bool keepPlus) {
     std::string out;
     out.reserve(value.size());
     for (unsigned char c : value) {
@@ -24,6 +31,79 @@ std::string Escape(std::string_view value, bool keepPlus) {
         } else {
             AppendPercentEncoded(out, c);
         }
+    }
+    return out;
+}
+
+std::string Escape(std::string_view value, bool keepPlus) {
+    return EscapeBytes(utf8::Sanitized(value), keepPlus);
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+// "%XX" back to its byte; everything else ("+" too) stays as it is.
+std::string PercentDecoded(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    for (std::size_t at = 0; at < value.size(); ++at) {
+        if (value[at] == '%' && at + 2 < value.size() && HexValue(value[at + 1]) >= 0 &&
+            HexValue(value[at + 2]) >= 0) {
+            out += static_cast<char>(HexValue(value[at + 1]) * 16 + HexValue(value[at + 2]));
+            at += 2;
+        } else {
+            out += value[at];
+        }
+    }
+    return out;
+}
+
+// The arguments that carry typed text; all others are numbers.
+constexpr std::string_view kTextArgument = "Text";
+
+bool IsLoginArgument(std::string_view name) {
+    return name == "UserName" || name == "Password";
+}
+
+// Calls visit(name, value) for each name=value pair of the URL's query (after
+// the command) and puts what it returns in the value's place.
+template <typename Visit> std::string RewriteArguments(std::string_view url, Visit visit) {
+    const std::size_t command = url.find('?');
+    const std::size_t query =
+        command == std::string_view::npos ? command : url.find('?', command + 1);
+    if (query == std::string_view::npos) {
+        return std::string(url);
+    }
+    std::string out(url.substr(0, query + 1));
+    std::size_t from = query + 1;
+    while (from <= url.size()) {
+        std::size_t end = url.find('&', from);
+        if (end == std::string_view::npos) {
+            end = url.size();
+        }
+        const std::string_view pair = url.substr(from, end - from);
+        const std::size_t equals = pair.find('=');
+        if (equals == std::string_view::npos) {
+            out += pair;
+        } else {
+            out += pair.substr(0, equals + 1);
+            out += visit(pair.substr(0, equals), pair.substr(equals + 1));
+        }
+        if (end == url.size()) {
+            break;
+        }
+        out += '&';
+        from = end + 1;
     }
     return out;
 }
@@ -60,7 +140,33 @@ std::string EscapeQueryText(std::string_view text) {
     return Escape(text, false);
 }
 
-std::string FormatXTextValue(std::string_view text) {
+std::string UrlForWindows1252Server(std::string_view url) {
+    return RewriteArguments(url, [](std::string_view name, std::string_view value) {
+        const bool login = IsLoginArgument(name);
+        if (!login && name != kTextArgument) {
+            return std::string(value);
+        }
+        return EscapeBytes(windows1252::FromUtf8Exact(PercentDecoded(value)), login);
+    });
+}
+
+bool UrlHasNonAsciiText(std::string_view url) {
+    bool nonAscii = false;
+    RewriteArguments(url, [&nonAscii](std::string_view name, std::string_view value) {
+        if (IsLoginArgument(name) || name == kTextArgument) {
+            nonAscii = nonAscii || !windows1252::IsAscii(PercentDecoded(value));
+        }
+        return std::string(value);
+    });
+    return nonAscii;
+}
+
+std::string FormatXTextValue(std::string_view text, ServerCharset charset) {
+    return FormatXTextBytes(charset == ServerCharset::Windows1252 ? windows1252::FromUtf8Exact(text)
+                                                                  : utf8::Sanitized(text));
+}
+
+std::string FormatXTextBytes(std::string_view text) {
     std::string out = std::to_string(text.size()) + ",";
     out.reserve(out.size() + text.size());
     for (unsigned char c : text) {

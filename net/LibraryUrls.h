@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReplyCharset.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -8,6 +10,12 @@
 // then name=value pairs joined by "&". Every text value is percent-encoded
 // for the query, so no value can add a pair, end the query or break the
 // request line.
+//
+// Every text a caller gives is UTF-8 and its URL carries it as
+// percent-encoded UTF-8 (a malformed byte as U+FFFD). The request layer
+// turns the text arguments into Windows-1252 itself for a server that
+// speaks only that (UrlForWindows1252Server), so callers never look at the
+// server's charset.
 
 // Login fields (user name, password): the login check already put "+" for
 // each blank, which is the query's encoded blank, so "+" stays "+".
@@ -15,11 +23,24 @@ std::string EscapeLoginField(std::string_view field);
 // Any other text (a search text, an index word): a typed "+" becomes %2B.
 std::string EscapeQueryText(std::string_view text);
 
-// The value of the "X-Text" header of a POST: the text's length in bytes, a
-// comma, and the text with "%" and every byte outside 0x21..0x7E (blanks and
-// line breaks included) percent-encoded, so the header is always one line
-// and the server gets the text back byte for byte.
-std::string FormatXTextValue(std::string_view text);
+// The value of the "X-Text" header of a POST of UTF-8 text, as it travels to
+// a server of that charset: UTF-8 (a malformed byte as U+FFFD) for a UTF-8
+// server (and one not known yet), Windows-1252 (FromUtf8Exact, "?" for a
+// character the code page lacks) for a Windows-1252 one; see FormatXTextBytes.
+std::string FormatXTextValue(std::string_view text, ServerCharset charset = ServerCharset::Utf8);
+// The header value for bytes as they are: their count, a comma, and the
+// bytes with "%" and every byte outside 0x21..0x7E (blanks and line breaks
+// included) percent-encoded, so the header is always one line and the
+// server gets the bytes back exactly.
+std::string FormatXTextBytes(std::string_view bytes);
+
+// A URL formatted here as it travels to a Windows-1252 server: its text
+// arguments (UserName, Password, Text) made Windows-1252 with FromUtf8Exact,
+// one "?" for each character the code page lacks; the rest unchanged.
+std::string UrlForWindows1252Server(std::string_view url);
+// True when a text argument of the URL holds a character outside ASCII,
+// which a server of the other charset would read as some other text.
+bool UrlHasNonAsciiText(std::string_view url);
 
 std::string FormatConnectUrl(std::string_view userName, std::string_view password);
 std::string FormatGetContentsUrl(std::int32_t book);

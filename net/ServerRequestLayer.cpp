@@ -54,12 +54,17 @@ RequestResult Failed(ServerRequest& request, const HttpRequest& http, RequestRes
     return result;
 }
 
-RequestResult RunOnConnection(ServerRequest& request, std::shared_ptr<HttpConnection> connection,
-                              Runner runner) {
+// Sends the record's texts (URL arguments, X-Text) in the charset given, and
+// records the charset the reply's label names on the connection.
+RequestResult RunOnConnection(ServerRequest& request,
+                              const std::shared_ptr<HttpConnection>& connection, Runner runner,
+                              ServerCharset sendAs) {
     const HttpTimeouts& timeouts = connection->Session().Timeouts();
     const bool closed = connection->IsClosed();
-    const auto http = HttpRequest::Open(std::move(connection), request.verb, request.url,
-                                        TimeLimit(request, runner, timeouts));
+    const auto http = HttpRequest::Open(
+        connection, request.verb,
+        sendAs == ServerCharset::Windows1252 ? UrlForWindows1252Server(request.url) : request.url,
+        TimeLimit(request, runner, timeouts));
     if (!http) {
         request.failure = closed ? FailureNotConnected : FailureNotOpened;
         return RequestOpenFailed;
@@ -72,7 +77,7 @@ RequestResult RunOnConnection(ServerRequest& request, std::shared_ptr<HttpConnec
         http->SetStaleCheck([&request] { return IsRequestStale(request); });
     }
     if (request.IsPost()) {
-        if (!http->AddHeader("X-Text: " + FormatXTextValue(PostText(request)))) {
+        if (!http->AddHeader("X-Text: " + FormatXTextValue(PostText(request), sendAs))) {
             request.failure = FailureNotOpened;
             return RequestPostFailed;
         }
@@ -88,6 +93,9 @@ RequestResult RunOnConnection(ServerRequest& request, std::shared_ptr<HttpConnec
     }
     request.replyStatus = *status;
     request.retryAfterSeconds = http->RetryAfterSeconds().value_or(-1);
+    if (LabelTellsCharset(http->ContentType())) {
+        connection->RecordCharset(CharsetOfContentType(http->ContentType()));
+    }
     if (*status != 200) {
         request.failure = FailureStatus;
         return *status == 404 ? RequestNotFound : RequestHttpError;
@@ -118,12 +126,16 @@ std::size_t TextReplyLimit(const ServerRequest& request, const HttpReplyLimits& 
                                      : std::min(request.maxTextBytes, limits.maxTextBytes);
 }
 
-// Steps up to closing the request; the message is sent by the callers.
-RequestResult RunRequest(ServerRequest& request, Runner runner) {
+void ResetOutcome(ServerRequest& request) {
     request.failure = FailureNone;
     request.replyStatus = 0;
     request.retryAfterSeconds = -1;
     request.textCut = false;
+}
+
+// Steps up to closing the request; the message is sent by the callers.
+RequestResult RunRequest(ServerRequest& request, Runner runner) {
+    ResetOutcome(request);
     SessionState& session = Session();
     // A reference of our own: disconnecting cannot free it under us.
     std::shared_ptr<HttpConnection> connection = session.connectionHandle.load();
@@ -131,7 +143,20 @@ RequestResult RunRequest(ServerRequest& request, Runner runner) {
         request.failure = FailureNotConnected;
         return RequestNotSent;
     }
-    return RunOnConnection(request, std::move(connection), runner);
+    // Until a reply said otherwise, the server is taken to know UTF-8.
+    const ServerCharset known = connection->Charset();
+    const ServerCharset sendAs =
+        known == ServerCharset::Windows1252 ? ServerCharset::Windows1252 : ServerCharset::Utf8;
+    const RequestResult result = RunOnConnection(request, connection, runner, sendAs);
+    // An older server read the UTF-8 of a name, password or search text as
+    // other characters and said no: asked again as it reads them. A GET's
+    // 404 changed nothing on the server, so asking again is safe.
+    if (result == RequestNotFound && known == ServerCharset::Unknown && !request.IsPost() &&
+        connection->Charset() == ServerCharset::Windows1252 && UrlHasNonAsciiText(request.url)) {
+        ResetOutcome(request);
+        return RunOnConnection(request, connection, runner, ServerCharset::Windows1252);
+    }
+    return result;
 }
 
 // True when the window received the message.
@@ -189,7 +214,8 @@ bool ReadTextBody(HttpRequest& http, ServerRequest& request) {
     TextBodyReader reader(
         request, [&request] { return IsRequestStale(request); },
         TextReplyLimit(request, http.Session().ReplyLimits()),
-        request.textOverflow == TextOverflowCut ? TextOverflowCut : TextOverflowFails);
+        request.textOverflow == TextOverflowCut ? TextOverflowCut : TextOverflowFails,
+        CharsetOfContentType(http.ContentType()));
     if (!reader.Start()) {
         return false;
     }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string>
 
 namespace {
 // bodyLength is 32 bits; a text that would not fit fails like a full memory.
@@ -14,9 +15,9 @@ constexpr std::size_t kMaxCapacity = std::numeric_limits<std::int32_t>::max();
 } // namespace
 
 TextBodyReader::TextBodyReader(ServerRequest& request, std::function<bool()> isStale,
-                               std::size_t maxBytes, TextOverflow overflow)
+                               std::size_t maxBytes, TextOverflow overflow, ServerCharset charset)
     : request_(request), isStale_(std::move(isStale)), maxBytes_(std::min(maxBytes, kMaxBytes)),
-      overflow_(overflow) {}
+      overflow_(overflow), charset_(charset) {}
 
 TextBodyReader::~TextBodyReader() {
     if (!delivered_) {
@@ -103,6 +104,35 @@ bool TextBodyReader::CompleteFullRead() {
     return true;
 }
 
+bool TextBodyReader::ConvertToUtf8() {
+    const std::string_view received(buffer_, length_);
+    std::string text;
+    try {
+        text = ReplyTextAsUtf8(received, charset_, cut_);
+    } catch (const std::bad_alloc&) {
+        return Fail(FailureOutOfMemory);
+    }
+    if (text == received) {
+        return true;
+    }
+    if (text.size() >= kMaxCapacity) {
+        return Fail(FailureTooLarge);
+    }
+    if (text.size() >= capacity_) {
+        char* larger = new (std::nothrow) char[text.size() + 1];
+        if (larger == nullptr) {
+            return Fail(FailureOutOfMemory);
+        }
+        delete[] buffer_;
+        buffer_ = larger;
+        capacity_ = text.size() + 1;
+        request_.body = buffer_;
+    }
+    std::memcpy(buffer_, text.data(), text.size());
+    length_ = text.size();
+    return true;
+}
+
 bool TextBodyReader::Finish(bool transferComplete) {
     if (failed_ || buffer_ == nullptr) {
         return false;
@@ -116,6 +146,12 @@ bool TextBodyReader::Finish(bool transferComplete) {
     inCurrentRead_ = 0;
     if (length_ == 0) {
         return Fail(cut_ ? FailureTooLarge : FailureNone);
+    }
+    if (!ConvertToUtf8()) {
+        return false;
+    }
+    if (length_ == 0) { // a cut reply of one broken character
+        return Fail(FailureTooLarge);
     }
     buffer_[length_] = '\0';
     request_.body = buffer_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BodySink.h"
+#include "ReplyCharset.h"
 #include "RequestFailure.h"
 #include "ServerRequest.h"
 
@@ -17,6 +18,10 @@
 // maxBytes bytes are kept, the transfer is stopped there and Finish delivers
 // them with request.textCut set. One that memory cannot hold fails with
 // FailureOutOfMemory.
+//
+// The limits count the bytes received. What Finish delivers is UTF-8 read
+// by the reply's charset (ReplyTextAsUtf8): valid whatever the server sent,
+// a cut reply without a broken last character; bodyLength counts its bytes.
 class TextBodyReader : public BodySink {
 public:
     static constexpr std::size_t kReadSize = 1024;
@@ -24,7 +29,8 @@ public:
     static constexpr std::size_t kMaxBytes = 0x7fffffff - kReadSize - 1;
 
     TextBodyReader(ServerRequest& request, std::function<bool()> isStale,
-                   std::size_t maxBytes = kMaxBytes, TextOverflow overflow = TextOverflowFails);
+                   std::size_t maxBytes = kMaxBytes, TextOverflow overflow = TextOverflowFails,
+                   ServerCharset charset = ServerCharset::Windows1252);
     ~TextBodyReader() override;
 
     // Allocates the first buffer; false when memory runs out.
@@ -37,12 +43,14 @@ public:
 
 private:
     bool CompleteFullRead();
+    bool ConvertToUtf8(); // buffer_'s length_ bytes, in place or in a new buffer
     bool Fail(RequestFailure why = FailureNone);
 
     ServerRequest& request_;
     std::function<bool()> isStale_;
     std::size_t maxBytes_;
     TextOverflow overflow_;
+    ServerCharset charset_;
     char* buffer_ = nullptr; // also request_.body while reading
     std::size_t capacity_ = 0;
     std::size_t length_ = 0;        // bytes of completed reads

@@ -16,7 +16,8 @@ class HttpConnection;
 // frees a connection under a running request: the request just fails.
 // Nothing of it is saved between runs.
 struct SessionState {
-    // Texts are 8-bit Windows-1252, as they travel to the server.
+    // Texts are UTF-8; the request layer sends them in the server's charset
+    // (HttpConnection::Charset, learned from its replies).
     std::string serverHost = "localhost"; // "host" or "host:port"
     std::string userName;                 // blanks already turned into "+"
     std::string password;                 // blanks already turned into "+"

@@ -198,3 +198,74 @@ TEST(TextBodyReader, FailedTransferFailsEvenWithBytesRead) {
 }
 
 } // namespace
+
+namespace {
+
+struct CharsetCase {
+    const char* name;
+    std::string body;
+    std::size_t maxBytes;
+    ServerCharset charset;
+    std::string delivered;
+    bool cut;
+};
+
+void PrintTo(const CharsetCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class TextBodyCharsets : public testing::TestWithParam<CharsetCase> {};
+
+// The limit counts the bytes received; what is delivered is UTF-8, however
+// much longer, and a cut never leaves half a character at the end.
+TEST_P(TextBodyCharsets, DeliverUtf8AndCountTheBytesReceived) {
+    const CharsetCase& row = GetParam();
+    ServerRequest request;
+    request.bodyKind = BodyText;
+    TextBodyReader reader(
+        request, [] { return false; }, row.maxBytes, TextOverflowCut, row.charset);
+    ASSERT_TRUE(reader.Start());
+    const bool more = reader.Consume(Bytes(row.body));
+    ASSERT_TRUE(reader.Finish(more));
+    ASSERT_EQ(request.bodyLength, static_cast<std::int32_t>(row.delivered.size()));
+    const char* text = static_cast<const char*>(request.body);
+    EXPECT_EQ(std::string(text, row.delivered.size()), row.delivered);
+    EXPECT_EQ(text[row.delivered.size()], '\0');
+    EXPECT_EQ(request.textCut, row.cut);
+}
+
+// 1500 euro signs: 1500 bytes of the code page, 4500 of UTF-8.
+const std::string kEuros1252(1500, '\x80');
+std::string Euros(std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        text += "\xe2\x82\xac";
+    }
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, TextBodyCharsets,
+    testing::Values(CharsetCase{"Windows1252GrowsPastItsBuffer", kEuros1252, 2000,
+                                ServerCharset::Windows1252, Euros(1500), false},
+                    CharsetCase{"Windows1252CutAtTheByteLimit", kEuros1252, 1000,
+                                ServerCharset::Windows1252, Euros(1000), true},
+                    CharsetCase{"Utf8CutInsideACharacter", Euros(1500), 1001, ServerCharset::Utf8,
+                                Euros(333), true},
+                    CharsetCase{"Utf8MalformedMadeReplacement", "ok\xff", 100, ServerCharset::Utf8,
+                                "ok\xef\xbf\xbd", false}),
+    [](const testing::TestParamInfo<CharsetCase>& info) { return info.param.name; });
+
+TEST(TextBodyReader, CutReplyOfOneBrokenCharacterFails) {
+    ServerRequest request;
+    request.bodyKind = BodyText;
+    TextBodyReader reader(
+        request, [] { return false; }, 2, TextOverflowCut, ServerCharset::Utf8);
+    ASSERT_TRUE(reader.Start());
+    EXPECT_FALSE(reader.Consume(Bytes("\xe2\x82\xac")));
+    EXPECT_FALSE(reader.Finish(false));
+    EXPECT_EQ(request.body, nullptr);
+    EXPECT_EQ(request.failure, FailureTooLarge);
+}
+
+} // namespace
