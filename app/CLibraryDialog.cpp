@@ -8,7 +8,6 @@
 #include "res/StringTable.h"
 #include "session/LoginField.h"
 #include "session/SessionState.h"
-#include "text/Windows1252String.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -131,10 +130,10 @@ void CLibraryDialog::OnInitDialog() {
         session.libraryList.push_back("localhost");
     }
     for (const std::string& host : session.libraryList) {
-        hostBox_->addItem(FromWindows1252(host));
+        hostBox_->addItem(QString::fromStdString(host));
     }
-    hostBox_->setEditText(FromWindows1252(session.serverHost));
-    userNameEdit_->setText(FromWindows1252(session.userName));
+    hostBox_->setEditText(QString::fromStdString(session.serverHost));
+    userNameEdit_->setText(QString::fromStdString(session.userName));
     SetStatus(QString::fromLatin1(session.connected.load() ? "CONNECTED" : "DISCONNECTED"));
 }
 
@@ -142,25 +141,27 @@ int CLibraryDialog::DoModal() {
     return exec();
 }
 
-bool CLibraryDialog::CheckLoginField(std::string& text) {
-    return ::CheckLoginField(text);
+bool CLibraryDialog::CheckLoginField(std::string& text, std::size_t maxCharacters) {
+    return ::CheckLoginField(text, maxCharacters);
 }
 
 void CLibraryDialog::OnConnect() {
     SessionState& session = Session();
     const QString host = hostBox_->currentText();
-    session.serverHost = ToWindows1252(host);
+    // Every text of the session is UTF-8; the request layer sends it in the
+    // library's charset.
+    session.serverHost = host.toStdString();
     if (hostBox_->findText(host, Qt::MatchFixedString) < 0) {
         hostBox_->addItem(host);
         session.libraryList.push_back(session.serverHost);
     }
-    session.userName = ToWindows1252(userNameEdit_->text());
-    session.password = ToWindows1252(passwordEdit_->text());
-    if (!CheckLoginField(session.userName)) {
+    session.userName = userNameEdit_->text().toStdString();
+    session.password = passwordEdit_->text().toStdString();
+    if (!CheckLoginField(session.userName, kMaxUserNameCharacters)) {
         ShowInvalidEntry(QStringLiteral("User Name"));
         return;
     }
-    if (!CheckLoginField(session.password)) {
+    if (!CheckLoginField(session.password, kMaxPasswordCharacters)) {
         ShowInvalidEntry(QStringLiteral("Password"));
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <cstddef>
 #include <string>
 
 class QCheckBox;
@@ -20,7 +21,7 @@ public:
     int DoModal();
 
     // See LoginField.h.
-    static bool CheckLoginField(std::string& text);
+    static bool CheckLoginField(std::string& text, std::size_t maxCharacters);
 
     void OnConnect();
     void OnDisconnect();

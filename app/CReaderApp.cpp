@@ -11,7 +11,6 @@
 #include "res/StringTable.h"
 #include "session/LoginField.h"
 #include "session/SessionState.h"
-#include "text/Windows1252String.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -174,10 +173,12 @@ bool CReaderApp::InitInstance() {
 
 void CReaderApp::LogInAtStart(const StartupLogin& login) {
     SessionState& session = Session();
-    session.userName = ToWindows1252(login.user);
-    session.password = ToWindows1252(login.password);
+    // UTF-8, as the library dialog keeps them.
+    session.userName = login.user.toStdString();
+    session.password = login.password.toStdString();
     QString status;
-    if (!CheckLoginField(session.userName) || !CheckLoginField(session.password)) {
+    if (!CheckLoginField(session.userName, kMaxUserNameCharacters) ||
+        !CheckLoginField(session.password, kMaxPasswordCharacters)) {
         status =
             LoadStringResource(IDS_INVALID_CHARACTERS).arg(QStringLiteral("User Name or Password"));
     } else {

@@ -3,8 +3,8 @@
 #include <QString>
 #include <string>
 
-// Notes travel and are stored as Windows-1252 bytes with CR LF line breaks,
-// the form an edit control holds; the pane edits them as Qt text.
+// Notes travel and are stored as UTF-8 with CR LF line breaks, the form an
+// edit control holds; the pane edits them as Qt text. The request layer
+// sends them in the library's charset and delivers them as UTF-8.
 QString NoteTextFromBytes(const std::string& bytes);
-// A character the code page cannot hold becomes '?'.
 std::string NoteTextToBytes(const QString& text);

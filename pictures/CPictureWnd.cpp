@@ -4,7 +4,6 @@
 #include "platform/DialogUnits.h"
 #include "platform/MessageBox.h"
 #include "platform/Messaging.h"
-#include "text/Windows1252String.h"
 
 #include <QCursor>
 #include <QKeyEvent>
@@ -64,7 +63,9 @@ bool CPictureWnd::Create(const PictureHeader& header, PixelRect& rect, QWidget* 
     book = header.book;
     page = header.page;
     pictureIndex = header.pictureIndex;
-    caption = Windows1252String(header.caption.data(), static_cast<int>(header.caption.size()));
+    // The request layer delivers every reply as UTF-8.
+    caption =
+        QString::fromUtf8(header.caption.data(), static_cast<qsizetype>(header.caption.size()));
     hasNote = header.hasNote;
     if (parentWidget == nullptr)
         return false;

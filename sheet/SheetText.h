@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-// Texts travel to and from the library as 8-bit Windows-1252.
+// Texts of the library's replies and of what the pages send: UTF-8 both
+// ways (the request layer speaks the library's charset).
 QString FromLibraryText(std::string_view bytes);
-// A character the code page has no byte for becomes "?".
 std::string ToLibraryText(const QString& text);

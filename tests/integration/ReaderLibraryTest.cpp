@@ -37,6 +37,9 @@ protected:
         session.userName = kUser;
         session.password = kSentPassword;
         ASSERT_EQ(ConnectToServer(), 0);
+        // As the reader does: the Connect reply tells the request layer the
+        // library's charset, in which it then sends every text.
+        ASSERT_EQ(GetNone(FormatConnectUrl(kUser, kSentPassword)), RequestOk);
     }
 
     void TearDown() override { DisconnectFromServer(); }
@@ -97,9 +100,10 @@ TEST_F(ReaderLibrary, HighlightsRoundTripThroughTheXTextHeader) {
 }
 
 // A note may hold anything a user types: line breaks, blanks at the end,
-// the characters that are special in URLs and headers, Windows-1252 bytes.
+// the characters that are special in URLs and headers, accented letters
+// (UTF-8, as the reader holds every text).
 TEST_F(ReaderLibrary, NoteTextComesBackByteForByte) {
-    const std::string note = "First line: 100% sure & why?\r\nSecond + line \xE9t\xE9  ";
+    const std::string note = "First line: 100% sure & why?\r\nSecond + line \xC3\xA9t\xC3\xA9  ";
     const auto add = FormatAddNoteUrl(kUser, kSentPassword, 1, 7, 2);
     const auto get = FormatGetNoteUrl(kUser, kSentPassword, 1, 7, 2);
     ASSERT_EQ(Post(add, note), RequestOk);
@@ -112,16 +116,22 @@ TEST_F(ReaderLibrary, NoteTextComesBackByteForByte) {
     EXPECT_EQ(result, RequestNotFound);
 }
 
-// Prose of exactly this many bytes: words, blanks, line breaks and
-// Windows-1252 letters, each of which the X-Text header escapes.
-std::string Prose(std::size_t bytes) {
-    const std::string sentence = "The keeper trimmed the wick at dusk; na\xEFve gulls wheeled.\r\n"
-                                 "He wrote: 100% of nights & fog? ";
+// Prose of exactly this many characters (the bytes a Windows-1252 library
+// receives): words, blanks, line breaks and an accented letter (UTF-8), each
+// of which the X-Text header escapes.
+std::string Prose(std::size_t characters) {
+    const std::string sentence =
+        "The keeper trimmed the wick at dusk; na\xC3\xAFve gulls wheeled.\r\n"
+        "He wrote: 100% of nights & fog? ";
     std::string text;
-    while (text.size() < bytes) {
-        text += sentence;
+    std::size_t count = 0;
+    while (count < characters) {
+        for (std::size_t at = 0; at < sentence.size() && count < characters; ++count) {
+            const std::size_t length = static_cast<unsigned char>(sentence[at]) >= 0xC0 ? 2 : 1;
+            text.append(sentence, at, length);
+            at += length;
+        }
     }
-    text.resize(bytes);
     return text;
 }
 
@@ -142,8 +152,8 @@ TEST_F(ReaderLibrary, TheLargestNoteRoundTripsAndOneByteMoreIsRefused) {
 }
 
 TEST_F(ReaderLibrary, FindAnswersAPageAndIndexWordsAnswerRows) {
-    // The apostrophe is the Windows-1252 byte 0x92, as the page holds it.
-    const std::string found = GetText(FormatFindUrl(1, 0, "bull\x92s-eye", 0, 0, 0));
+    // The right single quotation mark (the Windows-1252 byte 0x92 on the page).
+    const std::string found = GetText(FormatFindUrl(1, 0, "bull\xE2\x80\x99s-eye", 0, 0, 0));
     EXPECT_EQ(std::atoi(found.c_str()), 7) << found;
     int result = 0;
     GetText(FormatFindUrl(1, 0, "no such words anywhere+", 0, 0, 0), &result);

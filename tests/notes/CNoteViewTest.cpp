@@ -6,7 +6,10 @@
 #include "session/SessionState.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/ScriptSamples.h"
 
+#include <QApplication>
+#include <QInputMethodEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -307,5 +310,49 @@ TEST_F(NoteView, TheControlCoversThePaneWithItsMarginsAfterAResize) {
     const QWidget* scrollBarBox = edit->verticalScrollBar()->parentWidget();
     EXPECT_EQ(scrollBarBox->geometry().left() - 1 - text.right(), CNoteView::kRightMargin);
 }
+
+// A note in each script, to a server that labels its replies UTF-8 and to
+// an older one: read as the server sent it, sent back in its charset.
+class NoteScripts : public NoteView, public testing::WithParamInterface<ScriptSample> {};
+
+TEST_P(NoteScripts, AreReadAndSentInTheServersCharset) {
+    const ScriptSample& sample = GetParam();
+    const QString typed = QString::fromUtf8(sample.utf8);
+    for (const bool utf8 : {true, false}) {
+        SCOPED_TRACE(utf8 ? "utf-8" : "windows-1252");
+        const char* label = utf8 ? "text/plain; charset=utf-8" : "text/plain; charset=windows-1252";
+        ASSERT_EQ(ConnectToServer(), 0);
+        ScriptedReply accepted = Reply(200);
+        accepted.headers.emplace_back("Content-Type", label);
+        server.SetDefaultReply(accepted);
+        // What the server holds, as it sends it: the code page's "?" for
+        // what it could not keep.
+        const std::string& sent = utf8 ? sample.utf8 : sample.windows1252;
+        ScriptedReply stored = Reply(200, sent + "\r\n" + sent);
+        stored.forTarget = "GetNote";
+        stored.headers.emplace_back("Content-Type", label);
+        server.QueueReply(stored);
+        const NoteKey key = utf8 ? kFirst : kSecond;
+        ASSERT_EQ(Send(WM_SHOW_NOTE, key), 1);
+        const QString shown = utf8 ? typed : QString::fromLatin1(sample.windows1252);
+        EXPECT_EQ(Text(), shown + QLatin1Char('\n') + shown);
+
+        ClearText();
+        // As an input method hands over what was composed.
+        view.NoteEdit()->moveCursor(QTextCursor::End);
+        QInputMethodEvent composed;
+        composed.setCommitString(typed);
+        QApplication::sendEvent(view.NoteEdit(), &composed);
+        ASSERT_EQ(Text(), typed);
+        EXPECT_EQ(Save(), 1);
+        const std::string xText = Last().Header("X-Text");
+        EXPECT_EQ(Sent().back(), "ReplaceNote");
+        EXPECT_EQ(DecodedXText(xText), sent);
+        EXPECT_EQ(xText.substr(0, xText.find(',')), std::to_string(sent.size()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, NoteScripts, testing::ValuesIn(ScriptSamples()),
+                         ScriptSampleName());
 
 } // namespace

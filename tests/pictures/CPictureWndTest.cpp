@@ -4,6 +4,7 @@
 #include "pictures/PictureFrameGeometry.h"
 #include "platform/MessageBox.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/ScriptSamples.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
+#include <string>
 
 namespace {
 
@@ -60,7 +62,7 @@ protected:
         header.book = 2;
         header.page = 9;
         header.pictureIndex = 3;
-        header.caption = "Fig 1";
+        header.caption = caption;
         header.hasNote = hasNote;
         PixelRect rect{0, 0, width, 0};
         EXPECT_TRUE(picture->Create(header, rect, &parentWidget, parent.Handle(), 300));
@@ -73,6 +75,7 @@ protected:
         return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
     }
 
+    std::string caption = "Fig 1"; // UTF-8, as the request layer delivers it
     QWidget parentWidget;
     RecordingWindow parent;
     MessageBoxRecorder boxes;
@@ -316,5 +319,16 @@ TEST_F(PictureWindow, DeselectMessageDeselects) {
     EXPECT_EQ(window.WindowProc(WM_DESELECT_PICTURE, 0, 0), 0);
     EXPECT_FALSE(window.IsSelected());
 }
+
+class CaptionScripts : public PictureWindow, public testing::WithParamInterface<ScriptSample> {};
+
+TEST_P(CaptionScripts, NameTheWindowWithEveryCharacter) {
+    caption = GetParam().utf8;
+    BluePicture& window = Make(100, 2.0f, false, 100);
+    EXPECT_EQ(window.accessibleName(), QString::fromUtf8(GetParam().utf8));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, CaptionScripts, testing::ValuesIn(ScriptSamples()),
+                         ScriptSampleName());
 
 } // namespace

@@ -164,8 +164,9 @@ TEST_F(SheetPages, FindEscapesTheTypedTextForTheQuery) {
     Child<QLineEdit>(page, "findText")->setText(QStringLiteral("a b&c=d%e#f+g\u00e9"));
     Reply(200, "1");
     Child<QPushButton>(page, "nextButton")->click();
-    EXPECT_EQ(LastTarget(), "/ULKLibrary.dll?Find?Book=3&Page=12&Text=a%20b%26c%3Dd%25e%23f%2Bg%E9"
-                            "&Range=-1&Case=0&Word=0");
+    EXPECT_EQ(LastTarget(),
+              "/ULKLibrary.dll?Find?Book=3&Page=12&Text=a%20b%26c%3Dd%25e%23f%2Bg%C3%A9"
+              "&Range=-1&Case=0&Word=0");
 }
 
 struct FailureCase {
