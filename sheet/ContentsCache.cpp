@@ -28,7 +28,8 @@ void ContentsCache::RemoveEntries() {
 void ReadContentsReply(std::string_view reply, std::int32_t book, ContentsCache& cache,
                        bool replyCut) {
     cache.StartBook(book);
-    const ReplyPart part = ReplyWithinBytes(reply, kContentsReplyLimits.bytes, replyCut);
+    const ReplyPart part = ReplyWithinBytes(
+        reply, kContentsReplyLimits.bytes * kDeliveredBytesPerReceivedByte, replyCut);
     ContentsReader reader(part.text);
     ContentsEntry entry;
     bool cut = part.cut;

@@ -86,7 +86,8 @@ bool IndexReader::ReadIndexRow(IndexRow& row) {
 }
 
 IndexText ReadIndexText(std::string_view text, bool replyCut) {
-    const ReplyPart part = ReplyWithinBytes(text, kIndexReplyLimits.bytes, replyCut);
+    const ReplyPart part =
+        ReplyWithinBytes(text, kIndexReplyLimits.bytes * kDeliveredBytesPerReceivedByte, replyCut);
     IndexText read;
     read.cut = part.cut;
     IndexReader reader(part.text);

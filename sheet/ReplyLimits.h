@@ -22,6 +22,13 @@ struct ReplyLimits {
 // TextBodyRead: up to a second for 2 MiB, four for 4 MiB).
 inline constexpr std::size_t kSheetReplyBytes = std::size_t{2} << 20;
 
+// The readers below read what the request layer delivered: UTF-8, in which a
+// byte of an older library's code page, or a malformed byte, takes up to
+// three. They bound it by this many times the byte limit, so that a reply
+// the layer took in whole is read whole; the layer cuts a longer one at the
+// byte limit, counted on the bytes received.
+inline constexpr std::size_t kDeliveredBytesPerReceivedByte = 3;
+
 // A real book's contents have a few thousand entries at most, and a book has
 // at most 10,000 pages: 20,000 entries leave two for every page. 2 MiB gives
 // each of them over 100 bytes, a long title with its numbers.

@@ -182,6 +182,32 @@ TEST_F(SheetLongReplies, ContentsPastTheByteLimitAreCutAfterTheLastWholeEntry) {
     EXPECT_TRUE(SharedContentsCache().WasCut());
 }
 
+// An older library's reply within the byte limit, whose accented titles
+// take it past that limit once the request layer made them UTF-8: the layer
+// took it whole, so it is read whole, with no note.
+TEST_F(SheetLongReplies, ContentsOfAnOlderLibraryWithinTheByteLimitAreReadWhole) {
+    std::string reply;
+    const std::string title(150, '\xE9'); // Windows-1252: 150 bytes, 300 as UTF-8
+    constexpr std::size_t kEntries = 7'000;
+    for (std::size_t i = 1; i <= kEntries; ++i) {
+        reply += std::to_string(i) + "\t0\t" + title + '\t' + std::to_string(i) + '\n';
+    }
+    ASSERT_LT(reply.size(), kSheetReplyBytes);
+    ASSERT_GT(reply.size() + kEntries * title.size(), kSheetReplyBytes);
+    ScriptedReply labelled;
+    labelled.body = reply;
+    labelled.headers.emplace_back("Content-Type", "text/plain; charset=windows-1252");
+    server_.QueueReply(labelled);
+    CContentsPage page;
+    page.show();
+    ASSERT_TRUE(FillEnds(page));
+    EXPECT_TRUE(boxes_.Shown().empty());
+    QTreeWidget& tree = *page.Tree();
+    ASSERT_EQ(static_cast<std::size_t>(tree.topLevelItemCount()), kEntries);
+    EXPECT_EQ(tree.topLevelItem(kEntries - 1)->text(0), QString(150, QChar(0xE9)));
+    EXPECT_FALSE(SharedContentsCache().WasCut());
+}
+
 // --- Index ------------------------------------------------------------------
 
 // Row i (from 0) leads to page i + 1000; words come from a small set in no
