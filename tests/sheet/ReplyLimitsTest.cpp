@@ -118,6 +118,10 @@ TEST_P(ReplyLimitCases, TakeInNoMoreThanTheLimitsAndSaySo) {
 
 const std::size_t kEntries = kContentsReplyLimits.rows;
 const std::size_t kRows = kIndexReplyLimits.rows;
+// The most of a delivered (UTF-8) reply the readers read: the request layer
+// cuts at the byte limit, counted on the bytes it received.
+static_assert(kContentsReplyLimits.bytes == kIndexReplyLimits.bytes);
+const std::size_t kDeliveredBytes = kContentsReplyLimits.bytes * kDeliveredBytesPerReceivedByte;
 
 INSTANTIATE_TEST_SUITE_P(
     Readers, ReplyLimitCases,
@@ -127,15 +131,15 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"ContentsPastTheByteLimit",
                   ReadContents,
                   &kLongEntry,
-                  2000,
-                  {kContentsReplyLimits.bytes / kLongEntry.size(), true}},
+                  2200,
+                  {kDeliveredBytes / kLongEntry.size(), true}},
         LimitCase{"IndexAtTheRowLimit", ReadIndex, &kRow, kRows, {kRows, false}},
         LimitCase{"IndexPastTheRowLimit", ReadIndex, &kRow, kRows + 1, {kRows, true}},
         LimitCase{"IndexPastTheByteLimit",
                   ReadIndex,
                   &kLongRow,
                   9000,
-                  {kIndexReplyLimits.bytes / kLongRow.size(), true}}),
+                  {kDeliveredBytes / kLongRow.size(), true}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What the request layer delivers of a longer reply cut at the limit: its
