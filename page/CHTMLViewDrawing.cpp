@@ -2,7 +2,7 @@
 // lines, and the inverted selection on top.
 #include "CHTMLView.h"
 #include "RunFont.h"
-#include "text/Windows1252String.h"
+#include "RunText.h"
 
 #include <QFontMetrics>
 #include <QGlyphRun>
@@ -23,7 +23,7 @@ QColor ColourOf(COLORREF colour) {
 int DrawSegment(QPainter& painter, const TextRun& run, int from, int count, int x, int y) {
     QFont font;
     CHTMLView::CreateRunFont(font, run.flags);
-    const QString text = Windows1252String(run.text.data() + from, count);
+    const QString text = runtext::ShownText(run, from, count);
     const QRawFont rawFont = QRawFont::fromFont(font);
     const int ascent = QFontMetrics(font).ascent();
 
@@ -37,6 +37,7 @@ int DrawSegment(QPainter& painter, const TextRun& run, int from, int count, int 
 
     const QColor colour = (run.flags & RUN_LINK) ? QColor(0, 0, 255) : QColor(0, 0, 0);
     painter.setPen(colour);
+    // One glyph a code point, as there is one width a character.
     const QList<quint32> glyphs =
         rawFont.isValid() ? rawFont.glyphIndexesForString(text) : QList<quint32>{};
     if (glyphs.size() == count) {

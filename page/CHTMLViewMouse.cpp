@@ -2,7 +2,6 @@
 // links, and following a link on release.
 #include "CHTMLView.h"
 #include "platform/MessageBox.h"
-#include "text/Windows1252String.h"
 
 #include <QCursor>
 #include <QMouseEvent>
@@ -90,6 +89,6 @@ const TextRun* CHTMLView::LinkRunAt(const TextPosition& position) const {
 }
 
 void CHTMLView::OnLink(const std::string& linkText) {
-    ShowMessageBox(this, Windows1252String(linkText.data(), static_cast<int>(linkText.size())),
-                   MB_OK);
+    ShowMessageBox(
+        this, QString::fromUtf8(linkText.data(), static_cast<qsizetype>(linkText.size())), MB_OK);
 }

@@ -2,7 +2,7 @@
 
 #include "TextRun.h"
 
-QSize FixedTextMeasurer::CharacterExtent(unsigned int runFlags, unsigned char) {
+QSize FixedTextMeasurer::CharacterExtent(unsigned int runFlags, char32_t) {
     ++calls_;
     int height = sizes_.textHeight;
     if (runFlags & RUN_H1)

@@ -17,7 +17,7 @@ public:
     FixedTextMeasurer() = default;
     explicit FixedTextMeasurer(const Sizes& sizes) : sizes_(sizes) {}
 
-    QSize CharacterExtent(unsigned int runFlags, unsigned char character) override;
+    QSize CharacterExtent(unsigned int runFlags, char32_t character) override;
     int Calls() const { return calls_; }
 
 private:

@@ -1,7 +1,11 @@
 #include "PageLayout.h"
 
 #include "RunBuilder.h"
+#include "RunText.h"
 #include "TextMeasurer.h"
+#include "text/Utf8.h"
+
+#include <cstring>
 
 void PageLayout::ClearPage() {
     m_lines.clear();
@@ -10,8 +14,11 @@ void PageLayout::ClearPage() {
     // capacity when cleared), unless it grew beyond what book pages need.
     ReleaseIfLarge(m_text);
     ReleaseIfLarge(m_widths);
+    ReleaseIfLarge(m_characterStarts);
     m_text.clear();
-    m_widths.clear();
+    // The widths and starts keep their size too: they are written over
+    // before they are read, so growing them again would only fill them
+    // with zeros to no purpose.
     m_characterCount = 0;
 }
 
@@ -32,15 +39,19 @@ void PageLayout::BuildRuns(const char* text, int length) {
     RunBuilder builder(text, markupLength);
     // A page's text is about as long as its markup, rarely longer.
     m_text.reserve(markupLength);
+    m_runBytes.clear();
     // The link text of the current anchor, owned by its first run.
     const std::string* anchorLink = nullptr;
     MarkupRun piece;
+    int characters = 0;
     while (builder.NextRun(piece)) {
         TextRun run;
         if (piece.leadingBlank)
             m_text.push_back(' ');
         m_text.append(piece.tokenText);
         run.length = piece.Length();
+        characters += run.length;
+        m_runBytes.push_back(piece.tokenText.size() + (piece.leadingBlank ? 1u : 0u));
         run.flags = piece.flags;
         if (piece.flags & RUN_OWNS_LINK) {
             run.ownedLink = std::make_unique<std::string>(*piece.link);
@@ -51,36 +62,130 @@ void PageLayout::BuildRuns(const char* text, int length) {
     }
     // The texts are placed once the page's text no longer moves.
     std::size_t start = 0;
-    for (TextRun& run : m_runs) {
-        run.text = std::string_view(m_text).substr(start, static_cast<std::size_t>(run.length));
-        start += static_cast<std::size_t>(run.length);
+    std::size_t multiByteCharacters = 0;
+    for (std::size_t i = 0; i < m_runs.size(); ++i) {
+        TextRun& run = m_runs[i];
+        run.text = std::string_view(m_text).substr(start, m_runBytes[i]);
+        start += m_runBytes[i];
+        if (!runtext::IsSingleByte(run))
+            multiByteCharacters += static_cast<std::size_t>(run.length);
     }
-    m_characterCount = static_cast<int>(m_text.size());
+    m_characterCount = characters;
+    // Where the characters of runs beyond ASCII start, so that an index
+    // finds its bytes at once.
+    // One more than needed: the loop below stores the start of each byte
+    // before it knows whether the byte continues a character.
+    if (m_characterStarts.size() < multiByteCharacters + 1)
+        m_characterStarts.resize(multiByteCharacters + 1);
+    std::uint32_t* starts = m_characterStarts.data();
+    for (TextRun& run : m_runs) {
+        if (runtext::IsSingleByte(run))
+            continue;
+        // Every byte that continues no sequence starts a character, as the
+        // tokenizer counts them.
+        const auto* bytes = reinterpret_cast<const unsigned char*>(run.text.data());
+        const std::uint32_t size = static_cast<std::uint32_t>(run.text.size());
+        std::uint32_t* start = starts;
+        std::uint32_t at = 0;
+        while (at < size) {
+            // Eight bytes of ASCII at a time: eight characters.
+            std::uint64_t eight = 0;
+            if (size - at >= 8) {
+                std::memcpy(&eight, bytes + at, 8);
+                if ((eight & 0x8080808080808080u) == 0) {
+                    for (std::uint32_t k = 0; k < 8; ++k)
+                        start[k] = at + k;
+                    start += 8;
+                    at += 8;
+                    continue;
+                }
+            }
+            *start = at;
+            start += utf8::IsContinuation(bytes[at]) ? 0 : 1;
+            ++at;
+        }
+        run.characterStarts =
+            std::span<const std::uint32_t>(starts, static_cast<std::size_t>(run.length));
+        starts += run.length;
+    }
 }
 
 void PageLayout::MeasureRuns(TextMeasurer& measurer) {
-    m_widths.resize(m_text.size());
+    if (m_widths.size() < static_cast<std::size_t>(m_characterCount))
+        m_widths.resize(static_cast<std::size_t>(m_characterCount));
     int* widths = m_widths.data();
     for (TextRun& run : m_runs) {
         TextMeasurer::StyleExtents& style = measurer.Style(run.flags);
         // Locals, since the stores into the widths could otherwise be
         // taken to change the run.
-        const auto* text = reinterpret_cast<const unsigned char*>(run.text.data());
+        const std::string_view text = run.text;
+        const unsigned int flags = run.flags;
         const int length = run.length;
-        measurer.Learn(style, run.flags, run.text.data(), length);
         int width = 0;
         int narrowest = 0;
-        for (int i = 0; i < length; ++i) {
-            const int characterWidth = style.widths[text[i]];
-            widths[i] = characterWidth;
-            width += characterWidth;
-            narrowest = characterWidth < narrowest ? characterWidth : narrowest;
+        if (runtext::IsSingleByte(run)) {
+            // One byte a character: all on the first page of the style.
+            TextMeasurer::ExtentPage* first = style.pages[0].get();
+            for (int i = 0; i < length; ++i) {
+                const auto character =
+                    static_cast<unsigned char>(text[static_cast<std::size_t>(i)]);
+                int characterWidth = 0;
+                if (character < 0x80) {
+                    if (first == nullptr || !first->known[character])
+                        first = &measurer.Page(style, flags, character);
+                    characterWidth = first->widths[character];
+                } else {
+                    // A byte of 0x80 or more alone is no character of UTF-8.
+                    characterWidth = measurer.Extent(style, flags, utf8::kReplacement).width();
+                }
+                widths[i] = characterWidth;
+                width += characterWidth;
+                narrowest = characterWidth < narrowest ? characterWidth : narrowest;
+            }
+        } else {
+            // ASCII among them still takes the first page's widths at once.
+            TextMeasurer::ExtentPage* first = style.pages[0].get();
+            const std::uint32_t* starts = run.characterStarts.data();
+            for (int i = 0; i < length; ++i) {
+                std::size_t at = starts[i];
+                const auto lead = static_cast<unsigned char>(text[at]);
+                int characterWidth = 0;
+                // A blank or letter of ASCII; one followed by a stray
+                // continuation byte counts as its byte, though drawn as U+FFFD.
+                if (lead < 0x80) {
+                    if (first == nullptr || !first->known[lead])
+                        first = &measurer.Page(style, flags, lead);
+                    characterWidth = first->widths[lead];
+                } else {
+                    characterWidth =
+                        measurer.Extent(style, flags, runtext::DecodeCharacter(text, at)).width();
+                }
+                widths[i] = characterWidth;
+                width += characterWidth;
+                narrowest = characterWidth < narrowest ? characterWidth : narrowest;
+            }
         }
-        run.height = style.heights[text[0]];
+        run.height = measurer.Extent(style, flags, runtext::CharacterAt(run, 0)).height();
         run.width = narrowest >= 0 ? width : -1;
         run.charWidths = std::span<const int>(widths, static_cast<std::size_t>(length));
         widths += length;
     }
+}
+
+int PageLayout::LastBlank(const TextRun& run, int from, int last) {
+    if (runtext::IsSingleByte(run)) {
+        const char* text = run.text.data() + from;
+        int blank = last;
+        while (blank >= 0 && text[blank] != ' ')
+            --blank;
+        return blank;
+    }
+    // A blank is one byte, and no byte of a longer character is a blank.
+    for (int blank = last; blank >= 0; --blank) {
+        if (run.text[runtext::ByteOf(run, from + blank)] == ' ')
+            return blank;
+    }
+    return -1;
 }
 
 int PageLayout::FitCharacters(const TextRun& run, int from, int count, int available,
@@ -113,10 +218,7 @@ int PageLayout::FitCharacters(const TextRun& run, int from, int count, int avail
     }
     // The break goes after the last blank up to and including the
     // character that overflows; without one, before that character.
-    const char* text = run.text.data() + from;
-    int lastBlank = fitting;
-    while (lastBlank >= 0 && text[lastBlank] != ' ')
-        --lastBlank;
+    const int lastBlank = LastBlank(run, from, fitting);
     if (lastBlank < 0)
         return fitting;
     // An overflowing last blank still places every character: the

@@ -4,6 +4,7 @@
 #include "TextRun.h"
 
 #include <QRect>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@ public:
     void BuildRuns(const char* text, int length);
     // Fills height, charWidths and width of every run. Widths of a
     // character in a style depend neither on its neighbours nor on the page,
-    // so each (style, byte) pair is measured once for the life of the
+    // so each (style, code point) pair is measured once for the life of the
     // measurer and the result reused.
     void MeasureRuns(TextMeasurer& measurer);
     // textArea: the client rectangle less the margins, pixels, client
@@ -53,14 +54,19 @@ public:
     int RunIndex(const TextRun* run) const { return static_cast<int>(run - m_runs.data()); }
 
 private:
+    // The index, relative to from, of the last blank among characters from
+    // to from + last of run; -1 when there is none.
+    static int LastBlank(const TextRun& run, int from, int last);
     TextPosition LastPositionOf(const TextRun& run) const;
     template <typename Storage> static void ReleaseIfLarge(Storage& storage);
 
-    // The characters and widths of all runs, in page order; each run views
-    // its part.
+    // The characters (UTF-8) and widths of all runs, in page order; each
+    // run views its part.
     std::string m_text;
     std::vector<int> m_widths;
-    std::vector<TextRun> m_runs;   // page order; addresses stay put until ClearPage
-    std::vector<TextLine> m_lines; // rebuilt by BuildLines
+    std::vector<std::uint32_t> m_characterStarts; // of runs beyond ASCII, in page order
+    std::vector<std::size_t> m_runBytes;          // bytes of each run while runs are built
+    std::vector<TextRun> m_runs;                  // page order; addresses stay put until ClearPage
+    std::vector<TextLine> m_lines;                // rebuilt by BuildLines
     int m_characterCount = 0;
 };

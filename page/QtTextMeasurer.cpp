@@ -1,13 +1,12 @@
 #include "QtTextMeasurer.h"
 
 #include "RunFont.h"
-#include "text/Windows1252String.h"
 
 #include <QFontMetrics>
 
-QSize QtTextMeasurer::CharacterExtent(unsigned int runFlags, unsigned char character) {
+QSize QtTextMeasurer::CharacterExtent(unsigned int runFlags, char32_t character) {
     const QFontMetrics metrics(CreateRunFont(runFlags));
-    return QSize(metrics.horizontalAdvance(Windows1252Character(character)), metrics.height());
+    return QSize(metrics.horizontalAdvance(QString::fromUcs4(&character, 1)), metrics.height());
 }
 
 TextMeasurer::ExtentTable& QtTextMeasurer::Table() {

@@ -7,7 +7,7 @@
 // screen measurers share one table of extents for the life of the process.
 class QtTextMeasurer : public TextMeasurer {
 public:
-    QSize CharacterExtent(unsigned int runFlags, unsigned char character) override;
+    QSize CharacterExtent(unsigned int runFlags, char32_t character) override;
 
 protected:
     ExtentTable& Table() override;

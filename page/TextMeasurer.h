@@ -3,50 +3,75 @@
 #include <QSize>
 #include <array>
 #include <bitset>
+#include <cstddef>
 #include <memory>
 
-// Measures single characters in the font of a run's style. The page view uses
-// the screen's font metrics; tests use fixed sizes so that layout is checked
-// to the pixel whatever fonts are installed.
+// Measures single characters (Unicode code points) in the font of a run's
+// style. The page view uses the screen's font metrics; tests use fixed sizes
+// so that layout is checked to the pixel whatever fonts are installed.
 //
 // The fonts of the styles never change, so each character is measured in a
 // style the first time a page holds it and its extent remembered for the
 // life of the measurer: later pages cost no measuring for what was seen.
 class TextMeasurer {
 public:
-    // The remembered extents of one style's characters, in pixels.
-    struct StyleExtents {
+    // The remembered extents of 256 consecutive code points of one style.
+    struct ExtentPage {
         std::array<int, 256> widths;
         std::array<int, 256> heights;
         std::bitset<256> known;
     };
+    // The remembered extents of one style, in pixels: pages made as
+    // characters of them are first met.
+    struct StyleExtents {
+        static constexpr std::size_t PageCount = 0x110000 / 256;
+        std::array<std::unique_ptr<ExtentPage>, PageCount> pages;
+    };
+    // A hostile page can hold every code point in every style; once this
+    // many pages are remembered the table starts afresh (a book's pages
+    // need a few hundred at most, and a page forgotten is only measured
+    // again).
+    static constexpr std::size_t MaxRememberedPages = 2048;
 
     virtual ~TextMeasurer() = default;
-    // Pixels: the text extent of one Windows-1252 character alone, in the font
-    // that the run flags select (no kerning with any neighbour). Only the
-    // flags that choose the font are passed.
-    virtual QSize CharacterExtent(unsigned int runFlags, unsigned char character) = 0;
+    // Pixels: the text extent of one character alone, in the font that the
+    // run flags select (no kerning with any neighbour). Only the flags that
+    // choose the font are passed. Never asked for a tab, line feed or
+    // carriage return: those are measured as a blank.
+    virtual QSize CharacterExtent(unsigned int runFlags, char32_t character) = 0;
 
-    // The table of the style of runFlags, made the first time it is asked for.
+    // The table of the style of runFlags, made the first time it is asked
+    // for. Asking may forget every table (see MaxRememberedPages), so a
+    // style's pages are valid only until the next call.
     StyleExtents& Style(unsigned int runFlags);
-    // Measures each of the characters that style (the table of runFlags)
-    // does not know yet, once.
-    void Learn(StyleExtents& style, unsigned int runFlags, const char* characters, int count) {
-        for (int i = 0; i < count; ++i) {
-            const auto character = static_cast<unsigned char>(characters[i]);
-            if (!style.known[character])
-                Measure(style, runFlags, character);
-        }
+    // The page of character in style, measured: every character of the
+    // page that a run asks for through Extent is known.
+    ExtentPage& Page(StyleExtents& style, unsigned int runFlags, char32_t character) {
+        std::unique_ptr<ExtentPage>& page = style.pages[character >> 8];
+        if (!page)
+            NewPage(page);
+        if (!page->known[character & 0xFF])
+            Measure(*page, runFlags, character);
+        return *page;
+    }
+    // The width and height of character in style.
+    QSize Extent(StyleExtents& style, unsigned int runFlags, char32_t character) {
+        const ExtentPage& page = Page(style, runFlags, character);
+        return QSize(page.widths[character & 0xFF], page.heights[character & 0xFF]);
     }
 
 protected:
     // Where the remembered extents live: one table per measurer unless a
     // measurer shares one more widely.
-    using ExtentTable = std::array<std::unique_ptr<StyleExtents>, 64>;
+    struct ExtentTable {
+        std::array<std::unique_ptr<StyleExtents>, 64> styles;
+        std::size_t pages = 0; // pages held by all styles
+    };
     virtual ExtentTable& Table() { return m_table; }
 
 private:
-    void Measure(StyleExtents& style, unsigned int runFlags, unsigned char character);
+    void NewPage(std::unique_ptr<ExtentPage>& page);
+    void Measure(ExtentPage& page, unsigned int runFlags, char32_t character);
 
     ExtentTable m_table;
 };

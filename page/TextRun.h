@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -22,15 +23,19 @@ constexpr unsigned int RUN_FONT_FLAGS = RUN_BOLD | RUN_ITALIC | RUN_H1 | RUN_H2 
 
 // A piece of page text in one style.
 struct TextRun {
-    // Windows-1252 bytes, one character each; not NUL-terminated. Held by
-    // the page, like the widths, so that a page's runs cost no allocation
-    // each.
+    // UTF-8, valid; not NUL-terminated. Held by the page, like the widths,
+    // so that a page's runs cost no allocation each.
     std::string_view text;
-    // Pixels, one per character, filled when the page is measured.
+    // Pixels, one per character (code point), filled when the page is
+    // measured.
     std::span<const int> charWidths;
+    // The byte of text at which each character starts; empty when every
+    // character is one byte, so that an index is its byte.
+    std::span<const std::uint32_t> characterStarts;
     // Pixels: the height of the run's font.
     int height = 0;
-    // Number of characters, at least 1.
+    // Number of characters (code points), at least 1; every index into the
+    // run and every offset into the page counts them.
     int length = 0;
     // Pixels: the sum of charWidths, or -1 when a width is negative (then
     // only fitting character by character places the run).

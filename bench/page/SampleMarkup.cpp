@@ -1,9 +1,14 @@
 #include "SampleMarkup.h"
 
+#include "text/Windows1252.h"
+
 #include <array>
 #include <cstdint>
 
-std::string MakeSampleMarkup(std::size_t bytes) {
+namespace {
+
+// The page as it was written for the code page: its Windows-1252 bytes.
+std::string MakeCodePageMarkup(std::size_t bytes) {
     static constexpr std::array<const char*, 16> Words = {
         "the", "reader", "library", "page", "caf\xE9", "book",           "of", "light", "markup",
         "and", "text",   "window",  "runs", "lines",   "\x93quoted\x94", "a"};
@@ -58,4 +63,11 @@ std::string MakeSampleMarkup(std::size_t bytes) {
         page += "</P>\n";
     }
     return page;
+}
+
+} // namespace
+
+std::string MakeSampleMarkup(std::size_t bytes) {
+    // The same characters as ever, as the request layer now hands them on.
+    return windows1252::ToUtf8Exact(MakeCodePageMarkup(bytes));
 }

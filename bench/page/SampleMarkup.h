@@ -5,5 +5,6 @@
 
 // A page of mixed markup of about the given size: paragraphs of plain, bold
 // and italic words, links and three levels of headings, with the odd
-// Windows-1252 character. The same size always gives the same page.
+// character beyond ASCII, in UTF-8. The same size always gives the same page:
+// the characters of the Windows-1252 page of that size, a little more bytes.
 std::string MakeSampleMarkup(std::size_t bytes);

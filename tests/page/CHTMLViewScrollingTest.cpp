@@ -1,6 +1,7 @@
 #include "page/CHTMLView.h"
 #include "page/FixedTextMeasurer.h"
 #include "page/QtTextMeasurer.h"
+#include "page/RunText.h"
 
 #include <QPaintEvent>
 #include <QRegion>
@@ -232,7 +233,7 @@ TEST(EmptyView, HasNoScrollRange) {
 // Counts the calls that reach the screen's measurer.
 class CountingMeasurer : public TextMeasurer {
 public:
-    QSize CharacterExtent(unsigned int runFlags, unsigned char character) override {
+    QSize CharacterExtent(unsigned int runFlags, char32_t character) override {
         ++calls;
         return screen.CharacterExtent(runFlags, character);
     }
@@ -242,9 +243,9 @@ public:
 
 TEST(ScreenMeasuring, WidthTableGivesTheWidthsOfMeasuringEachCharacter) {
     std::string markup =
-        "<H1>Heading \xC9t\xE9</H1>Plain text, <B>bold</B> <I>italic <B>both</B></I> "
-        "<A href=page2>a link</A> <H2>Second</H2><H3>Third</H3>\x80\x93quoted\x94 "
-        "\xFF\xE0 WWW iii";
+        "<H1>Heading Été</H1>Plain text, <B>bold</B> <I>italic <B>both</B></I> "
+        "<A href=page2>a link</A> <H2>Second</H2><H3>Third</H3>€“quoted” "
+        "ÿà WWW iii Ωμέγα Кир 漢字かな";
     for (int i = 0; i < 20; ++i)
         markup += " The same words again and again.";
     auto counting = std::make_unique<CountingMeasurer>();
@@ -256,9 +257,10 @@ TEST(ScreenMeasuring, WidthTableGivesTheWidthsOfMeasuringEachCharacter) {
     QtTextMeasurer direct;
     int characters = 0;
     for (const TextRun& run : view.Layout().Runs()) {
+        std::size_t at = 0;
         for (int i = 0; i < run.length; ++i) {
-            const QSize extent = direct.CharacterExtent(
-                run.flags, static_cast<unsigned char>(run.text[static_cast<std::size_t>(i)]));
+            const QSize extent =
+                direct.CharacterExtent(run.flags, runtext::NextCharacter(run.text, at));
             ASSERT_EQ(run.charWidths[static_cast<std::size_t>(i)], extent.width())
                 << run.text << " " << i;
             if (i == 0) {

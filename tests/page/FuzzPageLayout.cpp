@@ -12,7 +12,7 @@ namespace {
 // characters wider than the line both occur.
 class ByteMeasurer : public TextMeasurer {
 public:
-    QSize CharacterExtent(unsigned int runFlags, unsigned char character) override {
+    QSize CharacterExtent(unsigned int runFlags, char32_t character) override {
         return QSize(character % 13, 10 + static_cast<int>(runFlags % 7));
     }
 };

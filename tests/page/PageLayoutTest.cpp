@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
 // empty line that text fits.
 class WideHeadingMeasurer : public FixedTextMeasurer {
 public:
-    QSize CharacterExtent(unsigned int runFlags, unsigned char character) override {
+    QSize CharacterExtent(unsigned int runFlags, char32_t character) override {
         const QSize extent = FixedTextMeasurer::CharacterExtent(runFlags, character);
         return (runFlags & RUN_H1) ? QSize(50, extent.height()) : extent;
     }
@@ -406,7 +406,7 @@ bool SameLines(const std::vector<TextLine>& a, const std::vector<TextLine>& b) {
 // occur.
 class VaryingMeasurer : public TextMeasurer {
 public:
-    QSize CharacterExtent(unsigned int runFlags, unsigned char character) override {
+    QSize CharacterExtent(unsigned int runFlags, char32_t character) override {
         return QSize((character * 7) % 25, 10 + static_cast<int>(runFlags % 5));
     }
 };

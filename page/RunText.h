@@ -1,0 +1,56 @@
+#pragma once
+
+#include "TextRun.h"
+
+#include <QString>
+#include <cstddef>
+#include <string_view>
+
+// The characters of a run's UTF-8 text by index, as offsets count them.
+namespace runtext {
+
+// Whether every character of the run is one byte, so that an index is its
+// byte (a run of ASCII).
+inline bool IsSingleByte(const TextRun& run) {
+    return run.text.size() == static_cast<std::size_t>(run.length);
+}
+
+// The character whose first byte is text[at], moving at past it. A character
+// is a byte that does not continue a sequence with the continuation bytes
+// after it, as the tokenizer counts them; one that is no well-formed UTF-8
+// (only text that did not come through the request layer) reads as U+FFFD.
+char32_t DecodeCharacter(std::string_view text, std::size_t& at);
+inline char32_t NextCharacter(std::string_view text, std::size_t& at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80 &&
+        (at + 1 == text.size() || (static_cast<unsigned char>(text[at + 1]) & 0xC0) != 0x80)) {
+        ++at;
+        return lead;
+    }
+    return DecodeCharacter(text, at);
+}
+
+// The byte at which character index of run starts; the text's size for
+// index == length.
+std::size_t CountedByteOf(const TextRun& run, int index);
+inline std::size_t ByteOf(const TextRun& run, int index) {
+    if (IsSingleByte(run))
+        return static_cast<std::size_t>(index);
+    if (index < run.length && !run.characterStarts.empty())
+        return run.characterStarts[static_cast<std::size_t>(index)];
+    return CountedByteOf(run, index);
+}
+
+// The code point of character index of run.
+inline char32_t CharacterAt(const TextRun& run, int index) {
+    std::size_t at = ByteOf(run, index);
+    return NextCharacter(run.text, at);
+}
+
+// Characters from..from + count - 1 of run as they are shown: a tab, line
+// feed, vertical tab, form feed or carriage return as a blank, so that no
+// font draws a box for it. Each character stays one code point, so the
+// string's code points match the run's characters one for one.
+QString ShownText(const TextRun& run, int from, int count);
+
+} // namespace runtext

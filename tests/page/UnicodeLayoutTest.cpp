@@ -1,0 +1,194 @@
+// Page text in every script: runs count code points, and offsets, hit tests
+// and ranges land on whole characters whatever their bytes.
+#include "page/FixedTextMeasurer.h"
+#include "page/PageGeometry.h"
+#include "page/PageLayout.h"
+#include "page/RunText.h"
+#include "text/Utf8.h"
+
+#include <gtest/gtest.h>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ScriptCase {
+    const char* name;
+    std::string markup;          // UTF-8
+    std::vector<int> runLengths; // code points
+    // A character of the page to click, by offset, and the code point there.
+    int offset;
+    char32_t character;
+};
+
+void PrintTo(const ScriptCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// The code points of the page from offset from up to offset to.
+std::u32string PageCharacters(const PageLayout& layout, int from, int to) {
+    const PageGeometry geometry(layout);
+    std::u32string characters;
+    for (TextPosition p = *geometry.PositionOfOffset(from);
+         !p.IsEndOfPage() && geometry.OffsetOfPosition(p) < to; p = layout.Successor(p))
+        characters.push_back(runtext::CharacterAt(*p.run, p.index));
+    return characters;
+}
+
+class Scripts : public testing::TestWithParam<ScriptCase> {
+protected:
+    void SetUp() override {
+        const std::string& markup = GetParam().markup;
+        layout.LoadMarkup(markup.data(), static_cast<int>(markup.size()), measurer);
+        layout.BuildLines(QRect(20, 20, 1000, 400));
+    }
+    FixedTextMeasurer measurer;
+    PageLayout layout;
+    PageGeometry geometry{layout};
+};
+
+TEST_P(Scripts, RunsCountCodePointsWithOneWidthEach) {
+    std::vector<int> lengths;
+    int characters = 0;
+    for (const TextRun& run : layout.Runs()) {
+        lengths.push_back(run.length);
+        characters += run.length;
+        EXPECT_EQ(run.charWidths.size(), static_cast<std::size_t>(run.length));
+    }
+    EXPECT_EQ(lengths, GetParam().runLengths);
+    EXPECT_EQ(layout.CharacterCount(), characters);
+    for (int offset = 0; offset <= characters; ++offset)
+        EXPECT_EQ(geometry.OffsetOfPosition(*geometry.PositionOfOffset(offset)), offset);
+    EXPECT_FALSE(geometry.PositionOfOffset(characters + 1));
+}
+
+TEST_P(Scripts, OffsetsNameTheSameCharacterAsTheMarkup) {
+    const std::u32string page = PageCharacters(layout, 0, layout.CharacterCount());
+    ASSERT_GT(page.size(), static_cast<std::size_t>(GetParam().offset));
+    EXPECT_EQ(page[static_cast<std::size_t>(GetParam().offset)], GetParam().character);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, Scripts,
+    testing::Values(
+        // "e" and a combining acute accent are two code points.
+        ScriptCase{
+            "LatinWithCombiningAccents", "cafe\u0301 <B>na\u0308ive</B>", {6, 6}, 8, U'\u0308'},
+        ScriptCase{"Greek",
+                   "\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1 "
+                   "<I>\u03BA\u03CC\u03C3\u03BC\u03B5</I>",
+                   {9, 5},
+                   9,
+                   U'\u03BA'},
+        ScriptCase{"Cyrillic",
+                   "\u041F\u0440\u0438\u0432\u0435\u0442 <B>\u043C\u0438\u0440</B>",
+                   {7, 3},
+                   8,
+                   U'\u0438'},
+        ScriptCase{
+            "Arabic", "\u0645\u0631\u062D\u0628\u0627 <B>\u0628\u0643</B>", {6, 2}, 6, U'\u0628'},
+        ScriptCase{"Hebrew",
+                   "\u05E9\u05DC\u05D5\u05DD <B>\u05E2\u05D5\u05DC\u05DD</B>",
+                   {5, 4},
+                   6,
+                   U'\u05D5'},
+        ScriptCase{"Devanagari",
+                   "\u0928\u092E\u0938\u094D\u0924\u0947 <B>\u091C\u0940</B>",
+                   {7, 2},
+                   3,
+                   U'\u094D'},
+        ScriptCase{"Thai",
+                   "\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35 <B>\u0E04\u0E23\u0E31\u0E1A</B>",
+                   {7, 4},
+                   9,
+                   U'\u0E31'},
+        ScriptCase{"Chinese", "\u4E2D\u6587\u5B57<B>\u6F22</B>", {3, 2}, 4, U'\u6F22'},
+        ScriptCase{"Japanese",
+                   "\u65E5\u672C\u8A9E\u3068\u304B\u306A\u3002<I>\u30AB\u30BF</I>",
+                   {7, 3},
+                   8,
+                   U'\u30AB'},
+        // Four bytes, one code point (two UTF-16 units in a QString).
+        ScriptCase{
+            "EmojiOfFourBytes", "a\U0001F600b <B>\U0001F44D</B>x", {4, 1, 2}, 4, U'\U0001F44D'}),
+    [](const testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
+
+// Characters of two bytes, of three and of four on one line, ten pixels each:
+// a click finds the character under it and a range covers exactly its
+// characters.
+TEST(MixedWidthCharacters, HitTestsAndRangesCountCodePoints) {
+    const std::string markup = "a\u00F1\u65E5\U0001F600<B>\u0416z</B>";
+    FixedTextMeasurer measurer;
+    PageLayout layout;
+    layout.LoadMarkup(markup.data(), static_cast<int>(markup.size()), measurer);
+    layout.BuildLines(QRect(20, 20, 400, 400));
+    const PageGeometry geometry(layout);
+    ASSERT_EQ(layout.CharacterCount(), 7); // "añ日😀", " Жz"
+    for (int offset = 0; offset < 7; ++offset) {
+        TextPosition position;
+        QPoint caret;
+        ASSERT_TRUE(geometry.PositionFromPoint({20 + offset * 10 + 3, 30}, 0, position, &caret));
+        EXPECT_EQ(geometry.OffsetOfPosition(position), offset);
+        EXPECT_EQ(caret, QPoint(20 + offset * 10, 20));
+    }
+    EXPECT_EQ(geometry.RangeRectangles(*geometry.PositionOfOffset(2), *geometry.PositionOfOffset(6),
+                                       0, QRect(0, 0, 500, 500)),
+              (std::vector<QRect>{{40, 20, 40, 22}}));
+    EXPECT_EQ(PageCharacters(layout, 2, 6), U"\u65E5\U0001F600 \u0416");
+}
+
+// Records the characters it is asked to measure; a blank is 7 pixels.
+class RecordingMeasurer : public FixedTextMeasurer {
+public:
+    QSize CharacterExtent(unsigned int runFlags, char32_t character) override {
+        asked.insert(character);
+        const QSize extent = FixedTextMeasurer::CharacterExtent(runFlags, character);
+        return character == ' ' ? QSize(7, extent.height()) : extent;
+    }
+    std::set<char32_t> asked;
+};
+
+// A line feed at the end of a run was measured, and drawn, as a glyph of its
+// own: the font's box for a missing character.
+TEST(ControlCharacters, CountAsCharactersButMeasureAsABlank) {
+    const std::string markup = "a\tb\nc\rd\n<B>e</B>";
+    RecordingMeasurer measurer;
+    PageLayout layout;
+    layout.LoadMarkup(markup.data(), static_cast<int>(markup.size()), measurer);
+    ASSERT_EQ(layout.Runs().size(), 2u);
+    const TextRun& run = layout.Runs()[0];
+    ASSERT_EQ(run.text, "a\tb\nc\rd\n");
+    EXPECT_EQ(std::vector<int>(run.charWidths.begin(), run.charWidths.end()),
+              (std::vector<int>{10, 7, 10, 7, 10, 7, 10, 7}));
+    EXPECT_EQ(measurer.asked.count(U'\t') + measurer.asked.count(U'\n') +
+                  measurer.asked.count(U'\r'),
+              0u);
+    EXPECT_EQ(runtext::ShownText(run, 0, run.length), QStringLiteral("a b c d "));
+}
+
+// A page holding characters of more pages than the table keeps: the table
+// starts afresh rather than grow with every page a hostile book shows.
+TEST(MeasuredExtents, AreRememberedInBoundedPages) {
+    std::string markup;
+    int inToken = 0;
+    for (char32_t page = 1; page < 1 + TextMeasurer::MaxRememberedPages + 16; ++page) {
+        if (page >= 0xD8 && page <= 0xDF)
+            continue; // surrogates are no characters
+        utf8::Append(markup, (page << 8) | 0x41);
+        // Tokens keep 512 characters.
+        if (++inToken % 400 == 0)
+            markup += "<B></B>";
+    }
+    FixedTextMeasurer measurer;
+    PageLayout layout;
+    layout.LoadMarkup("x", 1, measurer);
+    const int first = measurer.Calls();
+    layout.LoadMarkup(markup.data(), static_cast<int>(markup.size()), measurer);
+    const int all = measurer.Calls();
+    layout.LoadMarkup("x", 1, measurer); // forgotten with the rest: measured again
+    EXPECT_EQ(measurer.Calls(), all + first);
+}
+
+} // namespace
