@@ -139,7 +139,9 @@ bool CHTMLView::AddHighlightAt(int startOffset, int endOffset, const std::string
 }
 
 std::pair<TextPosition, TextPosition> CHTMLView::SelectionInOrder() const {
-    return PageGeometry::OrderedEnds(m_selAnchor, m_ptAnchor, m_selEnd, m_ptEnd);
+    // In page order rather than by caret points: on a right-to-left line
+    // the later character lies to the left.
+    return m_geometry.InPageOrder(m_selAnchor, m_selEnd);
 }
 
 void CHTMLView::SetSelectionShown(bool shown) {

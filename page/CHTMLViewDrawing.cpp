@@ -1,6 +1,7 @@
 // Painting of CHTMLView: highlight backgrounds, the text of the visible
 // lines, and the inverted selection on top.
 #include "CHTMLView.h"
+#include "GlyphCache.h"
 #include "RunFont.h"
 #include "RunText.h"
 
@@ -9,6 +10,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRawFont>
+#include <QTextLayout>
 #include <algorithm>
 
 namespace {
@@ -17,52 +19,110 @@ QColor ColourOf(COLORREF colour) {
     return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
 }
 
-// Draws count characters of run from index from with their top-left corner
-// at (x, y), each at the x its stored width gives, so that the text lines up
-// with hit tests and selection rectangles to the pixel. Returns the width.
-int DrawSegment(QPainter& painter, const TextRun& run, int from, int count, int x, int y) {
+void SetTextPen(QPainter& painter, const TextRun& run) {
+    painter.setPen((run.flags & RUN_LINK) ? QColor(0, 0, 255) : QColor(0, 0, 0));
+}
+
+// Draws a piece one glyph a character, each at the x its stored width gives,
+// so that the text lines up with hit tests and selection rectangles to the
+// pixel. Each glyph comes from the font the platform's layout picks for the
+// character, as the screen measurer measured it.
+void DrawGlyphs(QPainter& painter, const QFont& font, const PageGeometry::LinePiece& piece,
+                int baseline) {
+    const TextRun& run = *piece.run;
+    GlyphCache& cache = GlyphCache::Screen();
+    const QString text = runtext::ShownText(run, piece.from, piece.count);
+    QRawFont groupFont;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    int groupLeft = 0;
+    const auto flush = [&] {
+        if (!glyphs.isEmpty()) {
+            QGlyphRun glyphRun;
+            glyphRun.setRawFont(groupFont);
+            glyphRun.setGlyphIndexes(glyphs);
+            glyphRun.setPositions(positions);
+            painter.drawGlyphRun(QPointF(groupLeft, baseline), glyphRun);
+        }
+        glyphs.clear();
+        positions.clear();
+    };
+    int x = piece.left;
+    qsizetype at = 0;
+    for (int i = 0; i < piece.count; ++i) {
+        const bool pair =
+            text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate();
+        const char32_t character =
+            pair ? QChar::surrogateToUcs4(text[at], text[at + 1]) : text[at].unicode();
+        const qsizetype units = pair ? 2 : 1;
+        const GlyphCache::Glyph glyph = cache.Resolve(run.flags, character);
+        if (glyph.font < 0) {
+            // No single glyph: the painter places whatever stands for it.
+            flush();
+            QFont plain = font;
+            plain.setUnderline(false);
+            painter.setFont(plain);
+            painter.drawText(QPoint(x, baseline), text.mid(at, units));
+        } else {
+            const QRawFont& glyphFont = cache.Font(glyph.font);
+            if (glyphs.isEmpty() || !(glyphFont == groupFont)) {
+                flush();
+                groupFont = glyphFont;
+                groupLeft = x;
+            }
+            glyphs.append(glyph.index);
+            positions.append(QPointF(x - groupLeft, 0));
+        }
+        x += run.charWidths[static_cast<std::size_t>(piece.from + i)];
+        at += units;
+    }
+    flush();
+}
+
+// Draws a piece with the platform's text layout, which joins, reorders and
+// mirrors glyphs: for shaped scripts and right-to-left text. The piece keeps
+// its place: a right-to-left one ends at its right edge.
+void DrawLaidOut(QPainter& painter, const PageGeometry::LinePiece& piece, int baseline) {
+    QFont plain = CreateShapedRunFont(piece.run->flags);
+    plain.setUnderline(false);
+    QTextLayout layout(runtext::ShownText(*piece.run, piece.from, piece.count), plain);
+    QTextOption option;
+    option.setTextDirection(piece.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    if (!line.isValid())
+        return;
+    const qreal left =
+        piece.rightToLeft ? piece.left + piece.width - line.naturalTextWidth() : piece.left;
+    layout.draw(&painter, QPointF(left, baseline - line.ascent()));
+}
+
+void DrawPiece(QPainter& painter, const PageGeometry::LinePiece& piece, int y) {
+    const TextRun& run = *piece.run;
     QFont font;
     CHTMLView::CreateRunFont(font, run.flags);
-    const QString text = runtext::ShownText(run, from, count);
-    const QRawFont rawFont = QRawFont::fromFont(font);
-    const int ascent = QFontMetrics(font).ascent();
-
-    QList<QPointF> positions;
-    positions.reserve(count);
-    int width = 0;
-    for (int i = 0; i < count; ++i) {
-        positions.append(QPointF(width, 0));
-        width += run.charWidths[static_cast<std::size_t>(from + i)];
-    }
-
-    const QColor colour = (run.flags & RUN_LINK) ? QColor(0, 0, 255) : QColor(0, 0, 0);
-    painter.setPen(colour);
-    // One glyph a code point, as there is one width a character.
-    const QList<quint32> glyphs =
-        rawFont.isValid() ? rawFont.glyphIndexesForString(text) : QList<quint32>{};
-    if (glyphs.size() == count) {
-        QGlyphRun glyphRun;
-        glyphRun.setRawFont(rawFont);
-        glyphRun.setGlyphIndexes(glyphs);
-        glyphRun.setPositions(positions);
-        painter.drawGlyphRun(QPointF(x, y + ascent), glyphRun);
-    } else {
-        // No raw access to the font: let the painter place the glyphs.
-        QFont plain = font;
-        plain.setUnderline(false);
-        painter.setFont(plain);
-        painter.drawText(QPoint(x, y + ascent), text);
-    }
+    const int baseline = y + QFontMetrics(font).ascent();
+    SetTextPen(painter, run);
+    if (run.shaped || piece.rightToLeft)
+        DrawLaidOut(painter, piece, baseline);
+    else
+        DrawGlyphs(painter, font, piece, baseline);
     // The underline is drawn here rather than by the glyph run: on a widget
     // inside a larger window the glyph run's own decoration lands below the
     // text by the widget's offset in that window. Drawn under the stored
     // widths, it also spans exactly what hit tests and selections use.
-    if (font.underline() && width > 0) {
+    if (font.underline() && piece.width > 0) {
         const QFontMetrics metrics(font);
         const int thickness = std::max(1, metrics.lineWidth());
-        painter.fillRect(x, y + ascent + metrics.underlinePos(), width, thickness, colour);
+        painter.fillRect(piece.left, baseline + metrics.underlinePos(), piece.width, thickness,
+                         painter.pen().color());
     }
-    return width;
 }
 
 } // namespace
@@ -95,14 +155,8 @@ void CHTMLView::DrawRuns(QPainter& painter) {
 
     for (int i = first; i < lineCount && y <= clientBottom; ++i) {
         const TextLine& line = m_layout.Lines()[static_cast<std::size_t>(i)];
-        int x = x0;
-        for (const TextRun* run = line.start.run;; ++run) {
-            const int from = run == line.start.run ? line.start.index : 0;
-            const int last = run == line.end.run ? line.end.index : run->length - 1;
-            x += DrawSegment(painter, *run, from, last - from + 1, x, y);
-            if (run == line.end.run)
-                break;
-        }
+        for (const PageGeometry::LinePiece& piece : m_geometry.PiecesOf(line, x0))
+            DrawPiece(painter, piece, y);
         y += line.Advance();
     }
     painter.setPen(oldPen);

@@ -9,6 +9,8 @@
 #include <vector>
 
 class PageLayout;
+struct TextLine;
+struct TextRun;
 
 // Hit tests, character offsets and the rectangles of a text range over a
 // laid-out page. All points and rectangles are pixels in client coordinates;
@@ -19,11 +21,29 @@ public:
     // Pixels by which a range's rectangle is taller than its line.
     static constexpr int StripOverhang = 2;
 
+    // The characters of one run on one line, where they are drawn.
+    struct LinePiece {
+        const TextRun* run = nullptr;
+        int from = 0;  // first character
+        int count = 0; // characters
+        int left = 0;  // pixels, client coordinates
+        int width = 0; // pixels: the sum of the characters' widths
+        // The characters go from right to left: from is at the right edge.
+        bool rightToLeft = false;
+    };
+
     explicit PageGeometry(const PageLayout& layout) : layout_(layout) {}
 
+    // The pieces of line in the order they lie from left to right, the line
+    // starting at x0 (its paragraph's right-to-left lines end at x0 plus the
+    // layout's line width). A left-to-right line holds its runs in page
+    // order, a right-to-left one from right to left; runs of the other
+    // direction that follow each other keep their own order among them.
+    std::vector<LinePiece> PiecesOf(const TextLine& line, int x0) const;
+
     // True when point lies over a character of a line at or below the first
-    // visible line. position is the boundary nearer the point; caret is its
-    // x and the top of its line.
+    // visible line. position is the boundary nearer the point, never inside
+    // a grapheme cluster; caret is its x and the top of its line.
     bool PositionFromPoint(QPoint point, int firstVisibleLine, TextPosition& position,
                            QPoint* caret) const;
     // The line that holds position, or none (the end of the page is in none).
@@ -33,6 +53,10 @@ public:
     // Offset 0 is the first character and the page's character count the end
     // of the page; a greater offset is no position of the page.
     std::optional<TextPosition> PositionOfOffset(int offset) const;
+    // position moved to the nearest boundary of a grapheme cluster (an "e"
+    // with its combining accent, a syllable of a shaped script), forwards or
+    // backwards; unchanged when it is one already.
+    TextPosition SnapToCluster(const TextPosition& position, bool forward) const;
 
     // The rectangles that cover from up to, not including, to on the visible
     // lines of client; each is 2 pixels taller than its line.
@@ -44,6 +68,9 @@ public:
                                                              QPoint anchorPoint,
                                                              const TextPosition& end,
                                                              QPoint endPoint);
+    // The two ends in page order.
+    std::pair<TextPosition, TextPosition> InPageOrder(const TextPosition& a,
+                                                      const TextPosition& b) const;
 
 private:
     // Whether position comes before or at other in page order.

@@ -1,5 +1,6 @@
 #include "PageLayout.h"
 
+#include "CharacterClasses.h"
 #include "RunBuilder.h"
 #include "RunText.h"
 #include "TextMeasurer.h"
@@ -45,7 +46,7 @@ void PageLayout::BuildRuns(const char* text, int length) {
     MarkupRun piece;
     int characters = 0;
     while (builder.NextRun(piece)) {
-        TextRun run;
+        TextRun& run = m_runs.emplace_back();
         if (piece.leadingBlank)
             m_text.push_back(' ');
         m_text.append(piece.tokenText);
@@ -58,62 +59,42 @@ void PageLayout::BuildRuns(const char* text, int length) {
             anchorLink = run.ownedLink.get();
         }
         run.link = piece.link ? anchorLink : nullptr;
-        m_runs.push_back(std::move(run));
     }
     // The texts are placed once the page's text no longer moves.
     std::size_t start = 0;
-    std::size_t multiByteCharacters = 0;
     for (std::size_t i = 0; i < m_runs.size(); ++i) {
-        TextRun& run = m_runs[i];
-        run.text = std::string_view(m_text).substr(start, m_runBytes[i]);
+        m_runs[i].text = std::string_view(m_text).substr(start, m_runBytes[i]);
         start += m_runBytes[i];
-        if (!runtext::IsSingleByte(run))
-            multiByteCharacters += static_cast<std::size_t>(run.length);
     }
     m_characterCount = characters;
-    // Where the characters of runs beyond ASCII start, so that an index
-    // finds its bytes at once.
-    // One more than needed: the loop below stores the start of each byte
-    // before it knows whether the byte continues a character.
-    if (m_characterStarts.size() < multiByteCharacters + 1)
-        m_characterStarts.resize(multiByteCharacters + 1);
-    std::uint32_t* starts = m_characterStarts.data();
-    for (TextRun& run : m_runs) {
-        if (runtext::IsSingleByte(run))
-            continue;
-        // Every byte that continues no sequence starts a character, as the
-        // tokenizer counts them.
-        const auto* bytes = reinterpret_cast<const unsigned char*>(run.text.data());
-        const std::uint32_t size = static_cast<std::uint32_t>(run.text.size());
-        std::uint32_t* start = starts;
-        std::uint32_t at = 0;
-        while (at < size) {
-            // Eight bytes of ASCII at a time: eight characters.
-            std::uint64_t eight = 0;
-            if (size - at >= 8) {
-                std::memcpy(&eight, bytes + at, 8);
-                if ((eight & 0x8080808080808080u) == 0) {
-                    for (std::uint32_t k = 0; k < 8; ++k)
-                        start[k] = at + k;
-                    start += 8;
-                    at += 8;
-                    continue;
-                }
-            }
-            *start = at;
-            start += utf8::IsContinuation(bytes[at]) ? 0 : 1;
-            ++at;
-        }
-        run.characterStarts =
-            std::span<const std::uint32_t>(starts, static_cast<std::size_t>(run.length));
-        starts += run.length;
-    }
 }
+
+namespace {
+
+// The direction of the first character of run that has one: +1, -1 or 0.
+int FirstStrongDirection(const TextRun& run, TextMeasurer& measurer,
+                         TextMeasurer::StyleExtents& style) {
+    for (int i = 0; i < run.length; ++i) {
+        const char32_t character = runtext::CharacterAt(run, i);
+        const TextMeasurer::ExtentPage& page = measurer.Page(style, run.flags, character);
+        const std::size_t slot = character & 0xFF;
+        if (page.leftToRight[slot])
+            return 1;
+        if (page.rightToLeft[slot])
+            return -1;
+    }
+    return 0;
+}
+
+} // namespace
 
 void PageLayout::MeasureRuns(TextMeasurer& measurer) {
     if (m_widths.size() < static_cast<std::size_t>(m_characterCount))
         m_widths.resize(static_cast<std::size_t>(m_characterCount));
+    if (m_characterStarts.size() < static_cast<std::size_t>(m_characterCount))
+        m_characterStarts.resize(static_cast<std::size_t>(m_characterCount));
     int* widths = m_widths.data();
+    std::uint32_t* starts = m_characterStarts.data();
     for (TextRun& run : m_runs) {
         TextMeasurer::StyleExtents& style = measurer.Style(run.flags);
         // Locals, since the stores into the widths could otherwise be
@@ -121,11 +102,12 @@ void PageLayout::MeasureRuns(TextMeasurer& measurer) {
         const std::string_view text = run.text;
         const unsigned int flags = run.flags;
         const int length = run.length;
+        // ASCII takes the first page's widths at once.
+        TextMeasurer::ExtentPage* first = style.pages[0].get();
         int width = 0;
         int narrowest = 0;
+        bool shaped = false;
         if (runtext::IsSingleByte(run)) {
-            // One byte a character: all on the first page of the style.
-            TextMeasurer::ExtentPage* first = style.pages[0].get();
             for (int i = 0; i < length; ++i) {
                 const auto character =
                     static_cast<unsigned char>(text[static_cast<std::size_t>(i)]);
@@ -143,28 +125,46 @@ void PageLayout::MeasureRuns(TextMeasurer& measurer) {
                 narrowest = characterWidth < narrowest ? characterWidth : narrowest;
             }
         } else {
-            // ASCII among them still takes the first page's widths at once.
-            TextMeasurer::ExtentPage* first = style.pages[0].get();
-            const std::uint32_t* starts = run.characterStarts.data();
+            // Where each character starts is kept as the run is read, so
+            // that an index finds its bytes at once later.
+            std::uint32_t* start = starts;
+            const std::size_t size = text.size();
+            std::size_t at = utf8::ByteOffsetOf(text, 0);
             for (int i = 0; i < length; ++i) {
-                std::size_t at = starts[i];
+                start[i] = static_cast<std::uint32_t>(at);
                 const auto lead = static_cast<unsigned char>(text[at]);
                 int characterWidth = 0;
-                // A blank or letter of ASCII; one followed by a stray
-                // continuation byte counts as its byte, though drawn as U+FFFD.
-                if (lead < 0x80) {
+                if (lead < 0x80 &&
+                    (++at == size || !utf8::IsContinuation(static_cast<unsigned char>(text[at])))) {
                     if (first == nullptr || !first->known[lead])
                         first = &measurer.Page(style, flags, lead);
                     characterWidth = first->widths[lead];
                 } else {
-                    characterWidth =
-                        measurer.Extent(style, flags, runtext::DecodeCharacter(text, at)).width();
+                    at = start[i];
+                    const char32_t character = runtext::DecodeCharacter(text, at);
+                    const TextMeasurer::ExtentPage& page = measurer.Page(style, flags, character);
+                    characterWidth = page.widths[character & 0xFF];
+                    shaped = shaped || page.shaping[character & 0xFF];
                 }
                 widths[i] = characterWidth;
                 width += characterWidth;
                 narrowest = characterWidth < narrowest ? characterWidth : narrowest;
             }
+            run.characterStarts =
+                std::span<const std::uint32_t>(start, static_cast<std::size_t>(length));
+            starts += length;
         }
+        if (shaped) {
+            measurer.MeasureShaped(flags, runtext::ShownText(run, 0, length), widths);
+            width = 0;
+            narrowest = 0;
+            for (int i = 0; i < length; ++i) {
+                width += widths[i];
+                narrowest = widths[i] < narrowest ? widths[i] : narrowest;
+            }
+        }
+        run.shaped = shaped;
+        run.direction = static_cast<signed char>(FirstStrongDirection(run, measurer, style));
         run.height = measurer.Extent(style, flags, runtext::CharacterAt(run, 0)).height();
         run.width = narrowest >= 0 ? width : -1;
         run.charWidths = std::span<const int>(widths, static_cast<std::size_t>(length));
@@ -172,18 +172,26 @@ void PageLayout::MeasureRuns(TextMeasurer& measurer) {
     }
 }
 
-int PageLayout::LastBlank(const TextRun& run, int from, int last) {
+int PageLayout::LastBreak(const TextRun& run, int from, int last) {
     if (runtext::IsSingleByte(run)) {
         const char* text = run.text.data() + from;
         int blank = last;
         while (blank >= 0 && text[blank] != ' ')
             --blank;
-        return blank;
+        return blank + 1 > 0 ? blank + 1 : -1;
     }
-    // A blank is one byte, and no byte of a longer character is a blank.
-    for (int blank = last; blank >= 0; --blank) {
-        if (run.text[runtext::ByteOf(run, from + blank)] == ' ')
-            return blank;
+    // After a blank, or between two characters of Chinese or Japanese. A
+    // blank is one byte, and no byte of a longer character is a blank.
+    char32_t after = runtext::CharacterAt(run, from + last);
+    for (int index = last; index >= 0; --index) {
+        if (after == ' ')
+            return index + 1;
+        if (index == 0)
+            break;
+        const char32_t before = runtext::CharacterAt(run, from + index - 1);
+        if (characters::MayBreakBetween(before, after))
+            return index;
+        after = before;
     }
     return -1;
 }
@@ -216,17 +224,18 @@ int PageLayout::FitCharacters(const TextRun& run, int from, int count, int avail
         usedWidth = used;
         return count;
     }
-    // The break goes after the last blank up to and including the
-    // character that overflows; without one, before that character.
-    const int lastBlank = LastBlank(run, from, fitting);
-    if (lastBlank < 0)
+    // The break goes at the last place a line may break up to and
+    // including the character that overflows (after a blank, or between
+    // two ideographs); without one, before that character.
+    const int placed = LastBreak(run, from, fitting);
+    if (placed < 0)
         return fitting;
     // An overflowing last blank still places every character: the
     // caller's pen must move past it, or the next run would be laid out
     // on this line beyond the margin.
-    if (lastBlank + 1 == count)
+    if (placed == count)
         usedWidth = used + widths[fitting];
-    return lastBlank + 1;
+    return placed;
 }
 
 int PageLayout::HeadingGap(unsigned int flags) {
@@ -249,6 +258,17 @@ TextPosition PageLayout::LastPositionOf(const TextRun& run) const {
     return {&run, run.length - 1};
 }
 
+bool PageLayout::ParagraphIsRightToLeft(const TextRun& first) const {
+    const TextRun* end = m_runs.data() + m_runs.size();
+    for (const TextRun* run = &first; run != end; ++run) {
+        if (run != &first && (run->flags & RUN_PARAGRAPH))
+            break;
+        if (run->direction != 0)
+            return run->direction < 0;
+    }
+    return false;
+}
+
 void PageLayout::BuildLines(const QRect& textArea) {
     m_lines.clear();
     if (m_runs.empty())
@@ -257,8 +277,11 @@ void PageLayout::BuildLines(const QRect& textArea) {
     const int left = textArea.left();
     // Exclusive right edge, as the text area's right margin begins there.
     const int right = textArea.left() + textArea.width();
+    m_lineWidth = textArea.width();
     TextLine current;
     current.start = {&m_runs.front(), 0};
+    bool rightToLeft = ParagraphIsRightToLeft(m_runs.front());
+    current.rightToLeft = rightToLeft;
     int x = left;
     const TextRun* previous = nullptr;
 
@@ -270,6 +293,8 @@ void PageLayout::BuildLines(const QRect& textArea) {
             m_lines.push_back(current);
             current = TextLine{};
             current.start = {&run, 0};
+            rightToLeft = ParagraphIsRightToLeft(run);
+            current.rightToLeft = rightToLeft;
             x = left;
         }
         if (run.height > current.height)
@@ -305,6 +330,7 @@ void PageLayout::BuildLines(const QRect& textArea) {
                 current.start = {&run, consumed + fitted};
             }
             current.height = run.height;
+            current.rightToLeft = rightToLeft;
             x = left;
             consumed += fitted;
             remaining -= fitted;

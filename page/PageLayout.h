@@ -31,7 +31,8 @@ public:
     void BuildLines(const QRect& textArea);
 
     // How many of count characters of run, from index from on, fit in
-    // available pixels; breaks after the last blank when one was seen.
+    // available pixels; breaks after the last blank when one was seen, or
+    // between two ideographs if that comes later.
     // usedWidth (pixels) is set only when all count characters are placed,
     // which includes a last blank that overflows.
     static int FitCharacters(const TextRun& run, int from, int count, int available,
@@ -45,6 +46,8 @@ public:
     // Pixels from the top of line index to the top of the next.
     int LineHeight(int index) const { return m_lines[static_cast<std::size_t>(index)].Advance(); }
     int CharacterCount() const { return m_characterCount; }
+    // Pixels: the width of the text area the lines were last built for.
+    int LineWidth() const { return m_lineWidth; }
 
     TextPosition FirstPosition() const;
     // (run, i + 1), or the next run's start, or the end of the page.
@@ -54,10 +57,14 @@ public:
     int RunIndex(const TextRun* run) const { return static_cast<int>(run - m_runs.data()); }
 
 private:
-    // The index, relative to from, of the last blank among characters from
-    // to from + last of run; -1 when there is none.
-    static int LastBlank(const TextRun& run, int from, int last);
+    // How many characters of run from from on a line may take so as to
+    // end at its last break up to character from + last: after a blank, or
+    // between two characters of Chinese or Japanese. -1 when there is none.
+    static int LastBreak(const TextRun& run, int from, int last);
     TextPosition LastPositionOf(const TextRun& run) const;
+    // Whether the paragraph that starts with first reads right to left: its
+    // first letter does.
+    bool ParagraphIsRightToLeft(const TextRun& first) const;
     template <typename Storage> static void ReleaseIfLarge(Storage& storage);
 
     // The characters (UTF-8) and widths of all runs, in page order; each
@@ -69,4 +76,5 @@ private:
     std::vector<TextRun> m_runs;                  // page order; addresses stay put until ClearPage
     std::vector<TextLine> m_lines;                // rebuilt by BuildLines
     int m_characterCount = 0;
+    int m_lineWidth = 0;
 };

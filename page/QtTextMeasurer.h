@@ -8,6 +8,8 @@
 class QtTextMeasurer : public TextMeasurer {
 public:
     QSize CharacterExtent(unsigned int runFlags, char32_t character) override;
+    // With the platform's text layout, which joins and reorders glyphs.
+    void MeasureShaped(unsigned int runFlags, const QString& text, int* widths) override;
 
 protected:
     ExtentTable& Table() override;

@@ -55,3 +55,10 @@ QFont CreateRunFont(unsigned int runFlags) {
     font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
+
+QFont CreateShapedRunFont(unsigned int runFlags) {
+    QFont font = CreateRunFont(runFlags);
+    font.setKerning(true);
+    font.setStyleStrategy(QFont::PreferDefault);
+    return font;
+}

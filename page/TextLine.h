@@ -12,6 +12,9 @@ struct TextLine {
     // first depends on the next paragraph's style, the second on this one's.
     int headingGap = 0;
     int paragraphGap = 0;
+    // The line's paragraph reads right to left: the line is aligned right
+    // and its runs go from right to left.
+    bool rightToLeft = false;
 
     int Advance() const { return height + headingGap + paragraphGap; }
 };

@@ -1,6 +1,9 @@
 #include "TextMeasurer.h"
 
+#include "CharacterClasses.h"
 #include "TextRun.h"
+
+#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -50,5 +53,33 @@ void TextMeasurer::Measure(ExtentPage& page, unsigned int runFlags, char32_t cha
         page.widths[slot] = extent.width();
         page.heights[slot] = extent.height();
     }
+    page.shaping[slot] = characters::NeedsShaping(character);
+    const characters::Direction direction = characters::StrongDirection(character);
+    page.leftToRight[slot] = direction == characters::Direction::LeftToRight;
+    page.rightToLeft[slot] = direction == characters::Direction::RightToLeft;
     page.known[slot] = true;
+}
+
+void TextMeasurer::MeasureShaped(unsigned int runFlags, const QString& text, int* widths) {
+    StyleExtents& style = Style(runFlags);
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    int index = 0; // code points before start
+    while (start < text.size()) {
+        qsizetype end = clusters.toNextBoundary();
+        if (end < 0)
+            end = text.size();
+        char32_t first = text[start].unicode();
+        if (text[start].isHighSurrogate() && start + 1 < text.size() &&
+            text[start + 1].isLowSurrogate())
+            first = QChar::surrogateToUcs4(text[start], text[start + 1]);
+        bool firstOfCluster = true;
+        for (qsizetype at = start; at < end; ++at) {
+            if (text[at].isLowSurrogate())
+                continue;
+            widths[index++] = firstOfCluster ? Extent(style, runFlags, first).width() : 0;
+            firstOfCluster = false;
+        }
+        start = end;
+    }
 }

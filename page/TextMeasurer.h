@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSize>
+#include <QString>
 #include <array>
 #include <bitset>
 #include <cstddef>
@@ -20,6 +21,11 @@ public:
         std::array<int, 256> widths;
         std::array<int, 256> heights;
         std::bitset<256> known;
+        // Of each known character, what characters:: says of it, kept
+        // with the widths since a run looks at every character anyway.
+        std::bitset<256> shaping;
+        std::bitset<256> leftToRight;
+        std::bitset<256> rightToLeft;
     };
     // The remembered extents of one style, in pixels: pages made as
     // characters of them are first met.
@@ -39,6 +45,12 @@ public:
     // choose the font are passed. Never asked for a tab, line feed or
     // carriage return: those are measured as a blank.
     virtual QSize CharacterExtent(unsigned int runFlags, char32_t character) = 0;
+    // Pixels: the widths of a run whose characters shape each other (see
+    // characters::NeedsShaping), one for each code point of text: each
+    // grapheme cluster's width on its first code point, 0 on the rest.
+    // Measured anew for each page. This default gives a cluster the width
+    // of its first character alone.
+    virtual void MeasureShaped(unsigned int runFlags, const QString& text, int* widths);
 
     // The table of the style of runFlags, made the first time it is asked
     // for. Asking may forget every table (see MaxRememberedPages), so a

@@ -41,6 +41,13 @@ struct TextRun {
     // only fitting character by character places the run).
     int width = 0;
     unsigned int flags = 0;
+    // Measured and drawn whole by the platform's text layout (see
+    // TextMeasurer::MeasureShaped): a cluster's width lies on its first
+    // character, its other characters are 0 wide.
+    bool shaped = false;
+    // The direction of the run's first letter: +1 left to right, -1 right
+    // to left, 0 none (the run then goes the way of its paragraph).
+    signed char direction = 0;
     // The anchor's attribute text for runs inside an anchor, else null. All
     // runs of one anchor point at the text that the first of them owns.
     const std::string* link = nullptr;

@@ -2,6 +2,7 @@
 // server: for checking how a page lays out while writing a book.
 //
 //   ulk_page_preview PAGE.ulkp [--size WIDTHxHEIGHT] [--highlight START,END]...
+//                    [--snapshot FILE.png]
 
 #include "page/CHTMLView.h"
 
@@ -21,6 +22,9 @@ int main(int argc, char** argv) {
     parser.addOption({QStringLiteral("highlight"),
                       QStringLiteral("Highlight characters START to END (offsets)."),
                       QStringLiteral("START,END")});
+    parser.addOption({QStringLiteral("snapshot"),
+                      QStringLiteral("Save the view as an image and quit."),
+                      QStringLiteral("FILE")});
     parser.process(application);
     if (parser.positionalArguments().size() != 1) {
         parser.showHelp(2);
@@ -47,6 +51,15 @@ int main(int argc, char** argv) {
         if (ends.size() == 2) {
             view.AddHighlightAt(ends[0].toInt(), ends[1].toInt());
         }
+    }
+    if (parser.isSet(QStringLiteral("snapshot"))) {
+        QCoreApplication::processEvents();
+        const QString path = parser.value(QStringLiteral("snapshot"));
+        if (!view.grab().save(path)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+        return 0;
     }
     return application.exec();
 }

@@ -191,4 +191,160 @@ TEST(MeasuredExtents, AreRememberedInBoundedPages) {
     EXPECT_EQ(measurer.Calls(), all + first);
 }
 
+// The characters of a line, as UTF-8.
+std::string LineText(const PageLayout& layout, const TextLine& line) {
+    std::string text;
+    for (TextPosition p = line.start;; p = layout.Successor(p)) {
+        utf8::Append(text, runtext::CharacterAt(*p.run, p.index));
+        if (p == line.end)
+            break;
+    }
+    return text;
+}
+
+struct BreakCase {
+    const char* name;
+    std::string markup;
+    int widthInCharacters;
+    std::vector<std::string> lines;
+};
+
+void PrintTo(const BreakCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class IdeographicBreaks : public testing::TestWithParam<BreakCase> {};
+
+TEST_P(IdeographicBreaks, FallBetweenCharactersOfChineseAndJapanese) {
+    FixedTextMeasurer measurer;
+    PageLayout layout;
+    layout.LoadMarkup(GetParam().markup.data(), static_cast<int>(GetParam().markup.size()),
+                      measurer);
+    layout.BuildLines(QRect(20, 20, GetParam().widthInCharacters * 10, 400));
+    std::vector<std::string> lines;
+    for (const TextLine& line : layout.Lines())
+        lines.push_back(LineText(layout, line));
+    EXPECT_EQ(lines, GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, IdeographicBreaks,
+    testing::Values(
+        // Not back at the blank: the line takes what fits.
+        BreakCase{"LaterThanTheLastBlank",
+                  "ab \u65E5\u672C\u8A9E\u3067\u3059\u3002",
+                  6,
+                  {"ab \u65E5\u672C\u8A9E", "\u3067\u3059\u3002"}},
+        // No line starts with a full stop...
+        BreakCase{"NotBeforeClosingPunctuation",
+                  "\u65E5\u672C\u8A9E\u3067\u3059\u3002",
+                  5,
+                  {"\u65E5\u672C\u8A9E\u3067", "\u3059\u3002"}},
+        // ...nor ends with an opening bracket, nor starts with a closing one.
+        BreakCase{"NotAfterAnOpeningBracket",
+                  "ab\u300C\u304B\u304E\u300D",
+                  3,
+                  {"ab", "\u300C\u304B", "\u304E\u300D"}},
+        BreakCase{"ChineseFillsEachLine",
+                  "\u4E2D\u6587\u7684\u6587\u5B57\u5728\u8FD9\u91CC",
+                  3,
+                  {"\u4E2D\u6587\u7684", "\u6587\u5B57\u5728", "\u8FD9\u91CC"}},
+        // Latin words still break only at blanks.
+        BreakCase{"LatinKeepsItsBlanks", "caf\u00E9 na\u00EFve", 7, {"caf\u00E9 ", "na\u00EFve"}}),
+    [](const testing::TestParamInfo<BreakCase>& info) { return std::string(info.param.name); });
+
+// "cafe" with a combining acute accent and "s": a run the platform shapes,
+// whose cluster "e" + U+0301 is ten pixels wide on its "e".
+class Clusters : public testing::Test {
+protected:
+    void SetUp() override {
+        const std::string markup = "cafe\u0301s";
+        layout.LoadMarkup(markup.data(), static_cast<int>(markup.size()), measurer);
+        layout.BuildLines(QRect(20, 20, 400, 400));
+        ASSERT_TRUE(layout.Runs().front().shaped);
+    }
+    int Hit(int x) const {
+        TextPosition position;
+        EXPECT_TRUE(geometry.PositionFromPoint({x, 30}, 0, position, nullptr));
+        return geometry.OffsetOfPosition(position);
+    }
+    FixedTextMeasurer measurer;
+    PageLayout layout;
+    PageGeometry geometry{layout};
+};
+
+TEST_F(Clusters, GiveTheirWidthToTheirFirstCharacter) {
+    const TextRun& run = layout.Runs().front();
+    EXPECT_EQ(std::vector<int>(run.charWidths.begin(), run.charWidths.end()),
+              (std::vector<int>{10, 10, 10, 10, 0, 10}));
+}
+
+TEST_F(Clusters, HitTestsNeverLandInsideOne) {
+    EXPECT_EQ(Hit(52), 3); // the left half of "é": before it
+    EXPECT_EQ(Hit(58), 5); // the right half: after the accent too
+    EXPECT_EQ(Hit(62), 5);
+}
+
+TEST_F(Clusters, EdgesSnapToWholeClusters) {
+    const TextPosition inside = *geometry.PositionOfOffset(4);
+    EXPECT_EQ(geometry.OffsetOfPosition(geometry.SnapToCluster(inside, true)), 5);
+    EXPECT_EQ(geometry.OffsetOfPosition(geometry.SnapToCluster(inside, false)), 3);
+    const TextPosition start = *geometry.PositionOfOffset(3);
+    EXPECT_EQ(geometry.SnapToCluster(start, true), start);
+}
+
+// A Hebrew paragraph: "אב " then a bold "גד" then an italic " xy", in a
+// text area 200 pixels wide from x = 20. The line is aligned right and its
+// runs go from right to left.
+class RightToLeft : public testing::Test {
+protected:
+    void SetUp() override {
+        const std::string markup = "<P>\u05D0\u05D1 <B>\u05D2\u05D3</B><I>xy</I>";
+        layout.LoadMarkup(markup.data(), static_cast<int>(markup.size()), measurer);
+        layout.BuildLines(QRect(20, 20, 200, 400));
+        ASSERT_EQ(layout.LineCount(), 1);
+    }
+    FixedTextMeasurer measurer;
+    PageLayout layout;
+    PageGeometry geometry{layout};
+};
+
+TEST_F(RightToLeft, ParagraphRunsGoFromTheRightEdge) {
+    ASSERT_TRUE(layout.Lines()[0].rightToLeft);
+    const std::vector<PageGeometry::LinePiece> pieces = geometry.PiecesOf(layout.Lines()[0], 20);
+    ASSERT_EQ(pieces.size(), 3u);
+    // Left to right: " xy" (left to right within), "גד", "אב ".
+    EXPECT_EQ(pieces[0].run, &layout.Runs()[2]);
+    EXPECT_FALSE(pieces[0].rightToLeft);
+    EXPECT_EQ(pieces[0].left, 140);
+    EXPECT_EQ(pieces[1].run, &layout.Runs()[1]);
+    EXPECT_TRUE(pieces[1].rightToLeft);
+    EXPECT_EQ(pieces[1].left, 170);
+    EXPECT_EQ(pieces[2].run, &layout.Runs()[0]);
+    EXPECT_EQ(pieces[2].left, 190);
+    EXPECT_EQ(pieces[2].left + pieces[2].width, 220);
+}
+
+TEST_F(RightToLeft, ClickingACharacterFindsItAndRangesCoverIt) {
+    // "א", offset 0, lies at x 210..220, "ב" at 200..210, "ג" at 180..190;
+    // " xy" at 140..170.
+    const auto hit = [&](int x) {
+        TextPosition position;
+        QPoint caret;
+        EXPECT_TRUE(geometry.PositionFromPoint({x, 30}, 0, position, &caret)) << x;
+        return std::pair(geometry.OffsetOfPosition(position), caret.x());
+    };
+    EXPECT_EQ(hit(218), std::pair(0, 220)); // the right half of "א": before it
+    EXPECT_EQ(hit(212), std::pair(1, 210)); // its left half: after it
+    EXPECT_EQ(hit(188), std::pair(3, 190));
+    EXPECT_EQ(hit(152), std::pair(6, 150)); // "x", left to right within its run
+    EXPECT_EQ(hit(158), std::pair(7, 160));
+    EXPECT_EQ(hit(230), std::pair(0, 220)); // right of the line: its first character
+    EXPECT_EQ(geometry.RangeRectangles(*geometry.PositionOfOffset(0), *geometry.PositionOfOffset(4),
+                                       0, QRect(0, 0, 240, 200)),
+              (std::vector<QRect>{{180, 20, 40, 22}}));
+    TextPosition position;
+    EXPECT_FALSE(geometry.PositionFromPoint({130, 30}, 0, position, nullptr)); // beyond its end
+}
+
 } // namespace

@@ -2,10 +2,14 @@
 // highlighted lies on whole characters, counted in code points.
 #include "page/CHTMLView.h"
 #include "page/FixedTextMeasurer.h"
+#include "page/GlyphCache.h"
+#include "page/QtTextMeasurer.h"
 #include "page/RunText.h"
 
 #include <QImage>
+#include <QRawFont>
 #include <QTest>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -96,6 +100,24 @@ TEST(UnicodeView, StoredHighlightCoversItsCodePoints) {
         }
     }
     EXPECT_FALSE(view->AddHighlightAt(4, 12)); // the page has 11 characters
+}
+
+// Characters the page's faces lack were drawn from the face itself, as its
+// box for a missing glyph, though measured by the font that has them.
+TEST(ScreenGlyphs, ComeFromTheFontTheMeasurerMeasured) {
+    QtTextMeasurer measurer;
+    for (const char32_t character : {U'\u65E5', U'\u3042', U'\u05D0', U'\u0416', U'\u00E9'}) {
+        const GlyphCache::Glyph glyph = GlyphCache::Screen().Resolve(0, character);
+        ASSERT_GE(glyph.font, 0) << std::hex << static_cast<unsigned>(character);
+        const QRawFont& font = GlyphCache::Screen().Font(glyph.font);
+        EXPECT_TRUE(font.supportsCharacter(character))
+            << std::hex << static_cast<unsigned>(character);
+        EXPECT_NE(glyph.index, 0u) << std::hex << static_cast<unsigned>(character);
+        const QList<QPointF> advances = font.advancesForGlyphIndexes(QList<quint32>{glyph.index});
+        ASSERT_EQ(advances.size(), 1);
+        EXPECT_EQ(std::lround(advances.front().x()), measurer.CharacterExtent(0, character).width())
+            << std::hex << static_cast<unsigned>(character);
+    }
 }
 
 } // namespace

@@ -1,0 +1,31 @@
+#pragma once
+
+// What the layout needs to know of a character beyond its width: whether
+// its look depends on its neighbours, where a line may break beside it, and
+// which way its text runs.
+namespace characters {
+
+// Letters of scripts whose glyphs join or reorder (Arabic, the Indic
+// scripts, Thai and their kin), combining marks, joiners, variation
+// selectors and emoji modifiers: a run holding one is measured and drawn
+// whole by the platform's text layout, since widths of single characters
+// cannot be added up for it.
+bool NeedsShaping(char32_t character);
+
+// Ideographs, kana and the punctuation of Chinese and Japanese text, whose
+// lines may break between any two characters.
+bool IsIdeographic(char32_t character);
+
+// Whether a line may break between before and after, two characters of
+// Chinese or Japanese text with no blank between them: not before closing
+// punctuation, small kana or the prolonged sound mark, and not after an
+// opening bracket.
+bool MayBreakBetween(char32_t before, char32_t after);
+
+enum class Direction { Neutral, LeftToRight, RightToLeft };
+// The direction a character gives its text: letters of Hebrew, Arabic and
+// the like right to left, other letters left to right, the rest (digits,
+// punctuation, blanks) neither.
+Direction StrongDirection(char32_t character);
+
+} // namespace characters
