@@ -181,15 +181,21 @@ int PageLayout::LastBreak(const TextRun& run, int from, int last) {
         return blank + 1 > 0 ? blank + 1 : -1;
     }
     // After a blank, or between two characters of Chinese or Japanese. A
-    // blank is one byte, and no byte of a longer character is a blank.
-    char32_t after = runtext::CharacterAt(run, from + last);
+    // blank is one byte, and no byte of a longer character is a blank; only
+    // a pair beyond ASCII is decoded to ask whether it may break.
+    const auto leadOf = [&run, from](int index) {
+        return static_cast<unsigned char>(run.text[runtext::ByteOf(run, from + index)]);
+    };
+    unsigned char after = leadOf(last);
     for (int index = last; index >= 0; --index) {
         if (after == ' ')
             return index + 1;
         if (index == 0)
             break;
-        const char32_t before = runtext::CharacterAt(run, from + index - 1);
-        if (characters::MayBreakBetween(before, after))
+        const unsigned char before = leadOf(index - 1);
+        if ((after | before) >= 0x80 &&
+            characters::MayBreakBetween(runtext::CharacterAt(run, from + index - 1),
+                                        runtext::CharacterAt(run, from + index)))
             return index;
         after = before;
     }

@@ -2,7 +2,6 @@
 // same page at the same width.
 #include "SampleMarkup.h"
 #include "page/CHTMLView.h"
-#include "text/Windows1252String.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
@@ -74,6 +73,36 @@ void BM_Relayout_100KB(benchmark::State& state) {
 }
 BENCHMARK(BM_Relayout_100KB)->Unit(benchmark::kMicrosecond);
 
+// 100 KB pages in Russian and in Japanese, each beside Qt's rich-text engine
+// on the same text below.
+const std::string& RussianPage() {
+    static const std::string page = MakeRussianMarkup(100u << 10);
+    return page;
+}
+
+const std::string& JapanesePage() {
+    static const std::string page = MakeJapaneseMarkup(100u << 10);
+    return page;
+}
+
+void LoadScriptPage(benchmark::State& state, const std::string& page) {
+    auto view = MakeView();
+    for (auto _ : state)
+        view->LoadMarkup(page.data(), static_cast<int>(page.size()));
+    state.counters["lines"] = view->Layout().LineCount();
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+
+void BM_LoadMarkup_Russian_100KB(benchmark::State& state) {
+    LoadScriptPage(state, RussianPage());
+}
+BENCHMARK(BM_LoadMarkup_Russian_100KB)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadMarkup_Japanese_100KB(benchmark::State& state) {
+    LoadScriptPage(state, JapanesePage());
+}
+BENCHMARK(BM_LoadMarkup_Japanese_100KB)->Unit(benchmark::kMicrosecond);
+
 QFont DocumentFont() {
     QFont font(QStringLiteral("Liberation Serif"));
     font.setPixelSize(16);
@@ -100,7 +129,7 @@ int LoadReference(QTextDocument& document, const QString& html) {
 
 void BM_QTextDocument_Load(benchmark::State& state) {
     const std::string& page = SamplePage(state.range(0));
-    const QString html = Windows1252String(page.data(), static_cast<int>(page.size()));
+    const QString html = QString::fromUtf8(page.data(), static_cast<qsizetype>(page.size()));
     int height = 0;
     for (auto _ : state) {
         QTextDocument document;
@@ -111,10 +140,31 @@ void BM_QTextDocument_Load(benchmark::State& state) {
 }
 BENCHMARK(BM_QTextDocument_Load)->Apply(PageSizes)->Unit(benchmark::kMicrosecond);
 
+void LoadScriptReference(benchmark::State& state, const std::string& page) {
+    const QString html = QString::fromUtf8(page.data(), static_cast<qsizetype>(page.size()));
+    int height = 0;
+    for (auto _ : state) {
+        QTextDocument document;
+        height = LoadReference(document, html);
+    }
+    state.counters["height"] = height;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+}
+
+void BM_QTextDocument_Load_Russian_100KB(benchmark::State& state) {
+    LoadScriptReference(state, RussianPage());
+}
+BENCHMARK(BM_QTextDocument_Load_Russian_100KB)->Unit(benchmark::kMicrosecond);
+
+void BM_QTextDocument_Load_Japanese_100KB(benchmark::State& state) {
+    LoadScriptReference(state, JapanesePage());
+}
+BENCHMARK(BM_QTextDocument_Load_Japanese_100KB)->Unit(benchmark::kMicrosecond);
+
 void BM_QTextDocument_Relayout_100KB(benchmark::State& state) {
     const std::string& page = HundredKilobytePage();
     QTextDocument document;
-    LoadReference(document, Windows1252String(page.data(), static_cast<int>(page.size())));
+    LoadReference(document, QString::fromUtf8(page.data(), static_cast<qsizetype>(page.size())));
     bool narrow = false;
     for (auto _ : state) {
         narrow = !narrow;
@@ -144,7 +194,7 @@ BENCHMARK(BM_Paint_100KB)->Unit(benchmark::kMicrosecond);
 void BM_QTextDocument_Paint_100KB(benchmark::State& state) {
     const std::string& page = HundredKilobytePage();
     QTextDocument document;
-    LoadReference(document, Windows1252String(page.data(), static_cast<int>(page.size())));
+    LoadReference(document, QString::fromUtf8(page.data(), static_cast<qsizetype>(page.size())));
     QImage image(ClientWidth, ClientHeight, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         image.fill(Qt::white);
