@@ -450,21 +450,3 @@ TEST_F(LayoutTest, SuccessorWalksAllCharactersThenTheEnd) {
 }
 
 } // namespace
-
-#include "text/Windows1252String.h"
-
-namespace {
-
-TEST(Windows1252, MapsEveryByteToOneCharacter) {
-    EXPECT_EQ(Windows1252Character('A'), QChar(u'A'));
-    EXPECT_EQ(Windows1252Character(0x80), QChar(u'\u20AC')); // euro sign
-    EXPECT_EQ(Windows1252Character(0x93), QChar(u'\u201C')); // left double quotation mark
-    EXPECT_EQ(Windows1252Character(0x9F), QChar(u'\u0178'));
-    EXPECT_EQ(Windows1252Character(0x81), QChar(u'\u0081')); // undefined: kept as a control
-    EXPECT_EQ(Windows1252Character(0xE9), QChar(u'\u00E9'));
-    EXPECT_EQ(Windows1252Character(0xFF), QChar(u'\u00FF'));
-    const char bytes[] = "caf\xE9\x80";
-    EXPECT_EQ(Windows1252String(bytes, 5), QString::fromUtf16(u"caf\u00E9\u20AC"));
-}
-
-} // namespace

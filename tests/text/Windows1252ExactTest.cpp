@@ -43,6 +43,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ExactCase{"Malformed", "a\x80\xE6\x97", "a???"}),
     [](const testing::TestParamInfo<ExactCase>& info) { return info.param.name; });
 
+TEST(Windows1252Exact, EachByteIsItsCharacterOfTheCodePage) {
+    EXPECT_EQ(windows1252::ToUtf8Exact("caf\xE9\x80"), "caf\xC3\xA9\xE2\x82\xAC"); // é, euro
+    EXPECT_EQ(windows1252::ToUtf8Exact("\x93\x9F\xFF"), "\xE2\x80\x9C\xC5\xB8\xC3\xBF");
+    EXPECT_EQ(windows1252::ToUtf8Exact("\x81"), "\xC2\x81"); // undefined: kept as a control
+}
+
 TEST(Windows1252Exact, ByteForKnowsTheHighCharacters) {
     EXPECT_EQ(windows1252::ByteFor(0x20AC), 0x80);
     EXPECT_EQ(windows1252::ByteFor(0x0178), 0x9F);
