@@ -2,8 +2,9 @@
 
 #include "TextSearch.h"
 #include "server/books/Chapters.h"
+#include "server/books/IndexBuilder.h"
 #include "server/store/LibraryStore.h"
-#include "text/Windows1252.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <string>
@@ -11,6 +12,43 @@
 #include <vector>
 
 namespace ulklibrary {
+
+namespace {
+
+// Characters the index of a library stored before may hold in another
+// form: µ, which only Unicode folding makes μ (PostgreSQL's folded text),
+// and the five bytes Windows-1252 leaves undefined, stored there as U+FFFD.
+bool IsIndexedCharacter(char32_t c) {
+    return c != 0x03BC && (c < 0x80 || c > 0x9F);
+}
+
+} // namespace
+
+std::string IndexedPart(std::string_view folded) {
+    std::string_view best;
+    std::size_t bestCharacters = 0;
+    std::size_t start = 0;
+    std::size_t characters = 0;
+    const auto endPart = [&](std::size_t end) {
+        if (characters > bestCharacters) {
+            best = folded.substr(start, end - start);
+            bestCharacters = characters;
+        }
+    };
+    for (std::size_t i = 0; i < folded.size();) {
+        const utf8::Decoded d = utf8::DecodeAt(folded, i);
+        if (IsIndexedCharacter(d.codePoint)) {
+            ++characters;
+        } else {
+            endPart(i);
+            start = i + d.length;
+            characters = 0;
+        }
+        i += d.length;
+    }
+    endPart(folded.size());
+    return bestCharacters >= kMinIndexedCharacters ? std::string(best) : std::string();
+}
 
 std::optional<int> FindNextPage(LibraryStore& store, const FindQuery& query,
                                 const CandidateLookup& candidates) {
@@ -45,16 +83,15 @@ std::optional<int> FindNextPage(LibraryStore& store, const FindQuery& query,
     for (int page = first; page < start; ++page)
         order.push_back(page);
 
-    // The trigram index narrows long books down to candidate pages. It needs
-    // three characters, reads UTF-8 and matches either case of the letters of
-    // the code page as FoldCase does (and perhaps more), so its pages are a
-    // superset of the real matches; each is checked exactly below.
+    // The trigram index narrows long books down to candidate pages: those
+    // holding a part of the text, folded, that it can look up (see
+    // IndexedPart). Its pages are a superset of the real matches; each is
+    // checked exactly below. A text with no such part reads every page.
     std::vector<int> pages;
-    const bool narrowed = needle.size() >= 3;
-    if (narrowed) {
-        const std::string text = windows1252::ToUtf8(needle);
-        pages = candidates ? candidates(query.book, text) : store.CandidatePages(query.book, text);
-    }
+    const std::string part = IndexedPart(FoldCase(needle));
+    const bool narrowed = !part.empty();
+    if (narrowed)
+        pages = candidates ? candidates(query.book, part) : store.CandidatePages(query.book, part);
 
     for (const int page : order) {
         if (narrowed && !std::binary_search(pages.begin(), pages.end(), page))

@@ -30,8 +30,19 @@ struct FindQuery {
 // candidates, when given, answers for the store's CandidatePages (the same
 // book and text, in the form the store takes), so that a caller may keep its
 // answers.
+//
+// A text found by the trigram index alone (either case, within words) needs
+// kMinIndexedCharacters characters of IndexedPart; any other may read every
+// page.
 using CandidateLookup = std::function<std::vector<int>(int book, const std::string& text)>;
 std::optional<int> FindNextPage(LibraryStore& store, const FindQuery& query,
                                 const CandidateLookup& candidates = {});
+
+// The trigram index finds three characters (code points, not bytes) or more.
+inline constexpr std::size_t kMinIndexedCharacters = 3;
+
+// The longest part of a folded text that the store's trigram index can look
+// up, when it has kMinIndexedCharacters or more; else empty.
+std::string IndexedPart(std::string_view folded);
 
 } // namespace ulklibrary

@@ -1,5 +1,6 @@
 #include "TextSearch.h"
 
+#include "server/books/IndexBuilder.h"
 #include "text/Windows1252.h"
 
 namespace ulklibrary {
@@ -20,23 +21,28 @@ std::string NormalizeSearchText(std::string_view typed) {
 }
 
 bool ContainsText(std::string_view text, std::string_view needle, bool matchCase, bool wholeWord) {
-    if (needle.empty() || needle.size() > text.size())
+    if (needle.empty())
         return false;
     std::string foldedText;
     std::string foldedNeedle;
     if (!matchCase) {
-        foldedText = windows1252::FoldCase(text);
-        foldedNeedle = windows1252::FoldCase(needle);
+        // Folding may change a character's length in bytes (the Kelvin sign
+        // is k), so the lengths are compared after it.
+        foldedText = FoldCase(text);
+        foldedNeedle = FoldCase(needle);
         text = foldedText;
         needle = foldedNeedle;
     }
+    if (needle.size() > text.size())
+        return false;
+    // Valid UTF-8 in valid UTF-8 is found only where characters start.
     for (std::size_t at = text.find(needle); at != std::string_view::npos;
          at = text.find(needle, at + 1)) {
         if (!wholeWord)
             return true;
         const std::size_t end = at + needle.size();
-        const bool startsClean = at == 0 || !windows1252::IsWordByte(text[at - 1]);
-        const bool endsClean = end == text.size() || !windows1252::IsWordByte(text[end]);
+        const bool startsClean = !WordCharacterBefore(text, at) || IsDictionaryWordBreak(text, at);
+        const bool endsClean = !WordCharacterAt(text, end) || IsDictionaryWordBreak(text, end);
         if (startsClean && endsClean)
             return true;
     }

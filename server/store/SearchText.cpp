@@ -1,17 +1,16 @@
 #include "SearchText.h"
 
-#include "text/Windows1252.h"
+#include "server/books/IndexBuilder.h"
 
 #include <algorithm>
 
 namespace ulklibrary {
 
 std::string SearchText(SqlDialect dialect, std::string_view visible) {
-    if (dialect == SqlDialect::Sqlite)
-        return windows1252::ToUtf8(visible);
-    std::string folded = windows1252::FoldCase(visible);
-    std::replace(folded.begin(), folded.end(), '\0', ' ');
-    return windows1252::ToUtf8(folded);
+    std::string folded = FoldCase(visible);
+    if (dialect == SqlDialect::Postgres)
+        std::replace(folded.begin(), folded.end(), '\0', ' ');
+    return folded;
 }
 
 } // namespace ulklibrary

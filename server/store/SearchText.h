@@ -8,9 +8,11 @@
 namespace ulklibrary {
 
 // A page's search text as a library in dialect stores it, from the page's
-// visible text (Windows-1252): UTF-8 for SQLite's trigram index, which folds
-// case itself; folded to one case already for PostgreSQL's, and without NULs,
-// which its text cannot hold.
+// visible text (UTF-8): folded by FoldCase (server/books/IndexBuilder.h),
+// the folding Find uses, so that the trigram index of either store holds
+// every page Find matches whatever the index folds itself (SQLite's own
+// folding lags behind Unicode); and without NULs for PostgreSQL, whose text
+// cannot hold them.
 std::string SearchText(SqlDialect dialect, std::string_view visible);
 
 } // namespace ulklibrary

@@ -75,8 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
                     SearchCase{"WholeWordRefusesPart", "Foxes run", "fox", false, true, false},
                     SearchCase{"WholeWordAtPunctuation", "a fox-trot", "fox", false, true, true},
                     SearchCase{"WholeWordLaterHit", "foxes and a fox", "fox", false, true, true},
-                    SearchCase{"Latin1Case", "\xC9t\xE9", "\xE9t\xE9", false, false, true},
-                    SearchCase{"Latin1LetterIsWordByte", "caf\xE9s", "caf", false, true, false},
+                    SearchCase{"Latin1Case", "\xC3\x89t\xC3\xA9", "\xC3\xA9t\xC3\xA9", false, false,
+                               true},
+                    SearchCase{"Latin1LetterIsWordByte", "caf\xC3\xA9s", "caf", false, true, false},
                     SearchCase{"EmptyNeedle", "text", "", false, false, false},
                     SearchCase{"NeedleLonger", "ab", "abc", false, false, false}),
     [](const testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });

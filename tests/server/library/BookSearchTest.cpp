@@ -30,12 +30,12 @@ protected:
         store_ = new LibraryStore(folder_->Path() / "library.db");
         BookData book;
         book.title = "Latin";
-        book.pages = {"<H1>Caf\xC9</H1>",
-                      "Cr\xE8me br\xFBl\xE9"
-                      "e and caf\xE9s",
-                      "\x8Au\x9Ei \x8C"
+        book.pages = {"<H1>Caf\xC3\x89</H1>",
+                      "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+                      "e and caf\xC3\xA9s",
+                      "\xC5\xA0u\xC5\xBEi \xC5\x92"
                       "uvre",
-                      "plain ascii text", "STRASSE caf\xC9"};
+                      "plain ascii text", "STRASSE caf\xC3\x89"};
         book.hasContents = true;
         book.contents = {{1, 0, 0, "One"}, {2, 0, 3, "Two"}};
         book_ = store_->AddBook(book);
@@ -70,16 +70,17 @@ INSTANTIATE_TEST_SUITE_P(
     Table, FindNextPageTest,
     testing::Values(
         // Latin letters of either case, through the trigram index.
-        FindCase{"LatinAnyCase", 0, "caf\xE9", FindRange::EntireBook, false, false, 1},
-        FindCase{"LatinWrapsToTheStart", 4, "CAF\xC9", FindRange::EntireBook, false, true, 0},
-        FindCase{"LatinMatchCase", 0, "caf\xC9", FindRange::EntireBook, true, false, 4},
-        FindCase{"LatinWholeWord", 0, "caf\xE9", FindRange::EntireBook, false, true, 4},
-        FindCase{"CaronAndLigature", 0, "\x9Au\x8Ei \x9C", FindRange::EntireBook, false, false, 2},
+        FindCase{"LatinAnyCase", 0, "caf\xC3\xA9", FindRange::EntireBook, false, false, 1},
+        FindCase{"LatinWrapsToTheStart", 4, "CAF\xC3\x89", FindRange::EntireBook, false, true, 0},
+        FindCase{"LatinMatchCase", 0, "caf\xC3\x89", FindRange::EntireBook, true, false, 4},
+        FindCase{"LatinWholeWord", 0, "caf\xC3\xA9", FindRange::EntireBook, false, true, 4},
+        FindCase{"CaronAndLigature", 0, "\xC5\xA1u\xC5\xBDi \xC5\x93", FindRange::EntireBook, false,
+                 false, 2},
         FindCase{"AccentIsNotItsLetter", 0, "creme", FindRange::EntireBook, false, false,
                  std::nullopt},
-        FindCase{"ShortText", 0, "\xFB", FindRange::EntireBook, false, false, 1},
-        FindCase{"ChapterOnly", 3, "caf\xE9", FindRange::CurrentChapter, false, false, 4},
-        FindCase{"ChapterMisses", 3, "cr\xE8me", FindRange::CurrentChapter, false, false,
+        FindCase{"ShortText", 0, "\xC3\xBB", FindRange::EntireBook, false, false, 1},
+        FindCase{"ChapterOnly", 3, "caf\xC3\xA9", FindRange::CurrentChapter, false, false, 4},
+        FindCase{"ChapterMisses", 3, "cr\xC3\xA8me", FindRange::CurrentChapter, false, false,
                  std::nullopt},
         FindCase{"CurrentPage", 3, "ascii", FindRange::CurrentPage, false, false, 3},
         FindCase{"Notes", 0, "ascii", FindRange::Notes, false, false, std::nullopt}),
