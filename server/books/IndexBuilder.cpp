@@ -7,6 +7,7 @@
 #include "text/Windows1252.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <stdexcept>
 #include <unicode/ubrk.h>
@@ -147,29 +148,79 @@ void ForEachWordOfRun(std::string_view text, std::size_t start, std::size_t end,
     }
 }
 
+// The folds of the characters of two bytes and fewer (Latin, Greek,
+// Cyrillic, Hebrew, Arabic...), asked of ICU once: most of what a page
+// holds, and a table lookup is several times cheaper than the call.
+constexpr char32_t kTwoByteLimit = 0x800;
+using TwoByteFoldTable = std::array<char32_t, kTwoByteLimit>;
+
+const TwoByteFoldTable& TwoByteFolds() {
+    static const TwoByteFoldTable table = [] {
+        TwoByteFoldTable folds{};
+        for (std::size_t c = 0; c < folds.size(); ++c)
+            folds[c] =
+                static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
+        return folds;
+    }();
+    return table;
+}
+
+char32_t FoldOf(char32_t c) {
+    return c < kTwoByteLimit
+               ? TwoByteFolds()[c]
+               : static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
+}
+
+// FoldCase of text when the character at byte at folds to another length:
+// done, the folded text before it, then each character appended.
+std::string FoldedFrom(std::string_view text, std::string_view done, std::size_t at) {
+    std::string folded(done);
+    while (at < text.size()) {
+        const utf8::Decoded d = utf8::DecodeAt(text, at);
+        utf8::Append(folded, FoldOf(d.codePoint));
+        at += d.length;
+    }
+    return folded;
+}
+
 } // namespace
 
 std::string FoldCase(std::string_view text) {
-    std::string folded;
-    folded.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x80) {
-            folded.push_back(static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 32 : byte));
+    // ASCII first, over the whole text in one loop the compiler vectorises
+    // (it leaves every other byte as it is): most of a Latin page.
+    std::string folded(text);
+    char* const data = folded.data();
+    const std::size_t size = folded.size();
+    for (std::size_t k = 0; k < size; ++k) {
+        const auto byte = static_cast<unsigned char>(data[k]);
+        data[k] = static_cast<char>(byte + (static_cast<unsigned>(byte - 'A') < 26u ? 32 : 0));
+    }
+    // Then the other characters, in place while each folds to as many bytes
+    // (almost all do), else from there on into a new string.
+    std::string encoded;
+    for (std::size_t i = 0; i < size;) {
+        if (static_cast<unsigned char>(data[i]) < 0x80) {
             ++i;
             continue;
         }
         const utf8::Decoded d = utf8::DecodeAt(text, i);
-        utf8::Append(folded, static_cast<char32_t>(u_foldCase(static_cast<UChar32>(d.codePoint),
-                                                              U_FOLD_CASE_DEFAULT)));
+        const bool malformed = d.codePoint == utf8::kReplacement && d.length == 1;
+        const char32_t fold = FoldOf(d.codePoint);
+        if (fold != d.codePoint || malformed) {
+            encoded.clear();
+            utf8::Append(encoded, fold);
+            if (encoded.size() != d.length)
+                return FoldedFrom(text, std::string_view(folded).substr(0, i), i);
+            std::copy(encoded.begin(), encoded.end(), data + i);
+        }
         i += d.length;
     }
     return folded;
 }
 
 bool IsWordCharacter(char32_t c) {
-    if (const int byte = windows1252::ByteFor(c); byte >= 0)
+    // The code page's characters lie below U+2200 (its last is U+2122).
+    if (const int byte = c < 0x2200 ? windows1252::ByteFor(c) : -1; byte >= 0)
         return windows1252::IsWordByte(static_cast<char>(byte));
     return c == '_' || (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_L_MASK | U_GC_ND_MASK)) != 0;
 }
@@ -216,6 +267,11 @@ bool WordCharacterAt(std::string_view text, std::size_t at) {
 }
 
 bool IsDictionaryWordBreak(std::string_view text, std::size_t at) {
+    if (at == 0 || at >= text.size())
+        return false;
+    if (!NeedsWordBreaks(CodePointAt(text, PreviousStart(text, at))) &&
+        !NeedsWordBreaks(CodePointAt(text, at)))
+        return false;
     if (!WordCharacterBefore(text, at) || !WordCharacterAt(text, at))
         return false;
     const auto [start, end] = RunAround(text, at);

@@ -64,8 +64,8 @@ bool WordCharacterBefore(std::string_view text, std::size_t at);
 bool WordCharacterAt(std::string_view text, std::size_t at);
 
 // Whether ICU's word break iterator puts a boundary at byte at, where a run
-// of word characters holding characters that need word breaks goes on
-// across at. False anywhere else.
+// of word characters goes on across at and a character on either side of
+// it needs word breaks. False anywhere else.
 bool IsDictionaryWordBreak(std::string_view text, std::size_t at);
 
 } // namespace ulklibrary

@@ -50,6 +50,10 @@ std::string IndexedPart(std::string_view folded) {
     return bestCharacters >= kMinIndexedCharacters ? std::string(best) : std::string();
 }
 
+bool UsesTrigramIndex(std::string_view typed) {
+    return !IndexedPart(FoldCase(NormalizeSearchText(typed))).empty();
+}
+
 std::optional<int> FindNextPage(LibraryStore& store, const FindQuery& query,
                                 const CandidateLookup& candidates) {
     if (query.range == FindRange::Notes)

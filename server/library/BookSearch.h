@@ -31,9 +31,8 @@ struct FindQuery {
 // book and text, in the form the store takes), so that a caller may keep its
 // answers.
 //
-// A text found by the trigram index alone (either case, within words) needs
-// kMinIndexedCharacters characters of IndexedPart; any other may read every
-// page.
+// A text with an IndexedPart reads only the pages the trigram index names
+// for that part (see UsesTrigramIndex); any other may read every page.
 using CandidateLookup = std::function<std::vector<int>(int book, const std::string& text)>;
 std::optional<int> FindNextPage(LibraryStore& store, const FindQuery& query,
                                 const CandidateLookup& candidates = {});
@@ -44,5 +43,9 @@ inline constexpr std::size_t kMinIndexedCharacters = 3;
 // The longest part of a folded text that the store's trigram index can look
 // up, when it has kMinIndexedCharacters or more; else empty.
 std::string IndexedPart(std::string_view folded);
+
+// Whether FindNextPage narrows a search for the typed text (as the request
+// carries it) by the trigram index, so that it reads only candidate pages.
+bool UsesTrigramIndex(std::string_view typed);
 
 } // namespace ulklibrary

@@ -71,7 +71,9 @@ TEST(IndexWordKey, FoldsBySimpleCaseFolding) {
     EXPECT_EQ(IndexWordKey("ΣΟΦΊΑΣ"), IndexWordKey("σοφίας")); // final sigma too
     EXPECT_EQ(IndexWordKey("STRA\u1E9EE"), "straße");          // ß stays one character
     EXPECT_NE(IndexWordKey("STRASSE"), IndexWordKey("straße"));
-    EXPECT_EQ(IndexWordKey("\u00B5m"), "\u03BCm"); // the micro sign is mu
+    EXPECT_EQ(IndexWordKey("\u00B5m"), "\u03BCm");       // the micro sign is mu
+    EXPECT_EQ(FoldCase("A\u212A\u00C9"), "ak\u00E9");    // a character that folds shorter
+    EXPECT_EQ(FoldCase("\u00C9a\xFF"), "\u00E9a\uFFFD"); // a stray byte is U+FFFD, never kept
 }
 
 std::string Repeated(const std::string& text, int times) {

@@ -84,6 +84,13 @@ TEST(IndexedPart, CountsCharactersNotBytes) {
               "");
 }
 
+TEST(UsesTrigramIndex, CountsTheTypedTextInCharacters) {
+    EXPECT_FALSE(UsesTrigramIndex(" 读书 "));
+    EXPECT_TRUE(UsesTrigramIndex("日本語"));
+    EXPECT_TRUE(UsesTrigramIndex("a  b")); // one blank between, as in a page
+    EXPECT_FALSE(UsesTrigramIndex("ab"));
+}
+
 struct FindCase {
     const char* name;
     const char* text;
