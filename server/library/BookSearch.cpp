@@ -13,41 +13,9 @@
 
 namespace ulklibrary {
 
-namespace {
-
-// Characters the index of a library stored before may hold in another
-// form: µ, which only Unicode folding makes μ (PostgreSQL's folded text),
-// and the five bytes Windows-1252 leaves undefined, stored there as U+FFFD.
-bool IsIndexedCharacter(char32_t c) {
-    return c != 0x03BC && (c < 0x80 || c > 0x9F);
-}
-
-} // namespace
-
 std::string IndexedPart(std::string_view folded) {
-    std::string_view best;
-    std::size_t bestCharacters = 0;
-    std::size_t start = 0;
-    std::size_t characters = 0;
-    const auto endPart = [&](std::size_t end) {
-        if (characters > bestCharacters) {
-            best = folded.substr(start, end - start);
-            bestCharacters = characters;
-        }
-    };
-    for (std::size_t i = 0; i < folded.size();) {
-        const utf8::Decoded d = utf8::DecodeAt(folded, i);
-        if (IsIndexedCharacter(d.codePoint)) {
-            ++characters;
-        } else {
-            endPart(i);
-            start = i + d.length;
-            characters = 0;
-        }
-        i += d.length;
-    }
-    endPart(folded.size());
-    return bestCharacters >= kMinIndexedCharacters ? std::string(best) : std::string();
+    return utf8::CountCodePoints(folded) >= kMinIndexedCharacters ? std::string(folded)
+                                                                  : std::string();
 }
 
 bool UsesTrigramIndex(std::string_view typed) {
@@ -88,9 +56,9 @@ std::optional<int> FindNextPage(LibraryStore& store, const FindQuery& query,
         order.push_back(page);
 
     // The trigram index narrows long books down to candidate pages: those
-    // holding a part of the text, folded, that it can look up (see
-    // IndexedPart). Its pages are a superset of the real matches; each is
-    // checked exactly below. A text with no such part reads every page.
+    // holding the text, folded (see IndexedPart). Its pages are a superset
+    // of the real matches; each is checked exactly below. A text too short
+    // for it reads every page.
     std::vector<int> pages;
     const std::string part = IndexedPart(FoldCase(needle));
     const bool narrowed = !part.empty();

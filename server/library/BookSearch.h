@@ -40,8 +40,10 @@ std::optional<int> FindNextPage(LibraryStore& store, const FindQuery& query,
 // The trigram index finds three characters (code points, not bytes) or more.
 inline constexpr std::size_t kMinIndexedCharacters = 3;
 
-// The longest part of a folded text that the store's trigram index can look
-// up, when it has kMinIndexedCharacters or more; else empty.
+// What the store's trigram index is asked for a folded text: the text, when
+// it has kMinIndexedCharacters or more; else empty. (The search text of
+// every page, old libraries' too, is made by SearchText, so the whole text
+// can be asked.)
 std::string IndexedPart(std::string_view folded);
 
 // Whether FindNextPage narrows a search for the typed text (as the request

@@ -77,11 +77,6 @@ TEST(IndexedPart, CountsCharactersNotBytes) {
     EXPECT_EQ(IndexedPart("读书"), ""); // six bytes, two characters
     EXPECT_EQ(IndexedPart("日本語"), "日本語");
     EXPECT_EQ(IndexedPart("été"), "été"); // five bytes, three characters
-    // µ and the undefined bytes of Windows-1252 were stored otherwise before.
-    EXPECT_EQ(IndexedPart("ab \u03BC cdef"), " cdef");
-    EXPECT_EQ(IndexedPart("ab\xC2\x81"
-                          "cd"),
-              "");
 }
 
 TEST(UsesTrigramIndex, CountsTheTypedTextInCharacters) {

@@ -39,15 +39,15 @@ TEST_P(StoreContents, CandidatePagesHoldEveryPageThatMatchesInAnyCase) {
     BookData book;
     book.title = "Search";
     book.pages = {
-        "<P>Un \xC3\x89lan vif</P>",     // 0: capital E acute
-        "<P>100% sure</P>",              // 1
-        "<P>100x sure</P>",              // 2
-        "<P>a_b c</P>",                  // 3
-        "<P>axb c</P>",                  // 4
-        "<P>soft\xC2\xADhyphen</P>",     // 5: a soft hyphen
-        "<P>\xC5\xA0\x61rka</P>",        // 6: S caron
-        "<P>back\\slash</P>",            // 7
-        "<P>OEUVRE \xC5\x92\x75vre</P>", // 8: OE ligature
+        "<P>Un \xC9lan vif</P>",     // 0: capital E acute
+        "<P>100% sure</P>",          // 1
+        "<P>100x sure</P>",          // 2
+        "<P>a_b c</P>",              // 3
+        "<P>axb c</P>",              // 4
+        "<P>soft\xADhyphen</P>",     // 5: a soft hyphen
+        "<P>\x8A\x61rka</P>",        // 6: S caron
+        "<P>back\\slash</P>",        // 7
+        "<P>OEUVRE \x8C\x75vre</P>", // 8: OE ligature
     };
     for (std::string& page : book.pages) // written in the code page, kept as UTF-8
         page = windows1252::ToUtf8Exact(page);
