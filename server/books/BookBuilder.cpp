@@ -540,7 +540,7 @@ std::string StyledMarkup(const TextBlock& block, std::size_t from, std::size_t t
 std::size_t CountIndexWords(const std::vector<IndexRow>& index) {
     std::unordered_set<std::string> words;
     for (const IndexRow& row : index)
-        words.insert(windows1252::FoldCase(row.word));
+        words.insert(IndexWordKey(row.word));
     return words.size();
 }
 

@@ -3,6 +3,7 @@
 #include "Schema.h"
 #include "SearchText.h"
 #include "StoredBitmaps.h"
+#include "server/books/IndexBuilder.h"
 #include "server/books/VisibleText.h"
 #include "text/Utf8.h"
 #include "text/Windows1252.h"
@@ -103,54 +104,6 @@ void InsertSearchText(Database& database, int book, int page, std::string_view v
     search->Step();
 }
 
-// The key an index row is found by: its word with each letter the code page
-// holds folded as FoldCase folds its byte, every other character as it is,
-// so that the keys step 4 -> 5 converted (ToUtf8Exact of the folded word)
-// are the keys of the same words imported now.
-std::string IndexWordKey(std::string_view word) {
-    std::string key;
-    key.reserve(word.size());
-    for (std::size_t at = 0; at < word.size();) {
-        const utf8::Decoded character = utf8::DecodeAt(word, at);
-        const int byte = windows1252::ByteFor(character.codePoint);
-        if (byte >= 0 && character.codePoint != utf8::kReplacement)
-            key += windows1252::ToUtf8Exact(
-                std::string(1, windows1252::FoldCase(static_cast<char>(byte))));
-        else
-            key.append(word.substr(at, character.length));
-        at += character.length;
-    }
-    return key;
-}
-
-// needle, the UTF-8 form of text in the code page, with each character
-// folded as FoldCase folds its byte: exactly ToUtf8(FoldCase(text)), where a
-// conversion back through FromUtf8 would drop the characters it finds
-// invisible. NUL becomes a blank, as in the stored search text.
-std::string FoldUtf8Case(std::string_view needle) {
-    static const std::map<std::string, std::string, std::less<>> folds = [] {
-        std::map<std::string, std::string, std::less<>> table;
-        for (int byte = 1; byte < 256; ++byte) {
-            const std::string character(1, static_cast<char>(byte));
-            table.emplace(windows1252::ToUtf8(character),
-                          windows1252::ToUtf8(windows1252::FoldCase(character)));
-        }
-        table.emplace(std::string(1, '\0'), " ");
-        return table;
-    }();
-    std::string folded;
-    std::size_t i = 0;
-    while (i < needle.size()) {
-        const auto lead = static_cast<unsigned char>(needle[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        const std::string_view character = needle.substr(i, length);
-        const auto found = folds.find(character);
-        folded += found == folds.end() ? std::string(character) : found->second;
-        i += character.size();
-    }
-    return folded;
-}
-
 // What the search text is matched against for needle (UTF-8): a quoted FTS5
 // string, which the trigram tokenizer matches as a substring; or a LIKE
 // pattern of the folded needle, its wildcards escaped.
@@ -166,7 +119,7 @@ std::string SearchPattern(SqlDialect dialect, std::string_view needle) {
         return phrase;
     }
     std::string pattern = "%";
-    for (const char c : FoldUtf8Case(needle)) {
+    for (const char c : FoldCase(needle)) {
         if (c == '%' || c == '_' || c == '\\')
             pattern.push_back('\\');
         pattern.push_back(c);

@@ -4,6 +4,7 @@
 #include "LibraryTable.h"
 #include "SearchText.h"
 #include "TableRows.h"
+#include "server/books/IndexBuilder.h"
 #include "text/Windows1252.h"
 
 #include <cstdint>
@@ -118,7 +119,9 @@ void InsertSearchText(Database& database, const TextRow& page) {
 }
 
 // The index rows, from the table the step's SQL renamed into the new one:
-// their key is the folded word, which changes with it.
+// their key is the folded word, made again from the converted word by the
+// folding new imports and lookups use (for the code page's letters the same
+// key but for "µ", which Unicode folds to "μ").
 void MoveIndexRows(Database& database) {
     LibraryTable old = LibraryTable::Copied()[4];
     old.name = "index_rows_windows1252";
@@ -126,8 +129,9 @@ void MoveIndexRows(Database& database) {
         TableRows rows(database, old);
         while (rows.Next()) {
             std::vector<ColumnValue> values = rows.Values();
-            for (const std::size_t text : {1, 3, 5, 6})
+            for (const std::size_t text : {3, 5, 6})
                 values[text].bytes = windows1252::ToUtf8Exact(values[text].bytes);
+            values[1].bytes = IndexWordKey(values[3].bytes);
             auto insert = database.Prepare("INSERT INTO index_rows(book, word_key, position, "
                                            "word, page, chapter, context) "
                                            "VALUES(?, ?, ?, ?, ?, ?, ?)");

@@ -4,6 +4,7 @@
 // password hashes untouched, the search text made again from the new
 // visible text; a step that fails halfway leaves the library as it was, and
 // the same library takes it later exactly once.
+#include "server/books/IndexBuilder.h"
 #include "server/store/Database.h"
 #include "server/store/LibraryStore.h"
 #include "server/store/Schema.h"
@@ -37,8 +38,9 @@ std::vector<Column> ConvertedColumns() {
             {"SELECT markup FROM pages", "<P>" + kNew},
             {"SELECT visible_text FROM pages", kNew},
             {"SELECT title FROM contents", "C " + kNew},
-            {"SELECT word FROM index_rows", "Caf\xC3\xA9"},
-            {"SELECT word_key FROM index_rows", "caf\xC3\xA9"},
+            // The key is folded anew: "µ" folds to Greek "μ" as Unicode has it.
+            {"SELECT word FROM index_rows", "Caf\xC3\xA9\xC2\xB5"},
+            {"SELECT word_key FROM index_rows", "caf\xC3\xA9\xCE\xBC"},
             {"SELECT chapter FROM index_rows", "C " + kNew},
             {"SELECT context FROM index_rows", "X " + kNew},
             {"SELECT caption FROM pictures", "P " + kNew},
@@ -87,7 +89,7 @@ protected:
             {"C " + kOld});
         run("INSERT INTO index_rows(book, word_key, position, word, page, chapter, context) "
             "VALUES(1, ?, 0, ?, 0, ?, ?)",
-            {"caf\xE9", "Caf\xE9", "C " + kOld, "X " + kOld});
+            {"caf\xE9\xB5", "Caf\xE9\xB5", "C " + kOld, "X " + kOld});
         run("INSERT INTO bitmaps(digest, data) VALUES(?, ?)", {"d", "bitmap"});
         run("INSERT INTO pictures(book, page, number, caption, type, small_width, small_height, "
             "large_width, large_height, small_digest, large_digest) "
@@ -131,6 +133,7 @@ TEST_P(Utf8TextStep, EveryStoredTextReadsBackAsTheSameCharactersInUtf8) {
                                                   : "SELECT folded_text FROM page_search"),
               SearchText(dialect, kNew));
     EXPECT_EQ(store.PageMarkup(1, 0), "<P>" + kNew);
+    EXPECT_EQ(store.IndexRows(1, IndexWordKey("CAF\xC3\x89\xC2\xB5"), 10).size(), 1u);
 }
 
 // A failure halfway (here a trigger that refuses the pages' update, after
@@ -156,7 +159,7 @@ TEST_P(Utf8TextStep, AStepThatFailsHalfwayLeavesTheOldSchemaAndRunsOnceLater) {
     EXPECT_NE(error.find("schema step 4 -> 5 failed and was undone"), std::string::npos) << error;
     EXPECT_EQ(Version(), 4);
     EXPECT_EQ(Value("SELECT title FROM books"), "T " + kOld);
-    EXPECT_EQ(Value("SELECT word FROM index_rows"), "Caf\xE9");
+    EXPECT_EQ(Value("SELECT word FROM index_rows"), "Caf\xE9\xB5");
 
     Database::Open(*location_, Database::OpenMode::MustExist)
         ->Execute(GetParam() == test::StoreKind::Sqlite ? "DROP TRIGGER refuse"
