@@ -2,6 +2,7 @@
 
 #include "server/common/Limits.h"
 #include "server/store/LibraryStore.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <sodium.h>
@@ -20,23 +21,29 @@ void InitialiseSodium() {
 
 } // namespace
 
-std::optional<std::string> CredentialProblem(std::string_view text, std::size_t maxBytes) {
+std::optional<std::string> CredentialProblem(std::string_view text, std::size_t maxCharacters) {
     if (text.empty())
         return "it is empty";
-    if (text.size() > maxBytes)
-        return "it is longer than " + std::to_string(maxBytes) + " bytes";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
+    if (!utf8::IsValid(text))
+        return "it is not UTF-8 text";
+    if (utf8::CountCodePoints(text) > maxCharacters)
+        return "it is longer than " + std::to_string(maxCharacters) + " characters";
+    for (std::size_t at = 0; at < text.size();) {
+        const utf8::Decoded character = utf8::DecodeAt(text, at);
+        const char32_t c = character.codePoint;
+        at += character.length;
+        // C1 too: the code page's five undefined bytes arrive as those.
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
             return "it holds a control character";
         if (c == '?' || c == '&' || c == '+' || c == '%' || c == '#')
-            return std::string("it holds \"") + c + "\", which the reader cannot send";
+            return std::string("it holds \"") + static_cast<char>(c) +
+                   "\", which the reader cannot send";
     }
     return std::nullopt;
 }
 
 std::optional<std::string> NewUserNameProblem(std::string_view name) {
-    if (auto problem = CredentialProblem(name, limits::kMaxNameBytes))
+    if (auto problem = CredentialProblem(name, limits::kMaxNameCharacters))
         return problem;
     if (name.front() == ' ' || name.back() == ' ')
         return "it begins or ends with a blank";
@@ -126,8 +133,8 @@ Accounts::Result Accounts::Throttled(Clock::duration wait) {
 
 Accounts::Result Accounts::Check(std::string_view name, std::string_view password,
                                  std::string_view address) {
-    if (CredentialProblem(name, limits::kMaxNameBytes) ||
-        CredentialProblem(password, limits::kMaxPasswordBytes))
+    if (CredentialProblem(name, limits::kMaxNameCharacters) ||
+        CredentialProblem(password, limits::kMaxPasswordCharacters))
         return {Verdict::Rejected, 0};
 
     const std::optional<LibraryStore::UserRecord> user = store_.FindUser(name);

@@ -17,10 +17,12 @@ namespace ulklibrary {
 
 class LibraryStore;
 
-// Why a user name or password cannot be used, or nothing when it can. They
-// travel unescaped in the reader's URLs, so "?", "&", "+", "%" and "#" are
-// refused, as are control bytes; a blank is allowed (it travels as "+").
-std::optional<std::string> CredentialProblem(std::string_view text, std::size_t maxBytes);
+// Why a user name or password cannot be used, or nothing when it can. Both
+// are UTF-8 (as the terminal and the decoded request give them), compared
+// as such, and capped in characters. They travel unescaped in older
+// readers' URLs, so "?", "&", "+", "%" and "#" are refused, as are control
+// characters; a blank is allowed (it travels as "+").
+std::optional<std::string> CredentialProblem(std::string_view text, std::size_t maxCharacters);
 
 // As CredentialProblem, for a new user name, which also may not begin or end
 // with a blank: " bob" would look like "bob" everywhere it is shown.

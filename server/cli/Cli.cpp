@@ -148,7 +148,7 @@ std::string NewPassword() {
         if (!again || *again != *password)
             throw CliError("the two passwords differ");
     }
-    if (const auto problem = CredentialProblem(*password, limits::kMaxPasswordBytes))
+    if (const auto problem = CredentialProblem(*password, limits::kMaxPasswordCharacters))
         throw CliError("cannot use that password: " + *problem);
     return *password;
 }

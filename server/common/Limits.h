@@ -24,7 +24,8 @@ inline constexpr std::size_t kMaxTrailerBytes = kMaxFieldBytes;
 // Request body, bytes. The reader's POST body is the fixed 13 bytes
 // "\r\nNote Data\r\n"; anything longer is refused.
 inline constexpr std::size_t kMaxBodyBytes = 1024;
-// Decoded X-Text, bytes: notes and highlight uploads.
+// Decoded X-Text, bytes as sent: notes and highlight uploads. A client of
+// the code page's text is up to three times as long in the server's UTF-8.
 inline constexpr std::size_t kMaxTextBytes = 64 * 1024;
 // The X-Text header writes a byte as up to three ("%XX"), so a text of the
 // largest size fits the header block whatever bytes it holds.
@@ -33,9 +34,9 @@ static_assert(kMaxHeaderBytes >= 3 * kMaxTextBytes + kMaxTargetBytes + 16 * 1024
 inline constexpr std::size_t kMaxArguments = 16;
 // Highlight records per page upload.
 inline constexpr std::size_t kMaxHighlightRecords = 4096;
-// User names and passwords, bytes.
-inline constexpr std::size_t kMaxNameBytes = 64;
-inline constexpr std::size_t kMaxPasswordBytes = 128;
+// User names and passwords, characters (of their UTF-8).
+inline constexpr std::size_t kMaxNameCharacters = 64;
+inline constexpr std::size_t kMaxPasswordCharacters = 128;
 // Pages per book; pages are numbered 0 to kMaxPages - 1.
 inline constexpr int kMaxPages = 10000;
 // Index rows answered for one word.

@@ -1,5 +1,6 @@
 #include "HttpRequestParser.h"
 
+#include "AcceptCharset.h"
 #include "server/common/HexDigit.h"
 #include "server/common/Limits.h"
 
@@ -145,6 +146,9 @@ void HttpRequestReader::on_field_impl(http::field name, std::string_view nameTex
         const std::size_t comma = value.rfind(',');
         parts_.lastForwardedFor = std::string(
             TrimBlanks(comma == std::string_view::npos ? value : value.substr(comma + 1)));
+    } else if (!is_header_done() && name == http::field::accept_charset) {
+        // Repeated fields make one list: any of them may name utf-8.
+        parts_.acceptsUtf8 = parts_.acceptsUtf8 || AcceptsUtf8(value);
     } else if (!is_header_done() && name == http::field::transfer_encoding) {
         if (sawTransferEncoding_)
             transferCodings_ += ',';

@@ -19,6 +19,8 @@ struct HttpRequestParts {
     // front appended. Earlier entries are the client's own claims, so they
     // are not kept; whether this one counts is the server's to judge.
     std::optional<std::string> lastForwardedFor;
+    // An Accept-Charset field names utf-8 (see AcceptsUtf8).
+    bool acceptsUtf8 = false;
     bool keepAlive = false;
 };
 

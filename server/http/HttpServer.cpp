@@ -10,6 +10,7 @@
 #include "server/common/AddressGroup.h"
 #include "server/common/DecimalInteger.h"
 #include "server/common/Limits.h"
+#include "text/Windows1252.h"
 
 #include <algorithm>
 #include <array>
@@ -89,8 +90,11 @@ std::string AccessLine(const Request* request, std::string_view method, unsigned
 // A reply's status line and header fields. Written here rather than by
 // Beast's serializer, which took more of a page read's time than the page's
 // own read from the store; the reader's parser sees the same bytes: these
-// fields, in this order (Retry-After on a 429 of the login back-off only).
-void WriteReplyHead(std::string& head, const Reply& reply, std::size_t bodyBytes, bool keepAlive) {
+// fields, in this order (Retry-After on a 429 of the login back-off only;
+// Vary on a text reply to a client that asked for UTF-8 only, so that a
+// client of the code page gets the head it always got).
+void WriteReplyHead(std::string& head, const Reply& reply, ClientCharset charset,
+                    std::size_t bodyBytes, bool keepAlive) {
     char number[24];
     const auto append = [&](auto value) {
         const auto end = std::to_chars(number, number + sizeof number, value).ptr;
@@ -111,13 +115,31 @@ void WriteReplyHead(std::string& head, const Reply& reply, std::size_t bodyBytes
         append(reply.retryAfterSeconds);
         head += "\r\n";
     }
-    head += reply.bitmap ? "Content-Type: image/bmp\r\n"
-                         : "Content-Type: text/plain; charset=windows-1252\r\n";
+    if (reply.bitmap)
+        head += "Content-Type: image/bmp\r\n";
+    else if (charset == ClientCharset::Utf8)
+        head += "Content-Type: text/plain; charset=utf-8\r\nVary: Accept-Charset\r\n";
+    else
+        head += "Content-Type: text/plain; charset=windows-1252\r\n";
     if (!keepAlive)
         head += "Connection: close\r\n";
     head += "Content-Length: ";
     append(bodyBytes);
     head += "\r\n\r\n";
+}
+
+// The one place a text reply takes its client's charset: the server's UTF-8
+// as it is for a client that asked for it, else one Windows-1252 byte per
+// character ("?" for one the code page lacks), so that character offsets
+// agree in both forms and a text the code page holds reads as it always did.
+void PutInClientCharset(Reply& reply, ClientCharset charset) {
+    if (reply.bitmap || reply.windows1252 || charset == ClientCharset::Utf8)
+        return;
+    const std::string_view body = reply.Body();
+    if (windows1252::IsAscii(body))
+        return; // the same bytes in both
+    reply.body = windows1252::FromUtf8Exact(body);
+    reply.kept = KeptBytes{};
 }
 
 // What one connection may hold unread: a whole header block, with room for
@@ -246,6 +268,7 @@ private:
         idleSince_ = kNotIdle;
         CountBuffer();
         started_ = std::chrono::steady_clock::now();
+        charset_ = ClientCharset::Windows1252; // until a request says otherwise
         if (error == http::error::end_of_stream || error == beast::error::timeout ||
             error == net::error::operation_aborted || error == net::error::connection_reset ||
             error == net::error::eof)
@@ -258,6 +281,7 @@ private:
         }
         const HttpRequestParts parts = parser_->TakeParts();
         keepAlive_ = parts.keepAlive;
+        charset_ = parts.acceptsUtf8 ? ClientCharset::Utf8 : ClientCharset::Windows1252;
         // Stays as it is until the reply is sent, since the next read
         // starts only then.
         address_ = fromTrustedProxy_ ? server_.ForwardedClient(parts.lastForwardedFor, peerAddress_)
@@ -266,7 +290,7 @@ private:
             return Respond(nullptr, parts.method, ErrorReply(400), keepAlive_);
         const std::string_view xText = parts.xText ? std::string_view(*parts.xText) : "";
         auto decoded = std::make_shared<DecodeResult>(
-            DecodeRequest(parts.method, parts.target, parts.xText ? &xText : nullptr));
+            DecodeRequest(parts.method, parts.target, parts.xText ? &xText : nullptr, charset_));
         switch (decoded->status) {
         case DecodeStatus::Ok:
             break;
@@ -356,8 +380,9 @@ private:
         // The reply stays here until it is sent; the body goes out from it as
         // it is, so neither text nor a kept bitmap is copied on the way.
         reply_ = std::move(reply);
+        PutInClientCharset(reply_, charset_);
         const std::string_view body = reply_.Body();
-        WriteReplyHead(head_, reply_, body.size(), keepAlive);
+        WriteReplyHead(head_, reply_, charset_, body.size(), keepAlive);
         // The reader has a window of its own for this reply; no other
         // deadline holds while it is sent.
         replyEnd_ = handed_ + head_.size() + body.size();
@@ -591,7 +616,9 @@ private:
     beast::flat_buffer buffer_{kMaxBufferedBytes};
     std::optional<HttpRequestReader> parser_;
     RequestReadBuffer requestBuffer_{buffer_, parser_};
-    Reply reply_;      // the reply being sent
+    Reply reply_; // the reply being sent
+    // Of the request being answered; stays until its reply is sent.
+    ClientCharset charset_ = ClientCharset::Windows1252;
     std::string head_; // its status line and header fields
     const std::string peerAddress_;
     std::string address_;            // the client of the request being read or answered

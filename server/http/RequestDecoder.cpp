@@ -3,6 +3,8 @@
 #include "server/common/DecimalInteger.h"
 #include "server/common/HexDigit.h"
 #include "server/common/Limits.h"
+#include "text/Utf8.h"
+#include "text/Windows1252.h"
 
 #include <array>
 
@@ -60,6 +62,11 @@ std::optional<std::string> PercentDecode(std::string_view encoded, bool plusIsBl
     return decoded;
 }
 
+// The arguments that carry a user's text rather than a number.
+bool IsTextArgument(std::string_view name) {
+    return name == "UserName" || name == "Password" || name == "Text";
+}
+
 DecodeResult Failure(DecodeStatus status, std::string error) {
     DecodeResult result;
     result.status = status;
@@ -88,6 +95,14 @@ const std::string* Request::Argument(std::string_view name) const {
         if (key == name)
             return &value;
     return nullptr;
+}
+
+std::optional<std::string> TextFromClient(std::string bytes, ClientCharset charset) {
+    if (charset == ClientCharset::Windows1252)
+        return windows1252::ToUtf8Exact(bytes);
+    if (!utf8::IsValid(bytes))
+        return std::nullopt;
+    return bytes;
 }
 
 std::optional<std::string> FormDecode(std::string_view encoded) {
@@ -120,7 +135,7 @@ std::optional<std::string> DecodeXText(std::string_view headerValue) {
 }
 
 DecodeResult DecodeRequest(std::string_view method, std::string_view target,
-                           const std::string_view* xText) {
+                           const std::string_view* xText, ClientCharset charset) {
     if (target.size() > limits::kMaxTargetBytes)
         return Failure(DecodeStatus::BadRequest, "request target too long");
     const std::size_t firstMark = target.find('?');
@@ -149,6 +164,7 @@ DecodeResult DecodeRequest(std::string_view method, std::string_view target,
 
     DecodeResult result;
     result.request.command = info->command;
+    result.request.charset = charset;
     if (secondMark != std::string_view::npos) {
         std::string_view query = rest.substr(secondMark + 1);
         while (!query.empty()) {
@@ -169,6 +185,11 @@ DecodeResult DecodeRequest(std::string_view method, std::string_view target,
                 return Failure(DecodeStatus::BadRequest, "broken percent-escape");
             if (result.request.Argument(*key))
                 return Failure(DecodeStatus::BadRequest, "repeated argument");
+            if (IsTextArgument(*key)) {
+                value = TextFromClient(std::move(*value), charset);
+                if (!value)
+                    return Failure(DecodeStatus::BadRequest, "text argument not UTF-8");
+            }
             result.request.arguments.emplace_back(std::move(*key), std::move(*value));
         }
     }
@@ -176,9 +197,12 @@ DecodeResult DecodeRequest(std::string_view method, std::string_view target,
     if (info->post) {
         if (!xText)
             return Failure(DecodeStatus::BadRequest, "POST without X-Text");
-        result.request.text = DecodeXText(*xText);
-        if (!result.request.text)
+        std::optional<std::string> sent = DecodeXText(*xText);
+        if (!sent)
             return Failure(DecodeStatus::BadRequest, "malformed X-Text");
+        result.request.text = TextFromClient(std::move(*sent), charset);
+        if (!result.request.text)
+            return Failure(DecodeStatus::BadRequest, "X-Text not UTF-8");
     }
     result.status = DecodeStatus::Ok;
     return result;

@@ -14,7 +14,12 @@ struct Reply {
     std::string body;
     // When set, the body instead: kept bytes sent without a copy.
     KeptBytes kept;
-    bool bitmap = false;    // image/bmp rather than Windows-1252 text
+    bool bitmap = false; // image/bmp rather than text
+    // A text body is UTF-8, which the HTTP layer writes in the client's
+    // charset; true when the handler gave it in Windows-1252 already, for a
+    // client of that code page (a page kept in that form, so that it is not
+    // converted again at every send).
+    bool windows1252 = false;
     std::string_view allow; // the Allow header of a 405; empty for other replies
     // The Retry-After header, in seconds, of a 429 from the login back-off;
     // 0 for none.

@@ -8,6 +8,7 @@
 #include "server/common/Limits.h"
 #include "server/store/Database.h"
 #include "server/store/LibraryStore.h"
+#include "text/Utf8.h"
 #include "text/Windows1252.h"
 
 #include <algorithm>
@@ -71,6 +72,10 @@ std::optional<std::tuple<int, int, int>> PlaceArguments(const Request& request, 
 // Memory for pages and picture bitmaps read once and sent many times.
 constexpr std::size_t kReadCacheBytes = 256 * 1024 * 1024;
 
+// Memory for the Windows-1252 form of pages: no more than the pages' own,
+// and far less while pages are ASCII, whose bytes both caches share.
+constexpr std::size_t kWindows1252PagesBytes = kReadCacheBytes;
+
 // Memory for the candidate pages of recent Finds: tens of thousands of texts.
 constexpr std::size_t kFindCandidatesBytes = 16 * 1024 * 1024;
 
@@ -91,6 +96,12 @@ Reply Shared(KeptBytes bytes, bool bitmap) {
     Reply reply;
     reply.kept = std::move(bytes);
     reply.bitmap = bitmap;
+    return reply;
+}
+
+// A reply already in the form a client of the code page gets.
+Reply InWindows1252(Reply reply) {
+    reply.windows1252 = true;
     return reply;
 }
 
@@ -129,7 +140,27 @@ bool IsNarrowSearch(const Request& request) {
     const std::string* text = request.Argument("Text");
     const std::optional<int> matchCase = IntegerArgument(request, "Case");
     const std::optional<int> wholeWord = IntegerArgument(request, "Word");
-    return text && matchCase == 0 && wholeWord == 0 && NormalizeSearchText(*text).size() >= 3;
+    return text && matchCase == 0 && wholeWord == 0 &&
+           utf8::CountCodePoints(NormalizeSearchText(*text)) >= 3;
+}
+
+// An index word as the index keeps it: each letter the code page holds in
+// its lower case, as the import folds the words it finds; other characters
+// as they are.
+std::string FoldedIndexWord(std::string_view word) {
+    std::string folded;
+    folded.reserve(word.size());
+    for (std::size_t at = 0; at < word.size();) {
+        const utf8::Decoded character = utf8::DecodeAt(word, at);
+        const int byte = windows1252::ByteFor(character.codePoint);
+        if (byte < 0)
+            folded.append(word.substr(at, character.length));
+        else
+            folded += windows1252::ToUtf8Exact(
+                std::string(1, windows1252::FoldCase(static_cast<char>(byte))));
+        at += character.length;
+    }
+    return folded;
 }
 
 bool IsStoreWrite(Command command) {
@@ -141,7 +172,7 @@ bool IsStoreWrite(Command command) {
 
 LibraryService::LibraryService(LibraryStore& store, Accounts& accounts)
     : store_(store), accounts_(accounts), cache_(kReadCacheBytes),
-      findCandidates_(kFindCandidatesBytes) {}
+      windows1252Pages_(kWindows1252PagesBytes), findCandidates_(kFindCandidatesBytes) {}
 
 Work LibraryService::WorkOf(const Request& request) const {
     if (HasCredentials(request)) {
@@ -316,6 +347,10 @@ Reply LibraryService::GetPage(const Request& request) {
     if (!edition)
         return NotFound();
     const ReadCache::Key key{ReadCache::Kind::Page, book, *edition, page, 0, {}};
+    const bool codePage = request.charset == ClientCharset::Windows1252;
+    if (codePage)
+        if (KeptBytes kept = windows1252Pages_.Find(key))
+            return InWindows1252(Shared(std::move(kept), false));
     // The place is copied in: clang 14 cannot capture structured bindings.
     std::optional<KeptBytes> bytes =
         KeptOrRead(cache_, sendFiles_, key, [this, book = book, page = page] {
@@ -325,7 +360,15 @@ Reply LibraryService::GetPage(const Request& request) {
                 *markup = kNoRecords;
             return markup;
         });
-    return bytes ? Shared(std::move(*bytes), false) : NotFound();
+    if (!bytes)
+        return NotFound();
+    if (!codePage)
+        return Shared(std::move(*bytes), false);
+    KeptBytes converted = windows1252::IsAscii(bytes->bytes)
+                              ? std::move(*bytes)
+                              : sendFiles_.Keep(windows1252::FromUtf8Exact(bytes->bytes));
+    windows1252Pages_.Insert(key, converted);
+    return InWindows1252(Shared(std::move(converted), false));
 }
 
 Reply LibraryService::GetHighlightedText(std::int64_t user, const Place& place) {
@@ -400,7 +443,7 @@ Reply LibraryService::GetIndexWord(const Request& request) {
     if (word.empty())
         return NotFound();
     const std::vector<IndexRow> rows =
-        store_.IndexRows(*book, windows1252::FoldCase(word), limits::kMaxIndexRowsPerWord);
+        store_.IndexRows(*book, FoldedIndexWord(word), limits::kMaxIndexRowsPerWord);
     if (rows.empty())
         return NotFound();
     return Text(IndexReply(rows));

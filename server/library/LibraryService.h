@@ -64,8 +64,12 @@ private:
 
     LibraryStore& store_;
     Accounts& accounts_;
-    SendFileArena sendFiles_;  // where long pages and bitmaps are kept
-    ReadCache cache_;          // pages and picture bitmaps
+    SendFileArena sendFiles_; // where long pages and bitmaps are kept
+    ReadCache cache_;         // pages and picture bitmaps
+    // Pages as a client of the code page gets them, so that a page turn of
+    // such a client converts nothing; an ASCII page shares its bytes with
+    // cache_'s.
+    ReadCache windows1252Pages_;
     ReadCache findCandidates_; // apart, so that Finds never push pages out
 };
 

@@ -393,8 +393,8 @@ public:
             reply.status = 404;
             reply.body = "Not Found\r\n";
             break;
-        default:
-            reply.body = "<P>page\xE9</P>\r\n";
+        default: // the server's own UTF-8
+            reply.body = "<P>page\xC3\xA9</P>\r\n";
             break;
         }
         return reply;
@@ -420,7 +420,8 @@ void PrintTo(const ReplyBytesCase& c, std::ostream* out) {
 class ReplyBytesTest : public testing::TestWithParam<ReplyBytesCase> {};
 
 // The reader parses these replies as they are: status line, header order and
-// the framing of a connection that stays open or closes.
+// the framing of a connection that stays open or closes; a client that does
+// not ask for UTF-8 gets the code page's bytes under today's head.
 TEST_P(ReplyBytesTest, AreSentExactly) {
     ReplyKindsHandler handler;
     HttpServer server(handler, TestOptions());
@@ -432,6 +433,11 @@ const std::string kTextHead =
     "Server: ulklibrary\r\nContent-Type: text/plain; charset=windows-1252\r\n";
 const std::string kPageReply =
     "HTTP/1.1 200 OK\r\n" + kTextHead + "Content-Length: 14\r\n\r\n<P>page\xE9</P>\r\n";
+const std::string kUtf8Head =
+    "Server: ulklibrary\r\nContent-Type: text/plain; charset=utf-8\r\nVary: Accept-Charset\r\n";
+const std::string kUtf8PageReply =
+    "HTTP/1.1 200 OK\r\n" + kUtf8Head + "Content-Length: 15\r\n\r\n<P>page\xC3\xA9</P>\r\n";
+const std::string kAskUtf8 = "Accept-Charset: iso-8859-1;q=0.5, UTF-8\r\n";
 const std::string kBitmapHead =
     "HTTP/1.1 200 OK\r\nServer: ulklibrary\r\nContent-Type: image/bmp\r\n";
 const std::string kFileBitmapReply = kBitmapHead + "Content-Length: 40000\r\n\r\n" + kFileBitmap;
@@ -477,7 +483,23 @@ INSTANTIATE_TEST_SUITE_P(
                            "Content-Length: 20\r\n\r\nMethod Not Allowed\r\n"},
         ReplyBytesCase{"NoSuchPath", "GET /elsewhere HTTP/1.1\r\n\r\n",
                        "HTTP/1.1 404 Not Found\r\n" + kTextHead +
-                           "Content-Length: 11\r\n\r\nNot Found\r\n"}),
+                           "Content-Length: 11\r\n\r\nNot Found\r\n"},
+        ReplyBytesCase{"Utf8WhenAsked",
+                       "GET /ULKLibrary.dll?GetPage HTTP/1.1\r\n" + kAskUtf8 + "\r\n",
+                       kUtf8PageReply},
+        ReplyBytesCase{"Utf8ForTheRequestThatAsksOnly",
+                       "GET /ULKLibrary.dll?GetPage HTTP/1.1\r\n" + kAskUtf8 +
+                           "\r\nGET /ULKLibrary.dll?GetPage HTTP/1.1\r\n"
+                           "Accept-Charset: *, utf-8;q=0\r\n\r\n",
+                       kUtf8PageReply + kPageReply},
+        ReplyBytesCase{"BitmapVariesNotWhenUtf8IsAsked",
+                       "GET /ULKLibrary.dll?GetSmallPicture HTTP/1.1\r\n" + kAskUtf8 + "\r\n",
+                       "HTTP/1.1 200 OK\r\nServer: ulklibrary\r\nContent-Type: image/bmp\r\n"
+                       "Content-Length: 4\r\n\r\n" +
+                           std::string("BM\0\1", 4)},
+        ReplyBytesCase{
+            "NoSuchPathInUtf8WhenAsked", "GET /elsewhere HTTP/1.1\r\n" + kAskUtf8 + "\r\n",
+            "HTTP/1.1 404 Not Found\r\n" + kUtf8Head + "Content-Length: 11\r\n\r\nNot Found\r\n"}),
     [](const testing::TestParamInfo<ReplyBytesCase>& info) { return info.param.name; });
 
 // Far more than the socket takes at once, so most of it goes out after

@@ -112,6 +112,80 @@ TEST(DecodeRequest, FormDecodesValues) {
     EXPECT_EQ(result.request.Argument("Missing"), nullptr);
 }
 
+// Text arguments and X-Text as the server keeps them (UTF-8), from a client
+// of the code page and from one that asked for UTF-8; numbers stay as sent.
+struct CharsetCase {
+    const char* name;
+    ClientCharset charset;
+    std::string target;
+    std::optional<std::string> xText;
+    std::optional<std::string> text; // Text, or X-Text for a POST; nothing for a 400
+};
+
+void PrintTo(const CharsetCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DecodeCharsetTest : public testing::TestWithParam<CharsetCase> {};
+
+TEST_P(DecodeCharsetTest, GivesUtf8Text) {
+    const CharsetCase& c = GetParam();
+    const std::string_view xText = c.xText ? std::string_view(*c.xText) : "";
+    const DecodeResult result =
+        DecodeRequest(c.xText ? "POST" : "GET", c.target, c.xText ? &xText : nullptr, c.charset);
+    if (!c.text) {
+        EXPECT_EQ(result.status, DecodeStatus::BadRequest);
+        return;
+    }
+    ASSERT_EQ(result.status, DecodeStatus::Ok) << result.error;
+    EXPECT_EQ(result.request.charset, c.charset);
+    EXPECT_EQ(c.xText ? *result.request.text : *result.request.Argument("Text"), *c.text);
+}
+
+constexpr auto kCodePage = ClientCharset::Windows1252;
+constexpr auto kUtf8 = ClientCharset::Utf8;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DecodeCharsetTest,
+    testing::Values(
+        CharsetCase{"CodePageLetters",
+                    kCodePage,
+                    "/ULKLibrary.dll?Find?Text=Caf%E9+%80",
+                    {},
+                    "Caf\xC3\xA9 \xE2\x82\xAC"},
+        // The five bytes the code page leaves undefined stay as their C1 controls.
+        CharsetCase{
+            "CodePageUndefinedByte", kCodePage, "/ULKLibrary.dll?Find?Text=%81", {}, "\xC2\x81"},
+        CharsetCase{"Utf8Letters",
+                    kUtf8,
+                    "/ULKLibrary.dll?Find?Text=Caf%C3%A9+%D0%96",
+                    {},
+                    "Caf\xC3\xA9 \xD0\x96"},
+        CharsetCase{"Utf8Malformed", kUtf8, "/ULKLibrary.dll?Find?Text=Caf%E9", {}, {}},
+        CharsetCase{"Utf8CutSequence", kUtf8, "/ULKLibrary.dll?Find?Text=%E2%82", {}, {}},
+        CharsetCase{"Utf8MalformedName", kUtf8, "/ULKLibrary.dll?Find?Text=a&UserName=%FF", {}, {}},
+        CharsetCase{
+            "Utf8MalformedPassword", kUtf8, "/ULKLibrary.dll?Find?Text=a&Password=%C0%AF", {}, {}},
+        // Only text arguments are read as text: an unknown one is ignored.
+        CharsetCase{
+            "Utf8OtherArgumentAsSent", kUtf8, "/ULKLibrary.dll?Find?Text=a&Other=%FF", {}, "a"},
+        // N counts the bytes sent, not the characters kept.
+        CharsetCase{"CodePageXText", kCodePage, "/ULKLibrary.dll?AddNote?Book=1",
+                    std::string("6,Caf%E9%0D%0A"), "Caf\xC3\xA9\r\n"},
+        CharsetCase{"Utf8XText", kUtf8, "/ULKLibrary.dll?AddNote?Book=1",
+                    std::string("7,Caf%C3%A9%0D%0A"), "Caf\xC3\xA9\r\n"},
+        CharsetCase{"Utf8XTextCountsBytes",
+                    kUtf8,
+                    "/ULKLibrary.dll?AddNote?Book=1",
+                    std::string("6,Caf%C3%A9%0D%0A"),
+                    {}},
+        CharsetCase{"Utf8XTextMalformed",
+                    kUtf8,
+                    "/ULKLibrary.dll?AddNote?Book=1",
+                    std::string("4,Caf%E9"),
+                    {}}),
+    [](const testing::TestParamInfo<CharsetCase>& info) { return std::string(info.param.name); });
+
 TEST(DecodeXText, DecodesEscapesAndChecksTheLength) {
     EXPECT_EQ(DecodeXText("0,"), "");
     EXPECT_EQ(DecodeXText("9,a%20b%0D%0A%25+@@"), std::string("a b\r\n%+@@"));
