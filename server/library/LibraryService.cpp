@@ -144,25 +144,6 @@ bool IsNarrowSearch(const Request& request) {
            utf8::CountCodePoints(NormalizeSearchText(*text)) >= 3;
 }
 
-// An index word as the index keeps it: each letter the code page holds in
-// its lower case, as the import folds the words it finds; other characters
-// as they are.
-std::string FoldedIndexWord(std::string_view word) {
-    std::string folded;
-    folded.reserve(word.size());
-    for (std::size_t at = 0; at < word.size();) {
-        const utf8::Decoded character = utf8::DecodeAt(word, at);
-        const int byte = windows1252::ByteFor(character.codePoint);
-        if (byte < 0)
-            folded.append(word.substr(at, character.length));
-        else
-            folded += windows1252::ToUtf8Exact(
-                std::string(1, windows1252::FoldCase(static_cast<char>(byte))));
-        at += character.length;
-    }
-    return folded;
-}
-
 bool IsStoreWrite(Command command) {
     return command == Command::SetHighlightedText || command == Command::AddNote ||
            command == Command::ReplaceNote || command == Command::DeleteNote;
@@ -442,8 +423,9 @@ Reply LibraryService::GetIndexWord(const Request& request) {
     word.erase(std::find_if(word.rbegin(), word.rend(), notBlank).base(), word.end());
     if (word.empty())
         return NotFound();
+    // Folded as the store folds the words it keeps, which it compares with.
     const std::vector<IndexRow> rows =
-        store_.IndexRows(*book, FoldedIndexWord(word), limits::kMaxIndexRowsPerWord);
+        store_.IndexRows(*book, windows1252::FoldCase(word), limits::kMaxIndexRowsPerWord);
     if (rows.empty())
         return NotFound();
     return Text(IndexReply(rows));

@@ -1,6 +1,7 @@
 // Password checks on their own, without HTTP.
 #include "server/accounts/Accounts.h"
 
+#include "server/common/Limits.h"
 #include "tests/server/support/TestLibrary.h"
 
 #include <atomic>
@@ -11,6 +12,57 @@
 
 namespace ulklibrary {
 namespace {
+
+std::string Repeated(std::string_view text, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+struct CredentialCase {
+    const char* name;
+    std::string text;
+    std::size_t cap;
+    bool usable;
+};
+
+void PrintTo(const CredentialCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CredentialProblemTest : public testing::TestWithParam<CredentialCase> {};
+
+// Names and passwords are UTF-8, capped in characters, so an accented name
+// is as long as an unaccented one; what an older reader cannot send, or
+// sends for a byte the code page leaves undefined, is refused.
+TEST_P(CredentialProblemTest, CountsCharactersOfUtf8) {
+    const CredentialCase& c = GetParam();
+    EXPECT_EQ(!CredentialProblem(c.text, c.cap).has_value(), c.usable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CredentialProblemTest,
+    testing::Values(CredentialCase{"AccentedNameAtTheCap", Repeated("\xC3\xA9", 64),
+                                   limits::kMaxNameCharacters, true},
+                    CredentialCase{"AccentedNameOverTheCap", Repeated("\xC3\xA9", 65),
+                                   limits::kMaxNameCharacters, false},
+                    CredentialCase{"EuroPasswordAtTheCap", Repeated("\xE2\x82\xAC", 128),
+                                   limits::kMaxPasswordCharacters, true},
+                    CredentialCase{"EuroPasswordOverTheCap", Repeated("\xE2\x82\xAC", 129),
+                                   limits::kMaxPasswordCharacters, false},
+                    CredentialCase{"Cyrillic", "\xD0\x90\xD0\xBD\xD1\x8F",
+                                   limits::kMaxNameCharacters, true},
+                    CredentialCase{"NotUtf8", "Zo\xEB", limits::kMaxNameCharacters, false},
+                    CredentialCase{"C1Control", "a\xC2\x81", limits::kMaxNameCharacters, false},
+                    CredentialCase{"Delete", "a\x7F", limits::kMaxNameCharacters, false},
+                    CredentialCase{"Tab", "a\tb", limits::kMaxNameCharacters, false},
+                    CredentialCase{"Blank", "a b", limits::kMaxNameCharacters, true},
+                    CredentialCase{"Ampersand", "a&b", limits::kMaxNameCharacters, false},
+                    CredentialCase{"Empty", "", limits::kMaxNameCharacters, false}),
+    [](const testing::TestParamInfo<CredentialCase>& info) {
+        return std::string(info.param.name);
+    });
 
 // Wrong guesses sent all at once pass the backoff before any of them has
 // failed; the ones still waiting for a hash slot must meet the wait that the

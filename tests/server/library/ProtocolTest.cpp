@@ -440,6 +440,29 @@ TEST_P(ProtocolAccounts, ChangedOrRemovedPasswordsStopWorkingAtOnce) {
     EXPECT_EQ(connect("new one"), 404u);
 }
 
+// A password with letters beyond ASCII, added from a UTF-8 terminal, works
+// from a reader of the code page (its bytes read as their characters) and
+// from one that asked for UTF-8; each client's own encoding counts.
+TEST_P(ProtocolAccounts, AccentedNamesAndPasswordsLogInFromEitherKindOfClient) {
+    TestLibrary library(GetParam(), GenerousAccounts());
+    ASSERT_TRUE(
+        library.Store().AddUser("Zo\xC3\xAB", HashPassword("p\xC3\xA4ssw\xC3\xB6rd \xE2\x82\xAC")));
+    const std::string codePage = "UserName=Zo%EB&Password=p%E4ssw%F6rd+%80";
+    const std::string utf8 = "UserName=Zo%C3%AB&Password=p%C3%A4ssw%C3%B6rd+%E2%82%AC";
+    const std::string connect = "/ULKLibrary.dll?Connect?";
+    EXPECT_EQ(Send(library.Port(), "GET", connect + codePage).status, 200u);
+    EXPECT_EQ(test::SendAskingUtf8(library.Port(), "GET", connect + utf8).status, 200u);
+    // Each read in the other's encoding: another name, or not UTF-8 at all.
+    EXPECT_EQ(Send(library.Port(), "GET", connect + utf8).status, 404u);
+    EXPECT_EQ(test::SendAskingUtf8(library.Port(), "GET", connect + codePage).status, 400u);
+    // A logged-in reader's request of either kind is answered.
+    const std::string highlights =
+        "/ULKLibrary.dll?GetHighlightedText?Book=" + std::to_string(library.SmallBook()) +
+        "&Page=1&";
+    EXPECT_EQ(Send(library.Port(), "GET", highlights + codePage).status, 200u);
+    EXPECT_EQ(test::SendAskingUtf8(library.Port(), "GET", highlights + utf8).status, 200u);
+}
+
 TEST_P(ProtocolAccounts, RepeatedFailuresAreThrottled) {
     TestLibrary library(GetParam()); // the real rules
     const auto connect = [&](const std::string& name, const std::string& password) {

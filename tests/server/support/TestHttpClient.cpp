@@ -29,10 +29,8 @@ std::string Percent(unsigned char byte) {
     return escaped;
 }
 
-} // namespace
-
-HttpAnswer Send(unsigned short port, std::string_view method, std::string_view target,
-                const std::optional<std::string>& xText) {
+HttpAnswer SendFrom(unsigned short port, std::string_view method, std::string_view target,
+                    const std::optional<std::string>& xText, bool asksUtf8) {
     net::io_context io;
     tcp::socket socket = Connect(io, port);
     http::request<http::string_body> request(http::string_to_verb(method), target, 11);
@@ -40,6 +38,8 @@ HttpAnswer Send(unsigned short port, std::string_view method, std::string_view t
     request.set(http::field::user_agent, "ULKReader");
     if (xText)
         request.set("X-Text", *xText);
+    if (asksUtf8)
+        request.set(http::field::accept_charset, "utf-8");
     if (method == "POST")
         request.body() = "\r\nNote Data\r\n";
     request.keep_alive(false);
@@ -53,7 +53,20 @@ HttpAnswer Send(unsigned short port, std::string_view method, std::string_view t
     answer.status = parser.get().result_int();
     answer.body = parser.get().body();
     answer.contentType = std::string(parser.get()[http::field::content_type]);
+    answer.vary = std::string(parser.get()[http::field::vary]);
     return answer;
+}
+
+} // namespace
+
+HttpAnswer Send(unsigned short port, std::string_view method, std::string_view target,
+                const std::optional<std::string>& xText) {
+    return SendFrom(port, method, target, xText, false);
+}
+
+HttpAnswer SendAskingUtf8(unsigned short port, std::string_view method, std::string_view target,
+                          const std::optional<std::string>& xText) {
+    return SendFrom(port, method, target, xText, true);
 }
 
 std::string SendRaw(unsigned short port, std::string_view bytes) {

@@ -12,11 +12,17 @@ struct HttpAnswer {
     unsigned status = 0;
     std::string body;
     std::string contentType;
+    std::string vary;
 };
 
 // One request on a fresh connection. xText is sent as the X-Text header.
 HttpAnswer Send(unsigned short port, std::string_view method, std::string_view target,
                 const std::optional<std::string>& xText = std::nullopt);
+
+// As Send, from a client that asks for UTF-8 ("Accept-Charset: utf-8"), so
+// that the target's text arguments and xText are percent-encoded UTF-8.
+HttpAnswer SendAskingUtf8(unsigned short port, std::string_view method, std::string_view target,
+                          const std::optional<std::string>& xText = std::nullopt);
 
 // Sends raw bytes, closes the sending side and returns everything the
 // server wrote until it closed the connection.
