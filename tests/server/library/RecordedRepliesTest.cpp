@@ -19,9 +19,12 @@
 
 #include "RecordedRequests.h"
 #include "server/books/BookImport.h"
+#include "server/http/RequestDecoder.h"
 #include "tests/server/support/StoreParameter.h"
 #include "tests/server/support/TestHttpClient.h"
 #include "tests/server/support/TestLibrary.h"
+#include "text/Utf8.h"
+#include "text/Windows1252.h"
 
 #include <array>
 #include <chrono>
@@ -135,9 +138,12 @@ std::string Blake2bHex(std::string_view bytes) {
 
 // The request as a reader on its own connection sends it; the connection
 // closes after the reply.
-std::string RequestBytes(const RecordedRequest& request, const std::string& target) {
+std::string RequestBytes(const RecordedRequest& request, const std::string& target,
+                         bool asksUtf8 = false) {
     std::string bytes =
         request.method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: ULKReader\r\n";
+    if (asksUtf8)
+        bytes += "Accept-Charset: utf-8\r\n";
     if (request.xText)
         bytes += "X-Text: " + *request.xText + "\r\n";
     const std::string body = request.method == "POST" ? "\r\nNote Data\r\n" : "";
@@ -220,6 +226,82 @@ TEST_P(RecordedReplies, AreTheRepliesOfTodaysProtocol) {
             continue;
         }
         EXPECT_EQ(record, ReadFile(RecordingOf(request)));
+    }
+}
+
+// A recorded request as a client that asks for UTF-8 sends it: the same
+// text in UTF-8, percent-encoded (a value that does not decode is sent as
+// it was, to be refused as it was).
+RecordedRequest InUtf8(RecordedRequest request) {
+    const std::size_t query = request.target.find('?', request.target.find('?') + 1);
+    if (query != std::string::npos) {
+        std::string target = request.target.substr(0, query + 1);
+        std::string_view rest = std::string_view(request.target).substr(query + 1);
+        for (bool first = true; !rest.empty(); first = false) {
+            const std::size_t ampersand = rest.find('&');
+            const std::string_view pair = rest.substr(0, ampersand);
+            rest = ampersand == std::string_view::npos ? "" : rest.substr(ampersand + 1);
+            const std::size_t equals = pair.find('=');
+            const std::string_view name = pair.substr(0, equals);
+            const std::optional<std::string> value = equals == std::string_view::npos
+                                                         ? std::nullopt
+                                                         : FormDecode(pair.substr(equals + 1));
+            target += first ? "" : "&";
+            if (value && (name == "UserName" || name == "Password" || name == "Text"))
+                target +=
+                    std::string(name) + "=" + test::FormEncode(windows1252::ToUtf8Exact(*value));
+            else
+                target += pair;
+        }
+        request.target = target;
+    }
+    if (request.xText)
+        if (const std::optional<std::string> text = DecodeXText(*request.xText))
+            request.xText = test::XTextHeader(windows1252::ToUtf8Exact(*text));
+    return request;
+}
+
+// A UTF-8 reply as the recording of the code page's would read: checked to
+// be labelled utf-8 with Vary, to hold only characters the code page has
+// (so that it is exactly the recorded bytes, each as its character), then
+// written back in the code page with today's head.
+std::string AsCodePageReply(const std::string& answer) {
+    const std::size_t headEnd = answer.find("\r\n\r\n");
+    if (headEnd == std::string::npos)
+        return answer;
+    std::string head = answer.substr(0, headEnd + 2);
+    const std::string body = answer.substr(headEnd + 4);
+    const std::string utf8Label =
+        "Content-Type: text/plain; charset=utf-8\r\nVary: Accept-Charset\r\n";
+    const std::size_t label = head.find(utf8Label);
+    if (label == std::string::npos) {
+        EXPECT_EQ(head.find("Vary:"), std::string::npos) << "Vary on a reply that is not text";
+        EXPECT_NE(head.find("Content-Type: image/bmp\r\n"), std::string::npos) << head;
+        return answer;
+    }
+    EXPECT_TRUE(utf8::IsValid(body));
+    const std::string codePage = windows1252::FromUtf8Exact(body);
+    EXPECT_EQ(windows1252::ToUtf8Exact(codePage), body) << "a character the code page lacks";
+    head.replace(label, utf8Label.size(), "Content-Type: text/plain; charset=windows-1252\r\n");
+    const std::size_t length = head.find("Content-Length: ");
+    if (length != std::string::npos) {
+        const std::size_t end = head.find("\r\n", length);
+        head.replace(length, end - length, "Content-Length: " + std::to_string(codePage.size()));
+    }
+    return head + "\r\n" + codePage;
+}
+
+// The same requests from a client that asks for UTF-8 get the same replies
+// in UTF-8.
+TEST_P(RecordedReplies, AreTheSameInUtf8WhenAsked) {
+    RecordedLibrary library(GetParam());
+    for (const RecordedRequest& request : test::RecordedRequests()) {
+        SCOPED_TRACE(request.name);
+        const RecordedRequest utf8 = InUtf8(request);
+        const std::string answer =
+            test::SendRaw(library.Port(), RequestBytes(utf8, library.Target(utf8.target), true));
+        EXPECT_EQ(Record(request, library.Target(request.target), AsCodePageReply(answer)),
+                  ReadFile(RecordingOf(request)));
     }
 }
 
