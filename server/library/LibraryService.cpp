@@ -144,6 +144,25 @@ bool IsNarrowSearch(const Request& request) {
            utf8::CountCodePoints(NormalizeSearchText(*text)) >= 3;
 }
 
+// The key the store keeps an index word under (LibraryStore's
+// IndexWordKey): each letter the code page holds folded as FoldCase folds
+// its byte, every other character as it is.
+std::string IndexWordKey(std::string_view word) {
+    std::string key;
+    key.reserve(word.size());
+    for (std::size_t at = 0; at < word.size();) {
+        const utf8::Decoded character = utf8::DecodeAt(word, at);
+        const int byte = windows1252::ByteFor(character.codePoint);
+        if (byte >= 0)
+            key += windows1252::ToUtf8Exact(
+                std::string(1, windows1252::FoldCase(static_cast<char>(byte))));
+        else
+            key.append(word.substr(at, character.length));
+        at += character.length;
+    }
+    return key;
+}
+
 bool IsStoreWrite(Command command) {
     return command == Command::SetHighlightedText || command == Command::AddNote ||
            command == Command::ReplaceNote || command == Command::DeleteNote;
@@ -423,9 +442,8 @@ Reply LibraryService::GetIndexWord(const Request& request) {
     word.erase(std::find_if(word.rbegin(), word.rend(), notBlank).base(), word.end());
     if (word.empty())
         return NotFound();
-    // Folded as the store folds the words it keeps, which it compares with.
     const std::vector<IndexRow> rows =
-        store_.IndexRows(*book, windows1252::FoldCase(word), limits::kMaxIndexRowsPerWord);
+        store_.IndexRows(*book, IndexWordKey(word), limits::kMaxIndexRowsPerWord);
     if (rows.empty())
         return NotFound();
     return Text(IndexReply(rows));

@@ -27,7 +27,9 @@ TEST(SampleBook, ImportsAndAnswers) {
     const int book = library.Store().AddBook(data);
     const std::string bookArgument = "Book=" + std::to_string(book);
     const auto get = [&](const std::string& command, const std::string& query) {
-        return test::Send(library.Port(), "GET", "/ULKLibrary.dll?" + command + "?" + query);
+        // As the store keeps them: the replies of a client that asks for UTF-8.
+        return test::SendAskingUtf8(library.Port(), "GET",
+                                    "/ULKLibrary.dll?" + command + "?" + query);
     };
 
     EXPECT_NE(get("GetPage", "Book=0&Page=0").body.find("href=page0.book" + std::to_string(book)),

@@ -13,6 +13,7 @@
 #include "server/store/SearchText.h"
 #include "server/store/StoredBitmaps.h"
 #include "tests/server/support/StoreParameter.h"
+#include "text/Windows1252.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -210,8 +211,13 @@ TEST_P(BitmapsStep, TheSchemaStepStoresEachBitmapOnceInPlaceAndAnswersAsBefore) 
         const Reply reply = service.Handle(decoded.request, "127.0.0.1");
         EXPECT_EQ(reply.status, recorded.status);
         EXPECT_EQ(reply.bitmap, recorded.bitmap);
-        EXPECT_EQ(reply.Body().size(), recorded.size);
-        EXPECT_EQ(Hex(BitmapDigest(reply.Body())), recorded.digest);
+        // A text reply is UTF-8 until the HTTP layer writes it in the code
+        // page of a client that asked for nothing else, as this one.
+        const std::string body = reply.bitmap || reply.windows1252
+                                     ? std::string(reply.Body())
+                                     : windows1252::FromUtf8Exact(reply.Body());
+        EXPECT_EQ(body.size(), recorded.size);
+        EXPECT_EQ(Hex(BitmapDigest(body)), recorded.digest);
     }
 
     EXPECT_EQ(SchemaVersion(*Database::Open(*location_, Database::OpenMode::MustExist)),

@@ -12,7 +12,7 @@ struct HttpAnswer {
     unsigned status = 0;
     std::string body;
     std::string contentType;
-    std::string vary;
+    std::string vary = {}; // the Vary field, empty when none
 };
 
 // One request on a fresh connection. xText is sent as the X-Text header.
