@@ -5,12 +5,14 @@
 #include "server/accounts/Accounts.h"
 #include "server/books/BookFolderReader.h"
 #include "server/books/VisibleText.h"
+#include "server/http/AcceptCharset.h"
 #include "server/http/HttpRequestParser.h"
 #include "server/http/RequestDecoder.h"
 #include "server/library/LibraryService.h"
 #include "server/library/ReplyFormats.h"
 #include "server/library/TextSearch.h"
 #include "server/store/LibraryStore.h"
+#include "text/Utf8.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -89,8 +91,17 @@ void ParseAndDecode(std::string_view bytes, FuzzLibrary& library) {
         const std::string_view xText =
             parsed.parts.xText ? std::string_view(*parsed.parts.xText) : std::string_view();
         const ulklibrary::DecodeResult decoded = ulklibrary::DecodeRequest(
-            parsed.parts.method, parsed.parts.target, parsed.parts.xText ? &xText : nullptr);
+            parsed.parts.method, parsed.parts.target, parsed.parts.xText ? &xText : nullptr,
+            parsed.parts.acceptsUtf8 ? ulklibrary::ClientCharset::Utf8
+                                     : ulklibrary::ClientCharset::Windows1252);
         if (decoded.status == ulklibrary::DecodeStatus::Ok) {
+            // Past the decoder every text is UTF-8, whatever the client sent.
+            for (const char* name : {"UserName", "Password", "Text"})
+                if (const std::string* value = decoded.request.Argument(name);
+                    value && !utf8::IsValid(*value))
+                    std::abort();
+            if (decoded.request.text && !utf8::IsValid(*decoded.request.text))
+                std::abort();
             if (decoded.request.text)
                 (void)ulklibrary::NormalizeHighlightUpload(*decoded.request.text);
             if (!CarriesCredentials(decoded.request) &&
@@ -110,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ParseAndDecode(stretched, library);
     // The same bytes as the values the decoder hands on.
     (void)ulklibrary::DecodeXText(bytes);
+    (void)ulklibrary::AcceptsUtf8(bytes);
     (void)ulklibrary::FormDecode(bytes);
     (void)ulklibrary::NormalizeHighlightUpload(bytes);
     (void)ulklibrary::VisibleText(bytes);
