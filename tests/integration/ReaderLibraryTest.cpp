@@ -116,18 +116,21 @@ TEST_F(ReaderLibrary, NoteTextComesBackByteForByte) {
     EXPECT_EQ(result, RequestNotFound);
 }
 
-// Prose of exactly this many characters (the bytes a Windows-1252 library
-// receives): words, blanks, line breaks and an accented letter (UTF-8), each
-// of which the X-Text header escapes.
-std::string Prose(std::size_t characters) {
+// Prose of exactly this many bytes of UTF-8, as the library, which reads
+// UTF-8 when asked, receives and caps it: words, blanks, line breaks and an
+// accented letter, each of which the X-Text header escapes.
+std::string Prose(std::size_t bytes) {
     const std::string sentence =
         "The keeper trimmed the wick at dusk; na\xC3\xAFve gulls wheeled.\r\n"
         "He wrote: 100% of nights & fog? ";
     std::string text;
-    std::size_t count = 0;
-    while (count < characters) {
-        for (std::size_t at = 0; at < sentence.size() && count < characters; ++count) {
+    while (text.size() < bytes) {
+        for (std::size_t at = 0; at < sentence.size() && text.size() < bytes;) {
             const std::size_t length = static_cast<unsigned char>(sentence[at]) >= 0xC0 ? 2 : 1;
+            if (text.size() + length > bytes) {
+                text += ' '; // a letter cut in two would not be UTF-8
+                break;
+            }
             text.append(sentence, at, length);
             at += length;
         }
