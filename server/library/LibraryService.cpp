@@ -4,11 +4,11 @@
 #include "ReplyFormats.h"
 #include "TextSearch.h"
 #include "server/accounts/Accounts.h"
+#include "server/books/IndexBuilder.h"
 #include "server/common/DecimalInteger.h"
 #include "server/common/Limits.h"
 #include "server/store/Database.h"
 #include "server/store/LibraryStore.h"
-#include "text/Utf8.h"
 #include "text/Windows1252.h"
 
 #include <algorithm>
@@ -140,27 +140,7 @@ bool IsNarrowSearch(const Request& request) {
     const std::string* text = request.Argument("Text");
     const std::optional<int> matchCase = IntegerArgument(request, "Case");
     const std::optional<int> wholeWord = IntegerArgument(request, "Word");
-    return text && matchCase == 0 && wholeWord == 0 &&
-           utf8::CountCodePoints(NormalizeSearchText(*text)) >= 3;
-}
-
-// The key the store keeps an index word under (LibraryStore's
-// IndexWordKey): each letter the code page holds folded as FoldCase folds
-// its byte, every other character as it is.
-std::string IndexWordKey(std::string_view word) {
-    std::string key;
-    key.reserve(word.size());
-    for (std::size_t at = 0; at < word.size();) {
-        const utf8::Decoded character = utf8::DecodeAt(word, at);
-        const int byte = windows1252::ByteFor(character.codePoint);
-        if (byte >= 0)
-            key += windows1252::ToUtf8Exact(
-                std::string(1, windows1252::FoldCase(static_cast<char>(byte))));
-        else
-            key.append(word.substr(at, character.length));
-        at += character.length;
-    }
-    return key;
+    return text && matchCase == 0 && wholeWord == 0 && UsesTrigramIndex(*text);
 }
 
 bool IsStoreWrite(Command command) {
