@@ -13,8 +13,8 @@ folder=$(realpath -m "${1:-$ULK_ROOT/docs}")
 geometry=1200x760+0+0
 # language, book file, page shown
 books=(
-    "ja /usr/share/doc/live-manual/epub/live-manual.ja.epub ${ULK_SCREENSHOT_PAGE_JA:-12}"
-    "pl /usr/share/doc/live-manual/epub/live-manual.pl.epub ${ULK_SCREENSHOT_PAGE_PL:-12}"
+    "ja /usr/share/doc/live-manual/epub/live-manual.ja.epub ${ULK_SCREENSHOT_PAGE_JA:-7}"
+    "pl /usr/share/doc/live-manual/epub/live-manual.pl.epub ${ULK_SCREENSHOT_PAGE_PL:-9}"
     "ru /usr/share/doc/ubuntu-packaging-guide-epub-ru/ubuntu-packaging-guide.epub ${ULK_SCREENSHOT_PAGE_RU:-4}"
 )
 
