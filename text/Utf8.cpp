@@ -78,6 +78,11 @@ std::size_t FirstMalformed(std::string_view text) {
 
 } // namespace
 
+std::size_t FirstMalformedByte(std::string_view text) {
+    const std::size_t at = FirstMalformed(text);
+    return at == text.size() ? std::string_view::npos : at;
+}
+
 bool IsValid(std::string_view text) {
     return FirstMalformed(text) == text.size();
 }

@@ -33,6 +33,9 @@ void Append(std::string& out, char32_t codePoint);
 
 bool IsValid(std::string_view text);
 
+// Where the first malformed byte of text is; npos when there is none.
+std::size_t FirstMalformedByte(std::string_view text);
+
 // The text with each malformed byte (as DecodeAt reads it) made U+FFFD, so
 // that a text from a file or the network holds only whole characters.
 // Valid text comes back unchanged.

@@ -39,10 +39,6 @@ bool IsWordByte(char byte);
 // Tab, line feed, vertical tab, form feed, carriage return and blank.
 bool IsWhitespace(char byte);
 
-// For the trigram index, which reads UTF-8. Bytes the code page leaves
-// undefined become U+FFFD.
-std::string ToUtf8(std::string_view text);
-
 // The byte that stands for a character in the code page, or -1 when it has
 // none. The five undefined bytes stand for the control characters of the
 // same number, so that every byte has a character and back.

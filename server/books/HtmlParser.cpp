@@ -1,7 +1,7 @@
 #include "HtmlParser.h"
 
 #include "BookFolderReader.h"
-#include "text/Utf8ToWindows1252.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -218,7 +218,7 @@ HtmlTree ParseHtml(const std::string& path, std::string_view bytes) {
     if (!utf16 && bytes.find('\0') != std::string_view::npos)
         throw ImportError(path + ": holds a NUL byte; not an HTML document");
     if (!utf16) {
-        const std::size_t bad = windows1252::FirstMalformedUtf8(bytes);
+        const std::size_t bad = utf8::FirstMalformedByte(bytes);
         if (bad != std::string_view::npos)
             throw ImportError(path + ": not UTF-8 text (at byte " + std::to_string(bad) + ")");
     }

@@ -45,6 +45,8 @@ TEST(Utf8, SanitizedKeepsValidTextAndReplacesEachMalformedByte) {
               "a\xEF\xBF\xBD\xEF\xBF\xBD"
               "b");
     EXPECT_FALSE(utf8::IsValid("a\x80"));
+    EXPECT_EQ(utf8::FirstMalformedByte("ab\xC3\xA9\xE6\x97"), 4u);
+    EXPECT_EQ(utf8::FirstMalformedByte(valid), std::string_view::npos);
     EXPECT_TRUE(utf8::IsValid(utf8::Sanitized("\xE6\x97 \xF0\x9F")));
 }
 

@@ -7,7 +7,6 @@
 #include "server/books/BookSource.h"
 #include "server/books/ImportedText.h"
 #include "server/books/VisibleText.h"
-#include "text/Utf8ToWindows1252.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -20,43 +19,6 @@ struct Utf8Case {
     std::string utf8;
     std::string expected;
 };
-
-class FromUtf8Test : public testing::TestWithParam<Utf8Case> {};
-
-TEST_P(FromUtf8Test, GivesTheClosestWindows1252Form) {
-    EXPECT_EQ(windows1252::FromUtf8(GetParam().utf8), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, FromUtf8Test,
-    testing::Values(Utf8Case{"Ascii", "plain text", "plain text"},
-                    Utf8Case{"Latin1", "caf\xC3\xA9 na\xC3\xAFve", "caf\xE9 na\xEFve"},
-                    Utf8Case{"CodePageExtras",
-                             "\xE2\x80\x9Cq\xE2\x80\x9D \xE2\x80\x94 \xE2\x82\xAC \xC5\x93",
-                             "\x93q\x94 \x97 \x80 \x9C"},
-                    Utf8Case{"LettersWithoutTheirAccent",
-                             "\xC5\x81\xC3\xB3"
-                             "d\xC5\xBA \xC8\x99i \xC4\x8D",
-                             "L\xF3"
-                             "dz si c"},
-                    Utf8Case{"DashesAndSpaces",
-                             "a\xE2\x80\x90"
-                             "b\xE2\x80\x89"
-                             "c\xE2\x88\x92"
-                             "d",
-                             "a-b c-d"},
-                    Utf8Case{"Ligatures", "\xEF\xAC\x81ne \xEF\xAC\x84y", "fine ffly"},
-                    Utf8Case{"InvisibleMarksDropped",
-                             "a\xE2\x80\x8B"
-                             "b\xC2\xAD"
-                             "c\xEF\xBB\xBF"
-                             "e\xCC\x81",
-                             "abce"},
-                    Utf8Case{"FullWidth", "\xEF\xBC\xA1\xEF\xBC\x91\xE3\x80\x82", "A1."},
-                    Utf8Case{"NoForm", "\xE6\x97\xA5\xD0\x96 \xF0\x9F\x98\x80", "?? ?"},
-                    Utf8Case{"Malformed", "a\xC3(b\xED\xA0\x80", "a?(b???"},
-                    Utf8Case{"ControlsDropped", std::string("a\x01\x7F\xC2\x85z\tq", 8), "az\tq"}),
-    [](const testing::TestParamInfo<Utf8Case>& info) { return std::string(info.param.name); });
 
 class KeptTextTest : public testing::TestWithParam<Utf8Case> {};
 

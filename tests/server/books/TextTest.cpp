@@ -87,10 +87,6 @@ TEST(NormalizeSearchText, CollapsesAndTrims) {
     EXPECT_EQ(NormalizeSearchText("   "), "");
 }
 
-TEST(Windows1252, ConvertsToUtf8) {
-    EXPECT_EQ(windows1252::ToUtf8("a\x80\xE9\x81"), "a\xE2\x82\xAC\xC3\xA9\xEF\xBF\xBD");
-}
-
 const std::vector<ContentsEntry> kContents{
     {1, 0, 1, "One"}, {2, 1, 2, "One.a"}, {3, 0, 4, "Two"}, {4, 0, 7, "Three"}};
 
