@@ -150,6 +150,9 @@ TEST_P(HostilePages, EndWithinTheirLimitAndSayWhyInTheStatusBar) {
     const HostilePage& row = GetParam();
     Start(row.timeouts);
     ScriptedReply reply = row.reply;
+    // The page's two requests race each other to the server: the row's
+    // reply must go to GetPage, whichever comes first.
+    reply.forTarget = "?GetPage?";
     if (row.silentAfter) {
         reply.gate = std::make_shared<ReplyGate>(); // opened when the server stops
         reply.gateAfterBodyBytes = row.silentAfter;
