@@ -52,6 +52,20 @@ inline bool IsContinuation(Byte c) {
     return (c & 0xC0) == 0x80;
 }
 
+// Set bits of a 16-bit span mask. Inline: without the processor's own
+// instruction enabled the builtin calls a library function, a call for
+// every span of text.
+inline int CountBits16(unsigned mask) {
+#if defined(__POPCNT__)
+    return __builtin_popcount(mask);
+#else
+    mask = mask - ((mask >> 1) & 0x5555u);
+    mask = (mask & 0x3333u) + ((mask >> 2) & 0x3333u);
+    mask = (mask + (mask >> 4)) & 0x0F0Fu;
+    return static_cast<int>((mask + (mask >> 8)) & 0x1Fu);
+#endif
+}
+
 #if defined(__SSE2__)
 // Bit i set when byte i of the span continues a UTF-8 sequence (0x80..0xBF,
 // the signed bytes below -64), and so starts no character.
@@ -97,7 +111,7 @@ struct TextCount {
             if (special) {
                 const int plain = __builtin_ctz(special);
                 bytes += plain;
-                characters += plain - __builtin_popcount(continuing & ((1u << plain) - 1u));
+                characters += plain - CountBits16(continuing & ((1u << plain) - 1u));
                 p += plain;
                 if (plain > 0)
                     afterSpace = ((spaces >> (plain - 1)) & 1u) != 0;
@@ -105,7 +119,7 @@ struct TextCount {
             }
             afterSpace = (spaces & 0x8000u) != 0;
             bytes += 16;
-            characters += 16 - __builtin_popcount(continuing);
+            characters += 16 - CountBits16(continuing);
             p += 16;
         }
 #endif

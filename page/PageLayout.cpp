@@ -6,7 +6,12 @@
 #include "TextMeasurer.h"
 #include "text/Utf8.h"
 
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 void PageLayout::ClearPage() {
     m_lines.clear();
@@ -72,10 +77,21 @@ void PageLayout::BuildRuns(const char* text, int length) {
 namespace {
 
 // The direction of the first character of run that has one: +1, -1 or 0.
+// Read in order from the first character on: a run's first letter is
+// nearly always among its first two characters.
 int FirstStrongDirection(const TextRun& run, TextMeasurer& measurer,
                          TextMeasurer::StyleExtents& style) {
+    const std::string_view text = run.text;
+    std::size_t at = runtext::ByteOf(run, 0);
     for (int i = 0; i < run.length; ++i) {
-        const char32_t character = runtext::CharacterAt(run, i);
+        const char32_t character = runtext::NextCharacter(text, at);
+        if (character < 0x80) {
+            // As characters::StrongDirection has it: of ASCII only the
+            // letters have a direction.
+            if ((character | 0x20) >= 'a' && (character | 0x20) <= 'z')
+                return 1;
+            continue;
+        }
         const TextMeasurer::ExtentPage& page = measurer.Page(style, run.flags, character);
         const std::size_t slot = character & 0xFF;
         if (page.leftToRight[slot])
@@ -84,6 +100,113 @@ int FirstStrongDirection(const TextRun& run, TextMeasurer& measurer,
             return -1;
     }
     return 0;
+}
+
+// Where the first byte of 0x80 or more lies in text from at on; the size
+// when there is none. Sixteen bytes at a time, as most text is ASCII.
+std::size_t NextBeyondAscii(std::string_view text, std::size_t at) {
+    const std::size_t size = text.size();
+#if defined(__SSE2__)
+    while (size - at >= 16) {
+        const __m128i span = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(span));
+        if (high != 0)
+            return at + static_cast<std::size_t>(__builtin_ctz(high));
+        at += 16;
+    }
+#endif
+    while (at < size && static_cast<unsigned char>(text[at]) < 0x80)
+        ++at;
+    return at;
+}
+
+// The widths of a run whose characters are all one byte each, into widths;
+// returns their sum and narrowest through the references.
+void MeasureSingleBytes(std::string_view text, int length, unsigned int flags,
+                        TextMeasurer& measurer, TextMeasurer::StyleExtents& style, int* widths,
+                        int& width, int& narrowest) {
+    const int* ascii = style.asciiWidths.data();
+    int sum = 0;
+    int least = 0;
+    for (int i = 0; i < length; ++i) {
+        const auto character = static_cast<unsigned char>(text[static_cast<std::size_t>(i)]);
+        int characterWidth = 0;
+        if (character < 0x80) {
+            characterWidth = ascii[character];
+            if (characterWidth == TextMeasurer::StyleExtents::Unmeasured)
+                characterWidth = measurer.AsciiWidth(style, flags, character);
+        } else {
+            // A byte of 0x80 or more alone is no character of UTF-8.
+            characterWidth = measurer.Extent(style, flags, utf8::kReplacement).width();
+        }
+        widths[i] = characterWidth;
+        sum += characterWidth;
+        least = characterWidth < least ? characterWidth : least;
+    }
+    width = sum;
+    narrowest = least;
+}
+
+// The widths and character starts of a run with characters of several
+// bytes; ASCII stretches go eight characters at a time. Returns whether a
+// character needs shaping.
+bool MeasureMultiBytes(std::string_view text, int length, unsigned int flags,
+                       TextMeasurer& measurer, TextMeasurer::StyleExtents& style, int* widths,
+                       std::uint32_t* starts, int& width, int& narrowest) {
+    const int* ascii = style.asciiWidths.data();
+    const std::size_t size = text.size();
+    int sum = 0;
+    int least = 0;
+    bool shaped = false;
+    std::size_t at = utf8::ByteOffsetOf(text, 0);
+    int i = 0;
+    while (i < length) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            // The ASCII bytes up to the next byte beyond ASCII are a
+            // character each, but for the last when that byte continues it.
+            std::size_t plainEnd = NextBeyondAscii(text, at + 1);
+            if (plainEnd < size && utf8::IsContinuation(static_cast<unsigned char>(text[plainEnd])))
+                --plainEnd;
+            if (plainEnd - at > static_cast<std::size_t>(length - i))
+                plainEnd = at + static_cast<std::size_t>(length - i);
+            if (plainEnd > at) {
+                for (; at < plainEnd; ++at, ++i) {
+                    const auto character = static_cast<unsigned char>(text[at]);
+                    int characterWidth = ascii[character];
+                    if (characterWidth == TextMeasurer::StyleExtents::Unmeasured)
+                        characterWidth = measurer.AsciiWidth(style, flags, character);
+                    starts[i] = static_cast<std::uint32_t>(at);
+                    widths[i] = characterWidth;
+                    sum += characterWidth;
+                    least = characterWidth < least ? characterWidth : least;
+                }
+                continue;
+            }
+        }
+        // A character beyond ASCII, or an ASCII byte that continuation
+        // bytes follow (no well-formed UTF-8).
+        starts[i] = static_cast<std::uint32_t>(at);
+        const char32_t character = runtext::DecodeCharacter(text, at);
+        const TextMeasurer::ExtentPage& page = measurer.Page(style, flags, character);
+        const int characterWidth = page.widths[character & 0xFF];
+        shaped = shaped || page.shaping[character & 0xFF];
+        widths[i] = characterWidth;
+        sum += characterWidth;
+        least = characterWidth < least ? characterWidth : least;
+        ++i;
+    }
+    width = sum;
+    narrowest = least;
+    return shaped;
+}
+
+// Pixels: the height of the font of run, as its first character gives it.
+int RunHeight(const TextRun& run, TextMeasurer& measurer, TextMeasurer::StyleExtents& style) {
+    std::size_t at = runtext::ByteOf(run, 0);
+    const char32_t first = runtext::NextCharacter(run.text, at);
+    if (first < 0x80 && style.asciiWidths[first] != TextMeasurer::StyleExtents::Unmeasured)
+        return style.asciiHeights[first];
+    return measurer.Extent(style, run.flags, first).height();
 }
 
 } // namespace
@@ -96,66 +219,30 @@ void PageLayout::MeasureRuns(TextMeasurer& measurer) {
     int* widths = m_widths.data();
     std::uint32_t* starts = m_characterStarts.data();
     for (TextRun& run : m_runs) {
-        TextMeasurer::StyleExtents& style = measurer.Style(run.flags);
+        TextMeasurer::StyleExtents* style = &measurer.Style(run.flags);
         // Locals, since the stores into the widths could otherwise be
         // taken to change the run.
         const std::string_view text = run.text;
         const unsigned int flags = run.flags;
         const int length = run.length;
-        // ASCII takes the first page's widths at once.
-        TextMeasurer::ExtentPage* first = style.pages[0].get();
         int width = 0;
         int narrowest = 0;
         bool shaped = false;
         if (runtext::IsSingleByte(run)) {
-            for (int i = 0; i < length; ++i) {
-                const auto character =
-                    static_cast<unsigned char>(text[static_cast<std::size_t>(i)]);
-                int characterWidth = 0;
-                if (character < 0x80) {
-                    if (first == nullptr || !first->known[character])
-                        first = &measurer.Page(style, flags, character);
-                    characterWidth = first->widths[character];
-                } else {
-                    // A byte of 0x80 or more alone is no character of UTF-8.
-                    characterWidth = measurer.Extent(style, flags, utf8::kReplacement).width();
-                }
-                widths[i] = characterWidth;
-                width += characterWidth;
-                narrowest = characterWidth < narrowest ? characterWidth : narrowest;
-            }
+            MeasureSingleBytes(text, length, flags, measurer, *style, widths, width, narrowest);
         } else {
             // Where each character starts is kept as the run is read, so
             // that an index finds its bytes at once later.
-            std::uint32_t* start = starts;
-            const std::size_t size = text.size();
-            std::size_t at = utf8::ByteOffsetOf(text, 0);
-            for (int i = 0; i < length; ++i) {
-                start[i] = static_cast<std::uint32_t>(at);
-                const auto lead = static_cast<unsigned char>(text[at]);
-                int characterWidth = 0;
-                if (lead < 0x80 &&
-                    (++at == size || !utf8::IsContinuation(static_cast<unsigned char>(text[at])))) {
-                    if (first == nullptr || !first->known[lead])
-                        first = &measurer.Page(style, flags, lead);
-                    characterWidth = first->widths[lead];
-                } else {
-                    at = start[i];
-                    const char32_t character = runtext::DecodeCharacter(text, at);
-                    const TextMeasurer::ExtentPage& page = measurer.Page(style, flags, character);
-                    characterWidth = page.widths[character & 0xFF];
-                    shaped = shaped || page.shaping[character & 0xFF];
-                }
-                widths[i] = characterWidth;
-                width += characterWidth;
-                narrowest = characterWidth < narrowest ? characterWidth : narrowest;
-            }
+            shaped = MeasureMultiBytes(text, length, flags, measurer, *style, widths, starts, width,
+                                       narrowest);
             run.characterStarts =
-                std::span<const std::uint32_t>(start, static_cast<std::size_t>(length));
+                std::span<const std::uint32_t>(starts, static_cast<std::size_t>(length));
             starts += length;
         }
         if (shaped) {
             measurer.MeasureShaped(flags, runtext::ShownText(run, 0, length), widths);
+            // Measuring may have started the extents afresh.
+            style = &measurer.Style(flags);
             width = 0;
             narrowest = 0;
             for (int i = 0; i < length; ++i) {
@@ -164,8 +251,8 @@ void PageLayout::MeasureRuns(TextMeasurer& measurer) {
             }
         }
         run.shaped = shaped;
-        run.direction = static_cast<signed char>(FirstStrongDirection(run, measurer, style));
-        run.height = measurer.Extent(style, flags, runtext::CharacterAt(run, 0)).height();
+        run.direction = static_cast<signed char>(FirstStrongDirection(run, measurer, *style));
+        run.height = RunHeight(run, measurer, *style);
         run.width = narrowest >= 0 ? width : -1;
         run.charWidths = std::span<const int>(widths, static_cast<std::size_t>(length));
         widths += length;
@@ -183,9 +270,20 @@ int PageLayout::LastBreak(const TextRun& run, int from, int last) {
     // After a blank, or between two characters of Chinese or Japanese. A
     // blank is one byte, and no byte of a longer character is a blank; only
     // a pair beyond ASCII is decoded to ask whether it may break.
-    const auto leadOf = [&run, from](int index) {
+    if (!run.characterStarts.empty()) {
+        const std::uint32_t* starts = run.characterStarts.data() + from;
+        const char* bytes = run.text.data();
+        return LastBreakBy(run, from, last, [starts, bytes](int index) {
+            return static_cast<unsigned char>(bytes[starts[index]]);
+        });
+    }
+    return LastBreakBy(run, from, last, [&run, from](int index) {
         return static_cast<unsigned char>(run.text[runtext::ByteOf(run, from + index)]);
-    };
+    });
+}
+
+template <typename LeadOf>
+int PageLayout::LastBreakBy(const TextRun& run, int from, int last, const LeadOf& leadOf) {
     unsigned char after = leadOf(last);
     for (int index = last; index >= 0; --index) {
         if (after == ' ')

@@ -61,6 +61,10 @@ private:
     // end at its last break up to character from + last: after a blank, or
     // between two characters of Chinese or Japanese. -1 when there is none.
     static int LastBreak(const TextRun& run, int from, int last);
+    // The same for a run beyond ASCII, leadOf(index) giving the first byte
+    // of character from + index.
+    template <typename LeadOf>
+    static int LastBreakBy(const TextRun& run, int from, int last, const LeadOf& leadOf);
     TextPosition LastPositionOf(const TextRun& run) const;
     // Whether the paragraph that starts with first reads right to left: its
     // first letter does.

@@ -35,6 +35,14 @@ TextMeasurer::StyleExtents& TextMeasurer::Style(unsigned int runFlags) {
     return *style;
 }
 
+int TextMeasurer::LearnAscii(StyleExtents& style, unsigned int runFlags, unsigned char character) {
+    const ExtentPage& page = Page(style, runFlags, character);
+    const int width = page.widths[character];
+    style.asciiWidths[character] = width;
+    style.asciiHeights[character] = page.heights[character];
+    return width;
+}
+
 void TextMeasurer::NewPage(std::unique_ptr<ExtentPage>& page) {
     page = std::make_unique<ExtentPage>();
     ++Table().pages;

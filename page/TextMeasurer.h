@@ -32,6 +32,17 @@ public:
     struct StyleExtents {
         static constexpr std::size_t PageCount = 0x110000 / 256;
         std::array<std::unique_ptr<ExtentPage>, PageCount> pages;
+        // The extents of ASCII characters once measured, flat, since most
+        // text is ASCII: a run then reads a width without a page or a known
+        // bit. Unmeasured until the character is met (and for ever for a
+        // width that happens to equal it, which then goes through the page).
+        static constexpr int Unmeasured = -0x7FFFFFFF - 1;
+        StyleExtents() {
+            asciiWidths.fill(Unmeasured);
+            asciiHeights.fill(0);
+        }
+        std::array<int, 128> asciiWidths;
+        std::array<int, 128> asciiHeights; // valid where the width is
     };
     // A hostile page can hold every code point in every style; once this
     // many pages are remembered the table starts afresh (a book's pages
@@ -66,6 +77,12 @@ public:
             Measure(*page, runFlags, character);
         return *page;
     }
+    // The width of an ASCII character (below 0x80) in style, by the flat
+    // table where it is measured already.
+    int AsciiWidth(StyleExtents& style, unsigned int runFlags, unsigned char character) {
+        const int width = style.asciiWidths[character];
+        return width != StyleExtents::Unmeasured ? width : LearnAscii(style, runFlags, character);
+    }
     // The width and height of character in style.
     QSize Extent(StyleExtents& style, unsigned int runFlags, char32_t character) {
         const ExtentPage& page = Page(style, runFlags, character);
@@ -82,6 +99,7 @@ protected:
     virtual ExtentTable& Table() { return m_table; }
 
 private:
+    int LearnAscii(StyleExtents& style, unsigned int runFlags, unsigned char character);
     void NewPage(std::unique_ptr<ExtentPage>& page);
     void Measure(ExtentPage& page, unsigned int runFlags, char32_t character);
 
