@@ -269,7 +269,8 @@ int PageLayout::LastBreak(const TextRun& run, int from, int last) {
     }
     // After a blank, or between two characters of Chinese or Japanese. A
     // blank is one byte, and no byte of a longer character is a blank; only
-    // a pair beyond ASCII is decoded to ask whether it may break.
+    // a pair that may hold an ideograph is decoded to ask whether it may
+    // break.
     if (!run.characterStarts.empty()) {
         const std::uint32_t* starts = run.characterStarts.data() + from;
         const char* bytes = run.text.data();
@@ -282,6 +283,15 @@ int PageLayout::LastBreak(const TextRun& run, int from, int last) {
     });
 }
 
+namespace {
+
+// Ideographs begin at U+2E80, whose first byte is 0xE2: a pair whose first
+// bytes are both below it (ASCII, Latin, Cyrillic and their kin, a
+// malformed byte, which reads as U+FFFD) never breaks between.
+constexpr unsigned char FirstIdeographicLead = 0xE2;
+
+} // namespace
+
 template <typename LeadOf>
 int PageLayout::LastBreakBy(const TextRun& run, int from, int last, const LeadOf& leadOf) {
     unsigned char after = leadOf(last);
@@ -291,7 +301,7 @@ int PageLayout::LastBreakBy(const TextRun& run, int from, int last, const LeadOf
         if (index == 0)
             break;
         const unsigned char before = leadOf(index - 1);
-        if ((after | before) >= 0x80 &&
+        if ((after >= FirstIdeographicLead || before >= FirstIdeographicLead) &&
             characters::MayBreakBetween(runtext::CharacterAt(run, from + index - 1),
                                         runtext::CharacterAt(run, from + index)))
             return index;
