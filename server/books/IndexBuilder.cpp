@@ -154,12 +154,40 @@ void ForEachWordOfRun(std::string_view text, std::size_t start, std::size_t end,
 constexpr char32_t kTwoByteLimit = 0x800;
 using TwoByteFoldTable = std::array<char32_t, kTwoByteLimit>;
 
+// Greek drops its accents in capitals ("ΣΟΦΙΑ" is how "σοφία" is written
+// in a heading), so a folded Greek vowel loses its tonos and dialytika: one
+// character for one, of the same length, and no Windows-1252 text meets it.
+char32_t WithoutGreekAccent(char32_t c) {
+    switch (c) {
+    case 0x03AC:
+        return 0x03B1; // ά
+    case 0x03AD:
+        return 0x03B5; // έ
+    case 0x03AE:
+        return 0x03B7; // ή
+    case 0x03AF:
+    case 0x03CA:
+    case 0x0390:
+        return 0x03B9; // ί ϊ ΐ
+    case 0x03CC:
+        return 0x03BF; // ό
+    case 0x03CD:
+    case 0x03CB:
+    case 0x03B0:
+        return 0x03C5; // ύ ϋ ΰ
+    case 0x03CE:
+        return 0x03C9; // ώ
+    default:
+        return c;
+    }
+}
+
 const TwoByteFoldTable& TwoByteFolds() {
     static const TwoByteFoldTable table = [] {
         TwoByteFoldTable folds{};
         for (std::size_t c = 0; c < folds.size(); ++c)
-            folds[c] =
-                static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
+            folds[c] = WithoutGreekAccent(
+                static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT)));
         return folds;
     }();
     return table;

@@ -31,8 +31,9 @@ std::vector<IndexRow> BuildIndex(const std::vector<std::string>& pageMarkup,
 std::string ContextAround(std::string_view visibleText, std::size_t start, std::size_t length);
 
 // Unicode simple case folding of valid UTF-8, each character to one
-// character (so ß stays ß and a text keeps its length in characters): the
-// one folding shared by index keys, the stored search text and Find.
+// character (so ß stays ß and a text keeps its length in characters), and a
+// Greek vowel without its tonos or dialytika, as Greek capitals are written:
+// the one folding shared by index keys, the stored search text and Find.
 std::string FoldCase(std::string_view text);
 
 // The key an index word is stored and looked up by.

@@ -46,6 +46,9 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"KelvinSignIsShorterFolded", "kk", "\u212A\u212A", false, false, true},
         ScriptCase{"GreekFinalSigma", "της σοφίας", "ΣΟΦΊΑΣ", false, false, true},
         ScriptCase{"GreekWholeWordRefusesPart", "της σοφίας", "ΣΟΦΊΑ", false, true, false},
+        // Capitals are written without accents: "ΣΟΦΙΑ" is the heading of "σοφία".
+        ScriptCase{"GreekCapitalsWithoutAccents", "η σοφία", "ΣΟΦΙΑ", false, true, true},
+        ScriptCase{"GreekAccentsKeptWithCase", "η σοφία", "σοφια", true, false, false},
         ScriptCase{"CyrillicFolds", "Привет, мир!", "ПРИВЕТ", false, false, true},
         ScriptCase{"CyrillicWholeWord", "Привет, мир!", "МИР", false, true, true},
         ScriptCase{"CyrillicWholeWordRefusesPart", "Привет, мира!", "МИР", false, true, false},
