@@ -191,6 +191,30 @@ TEST(MeasuredExtents, AreRememberedInBoundedPages) {
     EXPECT_EQ(measurer.Calls(), all + first);
 }
 
+// As above with a combining mark in every run, so that each run is shaped:
+// measuring a shaped run may start the table afresh, and the run's
+// direction and height must then come from the new table, never the old.
+TEST(MeasuredExtents, StartingAfreshWhileShapingARunLeavesItsStyleValid) {
+    std::string markup;
+    int inToken = 0;
+    for (char32_t page = 1; page < 1 + TextMeasurer::MaxRememberedPages + 16; ++page) {
+        if (page >= 0xD8 && page <= 0xDF)
+            continue; // surrogates are no characters
+        utf8::Append(markup, (page << 8) | 0x41);
+        if (++inToken % 400 == 0)
+            markup += "\xCC\x81<B></B>"; // U+0301 ends the run
+    }
+    markup += "\xCC\x81";
+    FixedTextMeasurer measurer;
+    PageLayout layout;
+    layout.LoadMarkup(markup.data(), static_cast<int>(markup.size()), measurer);
+    ASSERT_FALSE(layout.Runs().empty());
+    for (const TextRun& run : layout.Runs()) {
+        EXPECT_TRUE(run.shaped);
+        EXPECT_EQ(run.height, 20);
+    }
+}
+
 // The characters of a line, as UTF-8.
 std::string LineText(const PageLayout& layout, const TextLine& line) {
     std::string text;
