@@ -310,6 +310,37 @@ bool IsDictionaryWordBreak(std::string_view text, std::size_t at) {
     return ubrk_isBoundary(&breaks.Iterator(), static_cast<std::int32_t>(at - start)) != 0;
 }
 
+std::vector<std::size_t> DictionaryWordBreaks(std::string_view text) {
+    std::vector<std::size_t> breaks;
+    // The runs as BuildIndex reads them: those RunAround finds from inside.
+    std::size_t i = 0;
+    while (i < text.size()) {
+        utf8::Decoded d = utf8::DecodeAt(text, i);
+        if (!IsWordCharacter(d.codePoint)) {
+            i += d.length;
+            continue;
+        }
+        const std::size_t start = i;
+        while (i < text.size() && IsInRun((d = utf8::DecodeAt(text, i)).codePoint))
+            i += d.length;
+        const std::string_view run = text.substr(start, i - start);
+        if (!HasDictionaryCharacter(run))
+            continue;
+        RunBreaks runBreaks(run);
+        UBreakIterator& iterator = runBreaks.Iterator();
+        ubrk_first(&iterator);
+        for (std::int32_t at = ubrk_next(&iterator);
+             at != UBRK_DONE && static_cast<std::size_t>(at) < run.size();
+             at = ubrk_next(&iterator)) {
+            const std::size_t place = start + static_cast<std::size_t>(at);
+            if (NeedsWordBreaks(CodePointAt(text, PreviousStart(text, place))) ||
+                NeedsWordBreaks(CodePointAt(text, place)))
+                breaks.push_back(place);
+        }
+    }
+    return breaks;
+}
+
 std::string ChapterLabel(const std::vector<ContentsEntry>& contents, int page) {
     const ContentsEntry* chapter = ChapterOfPage(contents, page);
     return chapter ? chapter->title : std::string();

@@ -69,4 +69,10 @@ bool WordCharacterAt(std::string_view text, std::size_t at);
 // it needs word breaks. False anywhere else.
 bool IsDictionaryWordBreak(std::string_view text, std::size_t at);
 
+// Every byte offset of text (valid UTF-8) where IsDictionaryWordBreak is
+// true, ascending: one pass of ICU over each run that needs it, for a caller
+// that asks at many places of one text (each of those asks would read the
+// whole run again).
+std::vector<std::size_t> DictionaryWordBreaks(std::string_view text);
+
 } // namespace ulklibrary

@@ -100,5 +100,24 @@ TEST(ContextAround, NeverPartsALetterFromItsMarks) {
     EXPECT_EQ(context, "..." + Repeated("कि", 14) + "-X-" + Repeated("कि", 14) + "...");
 }
 
+// Find asks at every match; DictionaryWordBreaks answers for all places of
+// a page at once, and must answer as the asks one by one do.
+TEST(DictionaryWordBreaks, AreTheIsDictionaryWordBreakPlaces) {
+    std::string longRun;
+    for (int i = 0; i < 40; ++i)
+        longRun += i % 3 ? "读书" : "\xCC\x81"; // marks inside a run of Han
+    for (const std::string& text :
+         {std::string("我喜欢读书。日本語の本を読む ภาษาไทยง่าย ABC日本 abcмир"),
+          std::string("\xCC\x81日本語 ") + longRun + " é\xCC\x81本 _本_ 12本34",
+          std::string("hello world"), std::string()}) {
+        std::vector<std::size_t> expected;
+        for (std::size_t at = 0; at < text.size(); ++at)
+            if (!utf8::IsContinuation(static_cast<unsigned char>(text[at])) &&
+                IsDictionaryWordBreak(text, at))
+                expected.push_back(at);
+        EXPECT_EQ(DictionaryWordBreaks(text), expected) << text;
+    }
+}
+
 } // namespace
 } // namespace ulklibrary

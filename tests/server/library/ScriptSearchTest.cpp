@@ -72,7 +72,13 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"JapaneseWholeWordRefusesPart", "日本語の本を読む", "日本", false, true, false},
         ScriptCase{"JapaneseOneCharacterWord", "日本語の本を読む", "本", false, true, true},
         ScriptCase{"LatinBesideHanIsAWord", "ABC日本", "abc", false, true, true},
-        ScriptCase{"LatinBesideCyrillicIsNot", "abcмир", "abc", false, true, false}),
+        ScriptCase{"LatinBesideCyrillicIsNot", "abcмир", "abc", false, true, false},
+        // Every match of a mark inside one word continues it, however many.
+        ScriptCase{"MarksOfOneWordAreNoWord", "a\u0301\u0301\u0301\u0301 b", "\u0301\u0301", true,
+                   true, false},
+        ScriptCase{"MarksAfterABlankAreAWordOfTheirOwn", "a \u0301\u0301 b", "\u0301\u0301", true,
+                   true, true},
+        ScriptCase{"SecondMatchInAHanRunIsAWord", "读书我读书", "读书", false, true, true}),
     [](const testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
 
 TEST(IndexedPart, CountsCharactersNotBytes) {
