@@ -14,9 +14,13 @@ void AppendHex(std::string& line, const char* prefix, char32_t value, int digits
         line += kHex[(value >> shift) & 0xF];
 }
 
+// C1 controls; the overrides and isolates that reorder what follows them;
+// and the line and paragraph separators, which some viewers break a line at.
+// The plain direction marks (U+200E, U+200F, U+061C) stay: right-to-left
+// titles need them and they reorder nothing strongly.
 bool IsDisguising(char32_t code) {
     return (code >= 0x80 && code <= 0x9F) || (code >= 0x202A && code <= 0x202E) ||
-           (code >= 0x2066 && code <= 0x2069);
+           (code >= 0x2066 && code <= 0x2069) || code == 0x2028 || code == 0x2029;
 }
 
 } // namespace

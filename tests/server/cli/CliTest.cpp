@@ -321,6 +321,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TerminalCase{"BidirectionalOverridesAndIsolates",
                                  "\xE2\x80\xAA\xE2\x80\xAE\xE2\x81\xA6\xE2\x81\xA9\xE2\x80\x8F",
                                  "\\u202A\\u202E\\u2066\\u2069\xE2\x80\x8F"},
+                    TerminalCase{"LineAndParagraphSeparators",
+                                 "a\xE2\x80\xA8"
+                                 "b\xE2\x80\xA9",
+                                 "a\\u2028b\\u2029"},
                     TerminalCase{"MalformedBytes", "Caf\xE9 \xC3", "Caf\\xE9 \\xC3"}),
     [](const testing::TestParamInfo<TerminalCase>& info) { return std::string(info.param.name); });
 
