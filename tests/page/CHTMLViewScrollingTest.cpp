@@ -242,10 +242,9 @@ public:
 };
 
 TEST(ScreenMeasuring, WidthTableGivesTheWidthsOfMeasuringEachCharacter) {
-    std::string markup =
-        "<H1>Heading Été</H1>Plain text, <B>bold</B> <I>italic <B>both</B></I> "
-        "<A href=page2>a link</A> <H2>Second</H2><H3>Third</H3>€“quoted” "
-        "ÿà WWW iii Ωμέγα Кир 漢字かな";
+    std::string markup = "<H1>Heading Été</H1>Plain text, <B>bold</B> <I>italic <B>both</B></I> "
+                         "<A href=page2>a link</A> <H2>Second</H2><H3>Third</H3>€“quoted” "
+                         "ÿà WWW iii Ωμέγα Кир 漢字かな";
     for (int i = 0; i < 20; ++i)
         markup += " The same words again and again.";
     auto counting = std::make_unique<CountingMeasurer>();
