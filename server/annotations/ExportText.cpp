@@ -1,68 +1,12 @@
 #include "ExportText.h"
 
+#include "text/Utf8.h"
+
 #include <utility>
 
 namespace ulklibrary {
 
 namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-// The code point at text[at] and the bytes it takes: U+FFFD for one byte
-// where no well-formed UTF-8 sequence starts (overlong forms and surrogates
-// among them).
-std::pair<char32_t, std::size_t> Decode(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80)
-        return {lead, 1};
-    std::size_t length = 0;
-    char32_t code = 0;
-    char32_t least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1F;
-        least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0F;
-        least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07;
-        least = 0x10000;
-    } else {
-        return {kReplacement, 1};
-    }
-    if (text.size() - at < length)
-        return {kReplacement, 1};
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xC0) != 0x80)
-            return {kReplacement, 1};
-        code = (code << 6) | (next & 0x3F);
-    }
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return {kReplacement, 1};
-    return {code, length};
-}
-
-void AppendUtf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
-}
 
 // C0, DEL and C1: what a terminal may act on.
 bool IsControl(char32_t code) {
@@ -76,7 +20,7 @@ std::string WithoutControls(std::string_view text, char lineEnd) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
-        const auto [code, length] = Decode(text, at);
+        const auto [code, length] = utf8::DecodeAt(text, at);
         at += length;
         if (code == '\r' || code == '\n') {
             if (code == '\r' && at < text.size() && text[at] == '\n')
@@ -85,9 +29,9 @@ std::string WithoutControls(std::string_view text, char lineEnd) {
         } else if (code == '\v' || code == '\f') {
             out.push_back(' ');
         } else if (code != '\t' && IsControl(code)) {
-            AppendUtf8(out, kReplacement);
+            utf8::Append(out, utf8::kReplacement);
         } else {
-            AppendUtf8(out, code);
+            utf8::Append(out, code);
         }
     }
     return out;
@@ -154,7 +98,7 @@ std::string JsonString(std::string_view text) {
     std::string out = "\"";
     out.reserve(text.size() + 2);
     for (std::size_t at = 0; at < text.size();) {
-        const auto [code, length] = Decode(text, at);
+        const auto [code, length] = utf8::DecodeAt(text, at);
         at += length;
         if (code == '"' || code == '\\') {
             out.push_back('\\');
@@ -170,7 +114,7 @@ std::string JsonString(std::string_view text) {
             for (int shift = 12; shift >= 0; shift -= 4)
                 out.push_back(hex[(code >> shift) & 0xF]);
         } else {
-            AppendUtf8(out, code);
+            utf8::Append(out, code);
         }
     }
     out.push_back('"');

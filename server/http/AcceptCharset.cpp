@@ -1,27 +1,15 @@
 #include "AcceptCharset.h"
 
+#include "HeaderText.h"
+
 #include <cctype>
 
 namespace ulklibrary {
 
 namespace {
 
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
-bool EqualsIgnoringCase(std::string_view text, std::string_view lowerCase) {
-    if (text.size() != lowerCase.size())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != lowerCase[i])
-            return false;
-    return true;
-}
+using header_text::EqualsLowerCase;
+using header_text::TrimBlanks;
 
 // A quality value: "0" or "1", or either with a point and up to three
 // digits ("1" only with zeros).
@@ -46,7 +34,7 @@ Quality ReadQuality(std::string_view value) {
 // One element of the list: "utf-8" with a quality above 0.
 bool NamesUtf8(std::string_view element) {
     const std::size_t semicolon = element.find(';');
-    if (!EqualsIgnoringCase(TrimBlanks(element.substr(0, semicolon)), "utf-8"))
+    if (!EqualsLowerCase(TrimBlanks(element.substr(0, semicolon)), "utf-8"))
         return false;
     if (semicolon == std::string_view::npos)
         return true; // no quality is 1
@@ -57,7 +45,7 @@ bool NamesUtf8(std::string_view element) {
         const std::string_view parameter = TrimBlanks(parameters.substr(0, next));
         const std::size_t equals = parameter.find('=');
         if (equals != std::string_view::npos &&
-            EqualsIgnoringCase(TrimBlanks(parameter.substr(0, equals)), "q")) {
+            EqualsLowerCase(TrimBlanks(parameter.substr(0, equals)), "q")) {
             const Quality quality = ReadQuality(TrimBlanks(parameter.substr(equals + 1)));
             accepted = accepted && quality == Quality::AboveZero;
         } else if (!parameter.empty()) {

@@ -1,6 +1,7 @@
 #include "HttpRequestParser.h"
 
 #include "AcceptCharset.h"
+#include "HeaderText.h"
 #include "server/common/HexDigit.h"
 #include "server/common/Limits.h"
 
@@ -15,27 +16,12 @@ namespace http = boost::beast::http;
 
 namespace {
 
+using header_text::EqualsLowerCase;
+using header_text::TrimBlanks;
+
 // What may wait unparsed once the header is read: the last chunk's line and
 // the trailers, with room for their line ends and blanks.
 constexpr std::size_t kMaxFramingPiece = limits::kMaxChunkLineBytes + limits::kMaxTrailerBytes + 64;
-
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
-// For tokens, whose letters are ASCII; lowerCase is in lower case.
-bool EqualsLowerCase(std::string_view text, std::string_view lowerCase) {
-    if (text.size() != lowerCase.size())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != lowerCase[i])
-            return false;
-    return true;
-}
 
 // Of a Transfer-Encoding list, what the request deserves: Complete when it
 // is exactly "chunked"; Malformed when chunked is missing, not last, or
