@@ -47,13 +47,13 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
                       [](char a, char b) { return (a | 0x20) == (b | 0x20); });
 }
 
-// "Retry-After: 120": whole seconds only (an HTTP date is not read).
-std::optional<std::int32_t> ParseRetryAfter(std::string_view line) {
-    constexpr std::string_view kName = "Retry-After:";
-    if (!StartsWithIgnoringCase(line, kName)) {
+// The value of the header line when it is the named one ("Name:"), without
+// the blanks and line end around it.
+std::optional<std::string_view> HeaderValue(std::string_view line, std::string_view name) {
+    if (!StartsWithIgnoringCase(line, name)) {
         return std::nullopt;
     }
-    std::string_view value = line.substr(kName.size());
+    std::string_view value = line.substr(name.size());
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (!value.empty() && blank(value.front())) {
         value.remove_prefix(1);
@@ -61,11 +61,17 @@ std::optional<std::int32_t> ParseRetryAfter(std::string_view line) {
     while (!value.empty() && blank(value.back())) {
         value.remove_suffix(1);
     }
-    if (value.empty()) {
+    return value;
+}
+
+// "Retry-After: 120": whole seconds only (an HTTP date is not read).
+std::optional<std::int32_t> ParseRetryAfter(std::string_view line) {
+    const std::optional<std::string_view> value = HeaderValue(line, "Retry-After:");
+    if (!value || value->empty()) {
         return std::nullopt;
     }
     std::int64_t seconds = 0;
-    for (char c : value) {
+    for (char c : *value) {
         if (c < '0' || c > '9') {
             return std::nullopt;
         }
@@ -75,22 +81,10 @@ std::optional<std::int32_t> ParseRetryAfter(std::string_view line) {
     return static_cast<std::int32_t>(seconds);
 }
 
-// "Content-Type: text/plain; charset=utf-8": the value, trimmed; empty for
+// "Content-Type: text/plain; charset=utf-8": the value, trimmed; null for
 // another header.
 std::optional<std::string_view> ParseContentType(std::string_view line) {
-    constexpr std::string_view kName = "Content-Type:";
-    if (!StartsWithIgnoringCase(line, kName)) {
-        return std::nullopt;
-    }
-    std::string_view value = line.substr(kName.size());
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!value.empty() && blank(value.front())) {
-        value.remove_prefix(1);
-    }
-    while (!value.empty() && blank(value.back())) {
-        value.remove_suffix(1);
-    }
-    return value;
+    return HeaderValue(line, "Content-Type:");
 }
 
 // Reads and drops a body nobody asked for, up to a limit.
