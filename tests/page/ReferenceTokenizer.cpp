@@ -243,6 +243,10 @@ int ReferenceTokenizer::NextToken(HTMLToken& out) {
         state = cell.next;
         switch (cell.action) {
         case ActionNone:
+            // A byte passed over (a collapsed blank) once the token is full:
+            // what follows belongs to no character the token kept.
+            if (characters == MAX_TOKEN_TEXT)
+                capped = true;
             break;
         case ActionAppendText:
             Append(character);
