@@ -20,13 +20,17 @@ bool RunBuilder::NextRun(MarkupRun& out) {
             // even when the run starts a paragraph: every later offset
             // counts it.
             const std::string_view text(token.text, std::strlen(token.text));
-            if (text.empty() && !m_pendingBlank)
+            const int characters = text.size() == static_cast<std::size_t>(token.length)
+                                       ? token.characters
+                                       : static_cast<int>(utf8::CountCodePoints(text));
+            // Bytes that start no character (stray continuation bytes, in
+            // text that is not UTF-8) make no run, as an empty text makes
+            // none.
+            if (characters == 0 && !m_pendingBlank)
                 break;
             out.leadingBlank = m_pendingBlank;
             out.tokenText = text;
-            out.tokenCharacters = text.size() == static_cast<std::size_t>(token.length)
-                                      ? token.characters
-                                      : static_cast<int>(utf8::CountCodePoints(text));
+            out.tokenCharacters = characters;
             out.flags = m_style;
             out.link = m_inAnchor ? &m_link : nullptr;
             if (m_style & RUN_PARAGRAPH)

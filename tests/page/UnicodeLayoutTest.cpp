@@ -168,6 +168,23 @@ TEST(ControlCharacters, CountAsCharactersButMeasureAsABlank) {
     EXPECT_EQ(runtext::ShownText(run, 0, run.length), QStringLiteral("a b c d "));
 }
 
+// Text that is not UTF-8 (the page view's own files, a fuzzer): a piece of
+// nothing but bytes that continue a character made a run of no characters,
+// whose first character was then read past its end.
+TEST(MalformedText, BytesThatStartNoCharacterMakeNoRun) {
+    const std::vector<std::string> pages = {std::string(60, '\x8F'),
+                                            "<B>" + std::string(5, '\xBC') + "</B>x",
+                                            std::string("a<I>\x80\x80</I>")};
+    for (const std::string& markup : pages) {
+        RecordingMeasurer measurer;
+        PageLayout layout;
+        layout.LoadMarkup(markup.data(), static_cast<int>(markup.size()), measurer);
+        layout.BuildLines(QRect(20, 20, 98, 200));
+        for (const TextRun& run : layout.Runs())
+            EXPECT_GE(run.length, 1);
+    }
+}
+
 // A page holding characters of more pages than the table keeps: the table
 // starts afresh rather than grow with every page a hostile book shows.
 TEST(MeasuredExtents, AreRememberedInBoundedPages) {
