@@ -211,6 +211,24 @@ std::string FoldedFrom(std::string_view text, std::string_view done, std::size_t
     return folded;
 }
 
+// Calls found(start, end) for each run of word characters (and the marks
+// that continue them) of text, in order: the runs the index and the word
+// breaks of Find both read.
+template <typename Found> void ForEachWordRun(std::string_view text, Found&& found) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        utf8::Decoded d = utf8::DecodeAt(text, i);
+        if (!IsWordCharacter(d.codePoint)) {
+            i += d.length;
+            continue;
+        }
+        const std::size_t start = i;
+        while (i < text.size() && IsInRun((d = utf8::DecodeAt(text, i)).codePoint))
+            i += d.length;
+        found(start, i);
+    }
+}
+
 } // namespace
 
 std::string FoldCase(std::string_view text) {
@@ -313,19 +331,10 @@ bool IsDictionaryWordBreak(std::string_view text, std::size_t at) {
 std::vector<std::size_t> DictionaryWordBreaks(std::string_view text) {
     std::vector<std::size_t> breaks;
     // The runs as BuildIndex reads them: those RunAround finds from inside.
-    std::size_t i = 0;
-    while (i < text.size()) {
-        utf8::Decoded d = utf8::DecodeAt(text, i);
-        if (!IsWordCharacter(d.codePoint)) {
-            i += d.length;
-            continue;
-        }
-        const std::size_t start = i;
-        while (i < text.size() && IsInRun((d = utf8::DecodeAt(text, i)).codePoint))
-            i += d.length;
-        const std::string_view run = text.substr(start, i - start);
+    ForEachWordRun(text, [&](std::size_t start, std::size_t end) {
+        const std::string_view run = text.substr(start, end - start);
         if (!HasDictionaryCharacter(run))
-            continue;
+            return;
         RunBreaks runBreaks(run);
         UBreakIterator& iterator = runBreaks.Iterator();
         ubrk_first(&iterator);
@@ -337,7 +346,7 @@ std::vector<std::size_t> DictionaryWordBreaks(std::string_view text) {
                 NeedsWordBreaks(CodePointAt(text, place)))
                 breaks.push_back(place);
         }
-    }
+    });
     return breaks;
 }
 
@@ -401,18 +410,9 @@ std::vector<IndexRow> BuildIndex(const std::vector<std::string>& pageMarkup,
             rows.push_back({std::string(word), static_cast<int>(page), chapter,
                             ContextAround(text, start, word.size())});
         };
-        std::size_t i = 0;
-        while (i < text.size()) {
-            utf8::Decoded d = utf8::DecodeAt(text, i);
-            if (!IsWordCharacter(d.codePoint)) {
-                i += d.length;
-                continue;
-            }
-            const std::size_t start = i;
-            while (i < text.size() && IsInRun((d = utf8::DecodeAt(text, i)).codePoint))
-                i += d.length;
-            ForEachWordOfRun(text, start, i, add);
-        }
+        ForEachWordRun(text, [&](std::size_t start, std::size_t end) {
+            ForEachWordOfRun(text, start, end, add);
+        });
     }
     return rows;
 }
