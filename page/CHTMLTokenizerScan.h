@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -183,6 +184,37 @@ constexpr OneCharacterKinds MakeOneCharacterKinds() {
 }
 inline constexpr OneCharacterKinds OneCharacterTags = MakeOneCharacterKinds();
 
+// The layout elements by name; an opening one may carry attributes after a
+// blank ("<PRE lt>", "<TARGET note-1>").
+inline int ClassifyLayoutTag(const Byte* name, std::size_t nameLength, bool closing) {
+    struct LayoutTag {
+        const char* name;
+        int kind;
+    };
+    static constexpr LayoutTag Tags[] = {
+        {"br", TokenLineBreak}, {"pre", TokenPre},          {"code", TokenCode},
+        {"sup", TokenSup},      {"ul", TokenUnorderedList}, {"ol", TokenOrderedList},
+        {"li", TokenListItem},  {"table", TokenTable},      {"tr", TokenTableRow},
+        {"td", TokenTableCell}, {"th", TokenTableHeader},   {"target", TokenTarget},
+    };
+    std::size_t wordLength = 0;
+    while (wordLength < nameLength && name[wordLength] != ' ')
+        ++wordLength;
+    if (closing && wordLength != nameLength)
+        return TokenUnknownEndTag;
+    for (const LayoutTag& tag : Tags) {
+        const std::size_t length = std::char_traits<char>::length(tag.name);
+        if (length != wordLength)
+            continue;
+        std::size_t i = 0;
+        while (i < length && (name[i] | 0x20) == static_cast<Byte>(tag.name[i]))
+            ++i;
+        if (i == length)
+            return closing ? tag.kind + (TokenEndH1 - TokenH1) : tag.kind;
+    }
+    return closing ? TokenUnknownEndTag : TokenUnknownTag;
+}
+
 // A tag's name (after "<" or "</", nameLength characters up to the ">" or
 // to a NUL, where a C string would end) compares whole and without regard
 // to ASCII case. An opening "A" followed by a blank is an anchor with
@@ -199,7 +231,7 @@ inline int ClassifyTag(const Byte* name, std::size_t nameLength, bool closing) {
         return (closing ? TokenEndH1 : TokenH1) + (second - '1');
     if (!closing && (first | 0x20) == 'a' && second == ' ')
         return TokenAnchor;
-    return unknown;
+    return ClassifyLayoutTag(name, nameLength, closing);
 }
 
 // Reads the tag that starts at p ("<", then a character that is not

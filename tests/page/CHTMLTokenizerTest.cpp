@@ -164,7 +164,15 @@ INSTANTIATE_TEST_SUITE_P(
         TagCase{"EndH6", "</H6>", TokenEndH6}, TagCase{"EndAnchor", "</a>", TokenEndAnchor},
         TagCase{"EndAnchorWithAttributes", "</A x>", TokenUnknownEndTag},
         TagCase{"EndUnknown", "</FONT>", TokenUnknownEndTag},
-        TagCase{"EndEmpty", "</>", TokenUnknownEndTag}));
+        TagCase{"EndEmpty", "</>", TokenUnknownEndTag},
+        TagCase{"LineBreak", "<br>", TokenLineBreak}, TagCase{"Pre", "<PRE>", TokenPre},
+        TagCase{"PreWithAttribute", "<pre lt>", TokenPre},
+        TagCase{"Target", "<TARGET note-1>", TokenTarget},
+        TagCase{"TableCell", "<Td>", TokenTableCell},
+        TagCase{"Tabular", "<TABLES>", TokenUnknownTag}, TagCase{"Su", "<SU>", TokenUnknownTag},
+        TagCase{"EndCode", "</CODE>", TokenEndCode},
+        TagCase{"EndTarget", "</target>", TokenEndTarget},
+        TagCase{"EndListWithAttributes", "</UL x>", TokenUnknownEndTag}));
 
 TEST(Tokenizer, AnchorKeepsItsAttributes) {
     const std::vector<Token> tokens = Tokenize("<A href=page3>next</A>");

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -162,6 +164,15 @@ constexpr NamedTag EndTags[] = {
     {"P", TokenEndParagraph}, {"A", TokenEndAnchor},
 };
 
+// Layout elements: the name is the tag's first word; an opening tag may
+// carry attributes after a blank.
+constexpr NamedTag LayoutTags[] = {
+    {"BR", TokenLineBreak}, {"PRE", TokenPre},          {"CODE", TokenCode},
+    {"SUP", TokenSup},      {"UL", TokenUnorderedList}, {"OL", TokenOrderedList},
+    {"LI", TokenListItem},  {"TABLE", TokenTable},      {"TR", TokenTableRow},
+    {"TD", TokenTableCell}, {"TH", TokenTableHeader},   {"TARGET", TokenTarget},
+};
+
 char FoldCase(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -308,13 +319,18 @@ int ReferenceTokenizer::ClassifyOpenTag() const {
         return kind;
     if ((name[0] == 'A' || name[0] == 'a') && (name[1] == ' ' || name[1] == '\0'))
         return TokenAnchor;
-    return TokenUnknownTag;
+    const std::string word(name, std::strcspn(name, " "));
+    return LookUpTag(word.c_str(), LayoutTags, TokenUnknownTag);
 }
 
 int ReferenceTokenizer::ClassifyEndTag() const {
     // A tag cut short by the full buffer may lack its "/"; it then has no name.
     const char* name = bufferLength >= 2 ? buffer + 2 : buffer + bufferLength;
-    return LookUpTag(name, EndTags, TokenUnknownEndTag);
+    const int kind = LookUpTag(name, EndTags, TokenUnknownEndTag);
+    if (kind != TokenUnknownEndTag)
+        return kind;
+    const int layout = LookUpTag(name, LayoutTags, TokenUnknownTag);
+    return layout == TokenUnknownTag ? TokenUnknownEndTag : layout + (TokenEndH1 - TokenH1);
 }
 
 namespace {
