@@ -103,7 +103,22 @@ void DrawLaidOut(QPainter& painter, const PageGeometry::LinePiece& piece, int ba
     layout.draw(&painter, QPointF(left, baseline - line.ascent()));
 }
 
-void DrawPiece(QPainter& painter, const PageGeometry::LinePiece& piece, int y) {
+// A blank that takes no width (see PageLayout::HideBlanks) is no glyph: the
+// platform's layout would give it its own width and move what follows.
+PageGeometry::LinePiece WithoutHiddenBlank(PageGeometry::LinePiece piece) {
+    const TextRun& run = *piece.run;
+    if (piece.count > 0 && run.charWidths[static_cast<std::size_t>(piece.from)] == 0) {
+        const auto first = static_cast<unsigned char>(run.text[runtext::ByteOf(run, piece.from)]);
+        if (first == ' ' || (first >= 9 && first <= 13)) {
+            ++piece.from;
+            --piece.count;
+        }
+    }
+    return piece;
+}
+
+void DrawPiece(QPainter& painter, const PageGeometry::LinePiece& whole, int y) {
+    const PageGeometry::LinePiece piece = WithoutHiddenBlank(whole);
     const TextRun& run = *piece.run;
     QFont font;
     CHTMLView::CreateRunFont(font, run.flags);

@@ -73,6 +73,16 @@ constexpr char32_t NoBreakAfter[] = {
     U'\u3018', U'\u301A', U'\uFF08', U'\uFF3B', U'\uFF5B',
 };
 
+// Marks that end a clause or a sentence, of the category of other
+// punctuation, in order.
+constexpr char32_t ClauseEnds[] = {
+    U'!',      U',',      U'.',      U':',      U';',      U'?',      U'\u037E',
+    U'\u0589', U'\u05C3', U'\u060C', U'\u061B', U'\u061F', U'\u06D4', U'\u0964',
+    U'\u0965', U'\u203C', U'\u2047', U'\u2048', U'\u2049', U'\u3001', U'\u3002',
+    U'\uFE50', U'\uFE52', U'\uFE54', U'\uFE55', U'\uFE56', U'\uFE57', U'\uFF01',
+    U'\uFF0C', U'\uFF0E', U'\uFF1A', U'\uFF1B', U'\uFF1F', U'\uFF61', U'\uFF64',
+};
+
 template <std::size_t N> bool In(const char32_t (&sorted)[N], char32_t character) {
     return std::binary_search(std::begin(sorted), std::end(sorted), character);
 }
@@ -102,6 +112,21 @@ bool MayBreakBetween(char32_t before, char32_t after) {
     if (!IsIdeographic(before) && !IsIdeographic(after))
         return false;
     return !In(NoBreakBefore, after) && !In(NoBreakAfter, before);
+}
+
+bool IsClosingPunctuation(char32_t character) {
+    if (character < 0x80)
+        return character == ')' || character == ']' || character == '}' ||
+               In(ClauseEnds, character);
+    switch (QChar::category(character)) {
+    case QChar::Punctuation_Close:
+    case QChar::Punctuation_FinalQuote:
+        return true;
+    case QChar::Punctuation_Other:
+        return In(ClauseEnds, character);
+    default:
+        return false;
+    }
 }
 
 Direction StrongDirection(char32_t character) {

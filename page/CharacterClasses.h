@@ -22,6 +22,13 @@ bool IsIdeographic(char32_t character);
 // opening bracket.
 bool MayBreakBetween(char32_t before, char32_t after);
 
+// Whether character closes what comes before it, so that a blank before it
+// shows as no space: closing brackets and quotation marks (the categories of
+// closing and final punctuation) and the marks that end a clause or a
+// sentence (full stops, commas, colons, semicolons, exclamation and question
+// marks, in every script that has its own).
+bool IsClosingPunctuation(char32_t character);
+
 enum class Direction { Neutral, LeftToRight, RightToLeft };
 // The direction a character gives its text: letters of Hebrew, Arabic and
 // the like right to left, other letters left to right, the rest (digits,

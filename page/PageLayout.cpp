@@ -1,6 +1,7 @@
 #include "PageLayout.h"
 
 #include "CharacterClasses.h"
+#include "LineBreaks.h"
 #include "RunBuilder.h"
 #include "RunText.h"
 #include "TextMeasurer.h"
@@ -21,6 +22,7 @@ void PageLayout::ClearPage() {
     ReleaseIfLarge(m_text);
     ReleaseIfLarge(m_widths);
     ReleaseIfLarge(m_characterStarts);
+    ReleaseIfLarge(m_marks);
     m_text.clear();
     // The widths and starts keep their size too: they are written over
     // before they are read, so growing them again would only fill them
@@ -46,6 +48,7 @@ void PageLayout::BuildRuns(const char* text, int length) {
     // A page's text is about as long as its markup, rarely longer.
     m_text.reserve(markupLength);
     m_runBytes.clear();
+    m_carriedBlank.clear();
     // The link text of the current anchor, owned by its first run.
     const std::string* anchorLink = nullptr;
     MarkupRun piece;
@@ -58,6 +61,7 @@ void PageLayout::BuildRuns(const char* text, int length) {
         run.length = piece.Length();
         characters += run.length;
         m_runBytes.push_back(piece.tokenText.size() + (piece.leadingBlank ? 1u : 0u));
+        m_carriedBlank.push_back(piece.leadingBlank ? 1 : 0);
         run.flags = piece.flags;
         if (piece.flags & RUN_OWNS_LINK) {
             run.ownedLink = std::make_unique<std::string>(*piece.link);
@@ -257,6 +261,70 @@ void PageLayout::MeasureRuns(TextMeasurer& measurer) {
         run.charWidths = std::span<const int>(widths, static_cast<std::size_t>(length));
         widths += length;
     }
+    HideBlanks();
+    FindBreaks();
+}
+
+namespace {
+
+bool IsBlank(char32_t character) {
+    return character == ' ' || (character >= 9 && character <= 13);
+}
+
+bool IsBlankAt(const TextRun& run, int index) {
+    // Blanks are one byte, and no byte of a longer character is one.
+    const auto byte = static_cast<unsigned char>(run.text[runtext::ByteOf(run, index)]);
+    return IsBlank(byte);
+}
+
+} // namespace
+
+void PageLayout::HideBlanks() {
+    m_runStarts.resize(m_runs.size());
+    int start = 0;
+    for (std::size_t i = 0; i < m_runs.size(); ++i) {
+        TextRun& run = m_runs[i];
+        m_runStarts[i] = start;
+        const int first = start;
+        start += run.length;
+        // A paragraph's first run starts a line, and with it a blank there.
+        const bool startsLine = i == 0 || (run.flags & RUN_PARAGRAPH);
+        bool hidden = false;
+        if (startsLine)
+            hidden = IsBlankAt(run, 0);
+        else if (m_carriedBlank[i] && run.length > 1)
+            hidden = characters::IsClosingPunctuation(runtext::CharacterAt(run, 1));
+        if (!hidden || m_widths[static_cast<std::size_t>(first)] == 0)
+            continue;
+        if (run.width >= 0)
+            run.width -= m_widths[static_cast<std::size_t>(first)];
+        m_widths[static_cast<std::size_t>(first)] = 0;
+    }
+}
+
+void PageLayout::FindBreaks() {
+    if (m_marks.size() < static_cast<std::size_t>(m_characterCount))
+        m_marks.resize(static_cast<std::size_t>(m_characterCount));
+    unsigned char* marks = m_marks.data();
+    for (std::size_t first = 0; first < m_runs.size();) {
+        std::size_t end = first + 1;
+        while (end < m_runs.size() && !(m_runs[end].flags & RUN_PARAGRAPH))
+            ++end;
+        linebreaks::MarkParagraph(m_runs.data() + first, m_runs.data() + end,
+                                  marks + m_runStarts[first]);
+        first = end;
+    }
+    m_lastBreaks.resize(m_runs.size());
+    for (std::size_t i = 0; i < m_runs.size(); ++i) {
+        const TextRun& run = m_runs[i];
+        unsigned char* runMarks = marks + m_runStarts[i];
+        if (run.shaped)
+            linebreaks::MarkClusters(run, runMarks);
+        int last = run.length - 1;
+        while (last >= 0 && !(runMarks[last] & linebreaks::BreakBefore))
+            --last;
+        m_lastBreaks[i] = last;
+    }
 }
 
 int PageLayout::LastBreak(const TextRun& run, int from, int last) {
@@ -310,11 +378,9 @@ int PageLayout::LastBreakBy(const TextRun& run, int from, int last, const LeadOf
     return -1;
 }
 
-int PageLayout::FitCharacters(const TextRun& run, int from, int count, int available,
-                              int& usedWidth) {
+int PageLayout::CountFitting(const TextRun& run, int from, int count, int available,
+                             int& usedWidth) {
     const int* widths = run.charWidths.data() + from;
-    // The characters that fit are added up without looking at them; only
-    // the one that overflows sends the search back for a blank.
     int used = 0;
     int fitting = 0;
     // Eight at a time while all eight fit: their sum does not wait on the
@@ -334,6 +400,16 @@ int PageLayout::FitCharacters(const TextRun& run, int from, int count, int avail
         used += widths[fitting];
         ++fitting;
     }
+    usedWidth = used;
+    return fitting;
+}
+
+int PageLayout::FitCharacters(const TextRun& run, int from, int count, int available,
+                              int& usedWidth) {
+    // The characters that fit are added up without looking at them; only
+    // the one that overflows sends the search back for a blank.
+    int used = 0;
+    const int fitting = CountFitting(run, from, count, available, used);
     if (fitting == count) {
         usedWidth = used;
         return count;
@@ -348,7 +424,7 @@ int PageLayout::FitCharacters(const TextRun& run, int from, int count, int avail
     // caller's pen must move past it, or the next run would be laid out
     // on this line beyond the margin.
     if (placed == count)
-        usedWidth = used + widths[fitting];
+        usedWidth = used + run.charWidths[static_cast<std::size_t>(from + fitting)];
     return placed;
 }
 
@@ -368,10 +444,6 @@ int PageLayout::ParagraphGap(unsigned int flags) {
     return 5;
 }
 
-TextPosition PageLayout::LastPositionOf(const TextRun& run) const {
-    return {&run, run.length - 1};
-}
-
 bool PageLayout::ParagraphIsRightToLeft(const TextRun& first) const {
     const TextRun* end = m_runs.data() + m_runs.size();
     for (const TextRun* run = &first; run != end; ++run) {
@@ -385,74 +457,105 @@ bool PageLayout::ParagraphIsRightToLeft(const TextRun& first) const {
 
 void PageLayout::BuildLines(const QRect& textArea) {
     m_lines.clear();
-    if (m_runs.empty())
-        return;
-
-    const int left = textArea.left();
-    // Exclusive right edge, as the text area's right margin begins there.
-    const int right = textArea.left() + textArea.width();
     m_lineWidth = textArea.width();
-    TextLine current;
-    current.start = {&m_runs.front(), 0};
-    bool rightToLeft = ParagraphIsRightToLeft(m_runs.front());
-    current.rightToLeft = rightToLeft;
-    int x = left;
-    const TextRun* previous = nullptr;
-
-    for (const TextRun& run : m_runs) {
-        if ((run.flags & RUN_PARAGRAPH) && previous) {
-            current.end = LastPositionOf(*previous);
-            current.headingGap = HeadingGap(run.flags);
-            current.paragraphGap = ParagraphGap(previous->flags);
-            m_lines.push_back(current);
-            current = TextLine{};
-            current.start = {&run, 0};
-            rightToLeft = ParagraphIsRightToLeft(run);
-            current.rightToLeft = rightToLeft;
-            x = left;
+    for (std::size_t first = 0; first < m_runs.size();) {
+        std::size_t end = first + 1;
+        while (end < m_runs.size() && !(m_runs[end].flags & RUN_PARAGRAPH))
+            ++end;
+        if (!BreakParagraph(first, end, textArea.left(), textArea.width(),
+                            ParagraphIsRightToLeft(m_runs[first])))
+            return;
+        if (end < m_runs.size()) {
+            m_lines.back().headingGap = HeadingGap(m_runs[end].flags);
+            m_lines.back().paragraphGap = ParagraphGap(m_runs[end - 1].flags);
         }
-        if (run.height > current.height)
-            current.height = run.height;
+        first = end;
+    }
+}
 
-        int consumed = 0;
-        int remaining = run.length;
+bool PageLayout::BreakParagraph(std::size_t first, std::size_t end, int left, int width,
+                                bool rightToLeft) {
+    // Exclusive right edge, as the text area's right margin begins there.
+    const int right = left + width;
+    RunPosition lineStart{first, 0};
+    // The last place on the line so far, in a run before the current one,
+    // before which the line may break; run == end while there is none.
+    RunPosition lastBreak{end, 0};
+    const auto after = [&lineStart](std::size_t run, int index) {
+        return run != lineStart.run || index > lineStart.index;
+    };
+    RunPosition at{first, 0};
+    int x = left;
+    while (at.run < end) {
+        const TextRun& run = m_runs[at.run];
+        const int lastOfRun = m_lastBreaks[at.run];
         // A whole run that fits is placed by its width alone; with no
         // negative widths that is exactly what fitting its characters gives.
-        if (run.width >= 0 && run.width <= right - x) {
+        if (at.index == 0 && run.width >= 0 && run.width <= right - x) {
+            if (lastOfRun >= 0 && after(at.run, lastOfRun))
+                lastBreak = {at.run, lastOfRun};
             x += run.width;
-            remaining = 0;
+            at = {at.run + 1, 0};
+            continue;
         }
-        while (remaining > 0) {
-            int usedWidth = 0;
-            const int fitted = FitCharacters(run, consumed, remaining, right - x, usedWidth);
-            if (fitted == remaining) {
-                x += usedWidth;
-                remaining = 0;
+        int used = 0;
+        const int overflow =
+            at.index + CountFitting(run, at.index, run.length - at.index, right - x, used);
+        x += used;
+        if (overflow == run.length) {
+            if (lastOfRun >= 0 && after(at.run, lastOfRun))
+                lastBreak = {at.run, lastOfRun};
+            at = {at.run + 1, 0};
+            continue;
+        }
+        if (IsBlankAt(run, overflow)) {
+            // Blanks hang beyond the margin rather than start a line.
+            x += run.charWidths[static_cast<std::size_t>(overflow)];
+            if (overflow + 1 < run.length) {
+                at.index = overflow + 1;
                 continue;
             }
-            if (fitted == 0 && x == left)
-                return; // not one character fits on an empty line
-            if (fitted == 0 && remaining == run.length) {
-                current.end = LastPositionOf(*previous);
-                m_lines.push_back(current);
-                current = TextLine{};
-                current.start = {&run, 0};
-            } else {
-                current.end = {&run, consumed + fitted - 1};
-                m_lines.push_back(current);
-                current = TextLine{};
-                current.start = {&run, consumed + fitted};
-            }
-            current.height = run.height;
-            current.rightToLeft = rightToLeft;
-            x = left;
-            consumed += fitted;
-            remaining -= fitted;
+            if (lastOfRun >= 0 && after(at.run, lastOfRun))
+                lastBreak = {at.run, lastOfRun};
+            at = {at.run + 1, 0};
+            continue;
         }
-        previous = &run;
+        // The line ends at its last break up to the character that
+        // overflows; a word wider than the line is cut at the last cluster
+        // edge.
+        const unsigned char* marks = m_marks.data() + m_runStarts[at.run];
+        const int lowest = at.run == lineStart.run ? lineStart.index + 1 : 0;
+        int index = overflow;
+        while (index >= lowest && !(marks[index] & linebreaks::BreakBefore))
+            --index;
+        RunPosition next = index >= lowest ? RunPosition{at.run, index} : lastBreak;
+        if (next.run == end) {
+            index = overflow;
+            while (index >= lowest && (marks[index] & linebreaks::InsideCluster))
+                --index;
+            if (index < lowest)
+                return false; // not one cluster fits on an empty line
+            next = {at.run, index};
+        }
+        AddLine(lineStart, next, rightToLeft);
+        lineStart = next;
+        lastBreak = {end, 0};
+        at = next;
+        x = left;
     }
-    current.end = LastPositionOf(*previous);
-    m_lines.push_back(current);
+    AddLine(lineStart, {end, 0}, rightToLeft);
+    return true;
+}
+
+void PageLayout::AddLine(RunPosition start, RunPosition next, bool rightToLeft) {
+    TextLine& line = m_lines.emplace_back();
+    line.start = {&m_runs[start.run], start.index};
+    const TextRun& last = next.index > 0 ? m_runs[next.run] : m_runs[next.run - 1];
+    line.end = {&last, next.index > 0 ? next.index - 1 : last.length - 1};
+    const std::size_t lastRun = next.index > 0 ? next.run : next.run - 1;
+    for (std::size_t run = start.run; run <= lastRun; ++run)
+        line.height = m_runs[run].height > line.height ? m_runs[run].height : line.height;
+    line.rightToLeft = rightToLeft;
 }
 
 TextPosition PageLayout::FirstPosition() const {

@@ -37,6 +37,9 @@ public:
     // which includes a last blank that overflows.
     static int FitCharacters(const TextRun& run, int from, int count, int available,
                              int& usedWidth);
+    // How many of count characters of run, from index from on, fit in
+    // available pixels, their widths added up into usedWidth.
+    static int CountFitting(const TextRun& run, int from, int count, int available, int& usedWidth);
     static int HeadingGap(unsigned int flags);
     static int ParagraphGap(unsigned int flags);
 
@@ -57,6 +60,24 @@ public:
     int RunIndex(const TextRun* run) const { return static_cast<int>(run - m_runs.data()); }
 
 private:
+    // A character of a paragraph by its run's index.
+    struct RunPosition {
+        std::size_t run = 0;
+        int index = 0;
+    };
+    // Where lines may break and clusters end, for every character (see
+    // linebreaks::Mark); the last place of each run before which a line may
+    // break, or -1.
+    void FindBreaks();
+    // Takes the width from the blanks that nothing shows as space: a blank
+    // that starts a paragraph (so the start of a line), and the blank carried
+    // between two runs before closing punctuation.
+    void HideBlanks();
+    // Breaks runs first..end - 1, one paragraph, into lines of width pixels
+    // from left. False when not one cluster fits an empty line: layout
+    // stops there.
+    bool BreakParagraph(std::size_t first, std::size_t end, int left, int width, bool rightToLeft);
+    void AddLine(RunPosition start, RunPosition next, bool rightToLeft);
     // How many characters of run from from on a line may take so as to
     // end at its last break up to character from + last: after a blank, or
     // between two characters of Chinese or Japanese. -1 when there is none.
@@ -65,7 +86,6 @@ private:
     // of character from + index.
     template <typename LeadOf>
     static int LastBreakBy(const TextRun& run, int from, int last, const LeadOf& leadOf);
-    TextPosition LastPositionOf(const TextRun& run) const;
     // Whether the paragraph that starts with first reads right to left: its
     // first letter does.
     bool ParagraphIsRightToLeft(const TextRun& first) const;
@@ -77,6 +97,10 @@ private:
     std::vector<int> m_widths;
     std::vector<std::uint32_t> m_characterStarts; // of runs beyond ASCII, in page order
     std::vector<std::size_t> m_runBytes;          // bytes of each run while runs are built
+    std::vector<unsigned char> m_carriedBlank;    // of each run: starts with the carried blank
+    std::vector<int> m_runStarts;                 // of each run: its first character in the page
+    std::vector<int> m_lastBreaks;                // of each run: see FindBreaks
+    std::vector<unsigned char> m_marks;           // of each character: see FindBreaks
     std::vector<TextRun> m_runs;                  // page order; addresses stay put until ClearPage
     std::vector<TextLine> m_lines;                // rebuilt by BuildLines
     int m_characterCount = 0;

@@ -2,6 +2,8 @@
 
 #include "GeneratedMarkup.h"
 #include "page/FixedTextMeasurer.h"
+#include "page/LineBreaks.h"
+#include "page/RunText.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -318,78 +320,67 @@ TEST_F(LayoutTest, LineTakesTheTallestRunItHolds) {
 
 // The line rule walked character by character, as written: the oracle for
 // the layout's shortcuts (whole runs placed by their width, eight widths
-// added at a time, the blank searched backwards from the overflow).
-int FitOneByOne(const TextRun& run, int from, int count, int available, int& usedWidth) {
-    int used = 0;
-    int lastBlank = -1;
-    for (int i = 0; i < count; ++i) {
-        const auto index = static_cast<std::size_t>(from + i);
-        if (run.text[index] == ' ')
-            lastBlank = i;
-        const int width = run.charWidths[index];
-        if (used + width > available) {
-            if (lastBlank < 0)
-                return i;
-            if (lastBlank + 1 == count)
-                usedWidth = used + width;
-            return lastBlank + 1;
-        }
-        used += width;
-    }
-    usedWidth = used;
-    return count;
-}
-
+// added at a time, the last break of each run kept, the break searched
+// backwards from the overflow) and for the table that finds breaks in
+// Latin text, since the breaks here come from the platform's finder. A
+// character that overflows ends the line at the last break since the line
+// started, or without one at the last cluster edge; blanks hang.
 std::vector<TextLine> LinesOneByOne(const std::vector<TextRun>& runs, int left, int right) {
     std::vector<TextLine> lines;
-    if (runs.empty())
-        return lines;
-    TextLine current;
-    current.start = {&runs.front(), 0};
-    int x = left;
-    const TextRun* previous = nullptr;
-    for (const TextRun& run : runs) {
-        if ((run.flags & RUN_PARAGRAPH) && previous) {
-            current.end = {previous, previous->length - 1};
-            current.headingGap = PageLayout::HeadingGap(run.flags);
-            current.paragraphGap = PageLayout::ParagraphGap(previous->flags);
-            lines.push_back(current);
-            current = TextLine{};
-            current.start = {&run, 0};
-            x = left;
-        }
-        current.height = std::max(current.height, run.height);
-        int consumed = 0;
-        int remaining = run.length;
-        while (remaining > 0) {
-            int used = 0;
-            const int fitted = FitOneByOne(run, consumed, remaining, right - x, used);
-            if (fitted == remaining) {
-                x += used;
-                break;
+    for (std::size_t first = 0; first < runs.size();) {
+        std::size_t end = first + 1;
+        while (end < runs.size() && !(runs[end].flags & RUN_PARAGRAPH))
+            ++end;
+        std::vector<TextPosition> characters;
+        for (std::size_t r = first; r < end; ++r)
+            for (int i = 0; i < runs[r].length; ++i)
+                characters.push_back({&runs[r], i});
+        std::vector<unsigned char> marks(characters.size());
+        linebreaks::MarkParagraphByPlatform(&runs[first], runs.data() + end, marks.data());
+        std::size_t at = 0;
+        for (std::size_t r = first; r < end; at += static_cast<std::size_t>(runs[r].length), ++r)
+            if (runs[r].shaped)
+                linebreaks::MarkClusters(runs[r], marks.data() + at);
+        const auto addLine = [&](std::size_t from, std::size_t next) {
+            TextLine line;
+            line.start = characters[from];
+            line.end = characters[next - 1];
+            for (std::size_t k = from; k < next; ++k)
+                line.height = std::max(line.height, characters[k].run->height);
+            lines.push_back(line);
+        };
+        std::size_t lineStart = 0;
+        int x = left;
+        for (std::size_t k = 0; k < characters.size();) {
+            const TextPosition p = characters[k];
+            const int width = p.run->charWidths[static_cast<std::size_t>(p.index)];
+            const char c = p.run->text[runtext::ByteOf(*p.run, p.index)];
+            if (x + width <= right || c == ' ' || (c >= 9 && c <= 13)) {
+                x += width;
+                ++k;
+                continue;
             }
-            if (fitted == 0 && x == left)
+            std::size_t next = k;
+            while (next > lineStart && !(marks[next] & linebreaks::BreakBefore))
+                --next;
+            if (next == lineStart) {
+                next = k;
+                while (next > lineStart && (marks[next] & linebreaks::InsideCluster))
+                    --next;
+            }
+            if (next == lineStart)
                 return lines;
-            if (fitted == 0 && remaining == run.length) {
-                current.end = {previous, previous->length - 1};
-                lines.push_back(current);
-                current = TextLine{};
-                current.start = {&run, 0};
-            } else {
-                current.end = {&run, consumed + fitted - 1};
-                lines.push_back(current);
-                current = TextLine{};
-                current.start = {&run, consumed + fitted};
-            }
-            current.height = run.height;
+            addLine(lineStart, next);
+            lineStart = k = next;
             x = left;
-            consumed += fitted;
-            remaining -= fitted;
         }
-        previous = &run;
+        addLine(lineStart, characters.size());
+        if (end < runs.size()) {
+            lines.back().headingGap = PageLayout::HeadingGap(runs[end].flags);
+            lines.back().paragraphGap = PageLayout::ParagraphGap(runs[end - 1].flags);
+        }
+        first = end;
     }
-    current.end = {previous, previous->length - 1};
-    lines.push_back(current);
     return lines;
 }
 
@@ -399,6 +390,18 @@ bool SameLines(const std::vector<TextLine>& a, const std::vector<TextLine>& b) {
                           return x.start == y.start && x.end == y.end && x.height == y.height &&
                                  x.headingGap == y.headingGap && x.paragraphGap == y.paragraphGap;
                       });
+}
+
+// Where each line starts and ends, by run and character, for a failure's
+// message.
+std::string Describe(const std::vector<TextRun>& runs, const std::vector<TextLine>& lines) {
+    std::string text;
+    for (const TextLine& line : lines)
+        text += std::to_string(line.start.run - runs.data()) + ":" +
+                std::to_string(line.start.index) + "-" +
+                std::to_string(line.end.run - runs.data()) + ":" + std::to_string(line.end.index) +
+                " h" + std::to_string(line.height) + " ";
+    return text;
 }
 
 // Widths from 0 to 24 pixels by character, so that zero-width characters,
@@ -419,8 +422,11 @@ TEST(LineBuildingShortcuts, BreakAsTheRuleWalkedOneByOne) {
         layout.LoadMarkup(markup.data(), static_cast<int>(markup.size()), measurer);
         for (int width = 0; width <= 300; width += 7) {
             layout.BuildLines(QRect(20, 20, width, 400));
-            ASSERT_TRUE(SameLines(layout.Lines(), LinesOneByOne(layout.Runs(), 20, 20 + width)))
-                << "seed " << seed << ", width " << width;
+            const std::vector<TextLine> expected = LinesOneByOne(layout.Runs(), 20, 20 + width);
+            ASSERT_TRUE(SameLines(layout.Lines(), expected))
+                << "seed " << seed << ", width " << width << "\n"
+                << Describe(layout.Runs(), layout.Lines()) << "\n"
+                << Describe(layout.Runs(), expected);
         }
     }
 }
