@@ -115,9 +115,22 @@ bool MayBreakBetween(char32_t before, char32_t after) {
 }
 
 bool IsClosingPunctuation(char32_t character) {
-    if (character < 0x80)
-        return character == ')' || character == ']' || character == '}' ||
-               In(ClauseEnds, character);
+    if (character < 0x80) {
+        switch (character) {
+        case '!':
+        case ')':
+        case ',':
+        case '.':
+        case ':':
+        case ';':
+        case '?':
+        case ']':
+        case '}':
+            return true;
+        default:
+            return false;
+        }
+    }
     switch (QChar::category(character)) {
     case QChar::Punctuation_Close:
     case QChar::Punctuation_FinalQuote:

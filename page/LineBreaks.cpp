@@ -5,7 +5,12 @@
 
 #include <QString>
 #include <QTextBoundaryFinder>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace linebreaks {
 
@@ -35,6 +40,7 @@ enum Class : unsigned char {
     ID, // ideograph
     ClassCount,
     SP = ClassCount,
+    CM, // a control character, which joins the character before it
     Start,
     Other,
 };
@@ -67,7 +73,7 @@ struct AsciiClasses {
     Class of[128];
     constexpr AsciiClasses() : of() {
         for (int c = 0; c < 128; ++c)
-            of[c] = Other;
+            of[c] = CM;
         for (int c = 9; c <= 13; ++c)
             of[c] = SP; // shown as a blank
         of[' '] = SP;
@@ -108,6 +114,8 @@ constexpr AsciiClasses Ascii;
 Class ClassOf(char32_t character) {
     if (character < 0x80)
         return Ascii.of[character];
+    if (character == 0xFFFD)
+        return AL; // what malformed bytes read as
     if (character >= 0xC0 && character <= 0x17F)
         return character == 0xD7 || character == 0xF7 ? Other : AL;
     if ((character >= 0x391 && character <= 0x3A9) || (character >= 0x3AC && character <= 0x3CE))
@@ -133,6 +141,10 @@ Class ClassOf(char32_t character) {
     default:
         break;
     }
+    // Ideographs but the marks that combine with them (tone and sound
+    // marks), which only the platform places.
+    if ((character >= 0x302A && character <= 0x302F) || character == 0x3099 || character == 0x309A)
+        return Other;
     return characters::IsIdeographic(character) ? ID : Other;
 }
 
@@ -140,43 +152,173 @@ bool IsBlankCharacter(char32_t character) {
     return character == ' ' || (character >= 9 && character <= 13);
 }
 
-// The breaks of the table over one paragraph; false, with marks unfinished,
-// at a character it does not know.
-bool MarkByTable(const TextRun* first, const TextRun* end, unsigned char* marks) {
-    Class before = Start; // the last character that is no blank
-    bool blanks = false;  // blanks since that character
-    char32_t previous = 0;
-    for (const TextRun* run = first; run != end; ++run) {
-        const std::string_view text = run->text;
-        std::size_t at = 0;
-        for (int i = 0; i < run->length; ++i, ++marks) {
-            const char32_t character = runtext::NextCharacter(text, at);
-            const Class next = ClassOf(character);
-            bool mayBreak = false;
-            if (next == Other)
-                return false;
-            if (next == SP) {
-                blanks = true;
-            } else {
-                if (before != Start) {
-                    if (next == ID || (before == ID && !blanks))
-                        mayBreak = characters::MayBreakBetween(previous, character);
-                    else {
-                        const char pair = Pairs[before][next];
-                        mayBreak = pair == '_' || (pair == '%' && blanks);
-                    }
-                }
-                before = next;
-                blanks = false;
+// Whether a line may break before a character of class next when the last
+// character before it that is no blank is of class before: without blanks
+// between (direct) and with (indirect). Nothing breaks after Start.
+struct Decisions {
+    bool direct[Start + 1][ClassCount] = {};
+    bool indirect[Start + 1][ClassCount] = {};
+    constexpr Decisions() {
+        for (int before = 0; before < ClassCount; ++before)
+            for (int next = 0; next < ClassCount; ++next) {
+                direct[before][next] = Pairs[before][next] == '_';
+                indirect[before][next] = Pairs[before][next] != '^';
             }
-            *marks = mayBreak ? BreakBefore : 0;
-            previous = character;
+    }
+};
+constexpr Decisions Decide;
+
+// Where the first byte of 0x80 or more lies from at on; size when none.
+std::size_t NextBeyondAscii(const unsigned char* bytes, std::size_t size, std::size_t at) {
+#if defined(__SSE2__)
+    while (size - at >= 16) {
+        const __m128i span = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(span));
+        if (high != 0)
+            return at + static_cast<std::size_t>(__builtin_ctz(high));
+        at += 16;
+    }
+#endif
+    while (at < size && bytes[at] < 0x80)
+        ++at;
+    return at;
+}
+
+// The class of character index of run, which the table knows.
+inline Class ClassAt(const TextRun& run, int index) {
+    if (runtext::IsSingleByte(run)) {
+        const auto byte = static_cast<unsigned char>(run.text[static_cast<std::size_t>(index)]);
+        return byte < 0x80 ? Ascii.of[byte] : AL; // a byte alone beyond ASCII reads as U+FFFD
+    }
+    const char32_t character = runtext::CharacterAt(run, index);
+    return character < 0x80 ? Ascii.of[character] : ClassOf(character);
+}
+
+// The character before (run, index) in the paragraph from first, moving
+// there; false at the paragraph's start.
+bool StepBack(const TextRun* first, const TextRun*& run, int& index) {
+    while (index == 0) {
+        if (run == first)
+            return false;
+        --run;
+        index = run->length;
+    }
+    --index;
+    return true;
+}
+
+} // namespace
+
+bool TableKnows(const TextRun* first, const TextRun* end) {
+    for (const TextRun* run = first; run != end; ++run) {
+        if (run->shaped)
+            return false;
+        // The table knows every ASCII character: only those beyond are
+        // looked at.
+        if (runtext::IsSingleByte(*run))
+            continue;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(run->text.data());
+        const std::size_t size = run->text.size();
+        std::size_t at = NextBeyondAscii(bytes, size, 0);
+        while (at < size) {
+            // A character beyond ASCII, or a continuation byte after ASCII
+            // (U+FFFD, which the table knows).
+            if (at > 0 && bytes[at - 1] < 0x80 && (bytes[at] & 0xC0) == 0x80)
+                --at;
+            if (ClassOf(runtext::DecodeCharacter(run->text, at)) == Other)
+                return false;
+            at = NextBeyondAscii(bytes, size, at);
         }
     }
     return true;
 }
 
+bool TableMayBreakBefore(const TextRun* first, const TextRun* run, int index) {
+    const char32_t character = runtext::CharacterAt(*run, index);
+    Class next = character < 0x80 ? Ascii.of[character] : ClassOf(character);
+    if (next == SP || !StepBack(first, run, index))
+        return false;
+    Class before = ClassAt(*run, index);
+    const char32_t adjacent = runtext::CharacterAt(*run, index);
+    if (next == CM) {
+        if (before != SP)
+            return false; // it joins the character before
+        next = AL;        // after a blank it stands alone, as a letter
+    }
+    // The last character before that is no blank, and whether blanks lie
+    // between.
+    bool blanks = false;
+    while (before == SP) {
+        if (!StepBack(first, run, index))
+            return false; // nothing but blanks before: no break after the start
+        blanks = true;
+        before = ClassAt(*run, index);
+    }
+    // Control characters take the class of the character they join; one
+    // after a blank or at the start stands as a letter.
+    while (before == CM) {
+        if (!StepBack(first, run, index)) {
+            before = AL;
+            break;
+        }
+        before = ClassAt(*run, index);
+        if (before == SP)
+            before = AL;
+    }
+    if (next == ID || (before == ID && !blanks))
+        return characters::MayBreakBetween(blanks ? U' ' : adjacent, character);
+    return blanks ? Decide.indirect[before][next] : Decide.direct[before][next];
+}
+
+namespace {
+
+// TableLastBreak with classOf(index) giving the class of a character of run.
+template <typename ClassOfIndex>
+int LastBreakBy(const TextRun* first, const TextRun& run, int from, int lowest,
+                const ClassOfIndex& classOf) {
+    // Each character's class is read once, looking back: a character right
+    // after another in the run breaks where the pair does, one after blanks
+    // where the character before them and it do; only one at the run's
+    // start or by a control character is looked at in full.
+    Class next = from >= lowest ? classOf(from) : SP;
+    for (int index = from; index >= lowest; --index) {
+        const Class before = index > 0 ? classOf(index - 1) : Start;
+        if (next == SP || (next == CM && before != SP && before != Start)) {
+            next = before;
+            continue;
+        }
+        Class last = before;
+        for (int earlier = index - 2; last == SP; --earlier)
+            last = earlier >= 0 ? classOf(earlier) : Start;
+        bool mayBreak = false;
+        if (last == Start || last == CM || next == CM) {
+            mayBreak = TableMayBreakBefore(first, &run, index);
+        } else if (next == ID || before == ID) {
+            mayBreak = characters::MayBreakBetween(
+                before == SP ? U' ' : runtext::CharacterAt(run, index - 1),
+                runtext::CharacterAt(run, index));
+        } else {
+            mayBreak = before == SP ? Decide.indirect[last][next] : Decide.direct[last][next];
+        }
+        if (mayBreak)
+            return index;
+        next = before;
+    }
+    return -1;
+}
+
 } // namespace
+
+int TableLastBreak(const TextRun* first, const TextRun& run, int from, int lowest) {
+    if (runtext::IsSingleByte(run)) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(run.text.data());
+        return LastBreakBy(first, run, from, lowest, [bytes](int index) {
+            const unsigned char byte = bytes[index];
+            return byte < 0x80 ? Ascii.of[byte] : AL; // a byte alone beyond ASCII is U+FFFD
+        });
+    }
+    return LastBreakBy(first, run, from, lowest, [&run](int index) { return ClassAt(run, index); });
+}
 
 void MarkParagraphByPlatform(const TextRun* first, const TextRun* end, unsigned char* marks) {
     QString text;
@@ -210,11 +352,6 @@ void MarkParagraphByPlatform(const TextRun* first, const TextRun* end, unsigned 
             at += units;
         }
     }
-}
-
-void MarkParagraph(const TextRun* first, const TextRun* end, unsigned char* marks) {
-    if (!MarkByTable(first, end, marks))
-        MarkParagraphByPlatform(first, end, marks);
 }
 
 void MarkClusters(const TextRun& run, unsigned char* marks) {

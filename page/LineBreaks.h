@@ -13,17 +13,31 @@ enum Mark : unsigned char {
     InsideCluster = 2, // the character continues a grapheme cluster: no cut before it
 };
 
-// Marks whether a line may break before each character of the paragraph
-// made of the runs first..end - 1 (marks holds one byte per character, in
-// page order). Breaks follow Unicode's line breaking rules, with these
-// choices: never before a blank (blanks hang at a line's end), never after
-// blanks that start the paragraph, and between Chinese or Japanese
-// characters as characters::MayBreakBetween says. Text of Latin, Greek,
-// Cyrillic and ideographs is read by a table here; any other character sends
-// the paragraph to the platform's finder (which knows Thai words where a
-// dictionary is installed).
-void MarkParagraph(const TextRun* first, const TextRun* end, unsigned char* marks);
-// The same through the platform's finder alone, whatever the text: what the
+// Breaks follow Unicode's line breaking rules, with these choices: never
+// before a blank (blanks hang at a line's end), never after blanks that
+// start the paragraph, and between Chinese or Japanese characters as
+// characters::MayBreakBetween says.
+//
+// A table here reads Latin, Greek, Cyrillic and ideographs: it needs no
+// pass over the paragraph, since whether a line may break before a
+// character depends only on the characters back to the last one that is
+// no blank; so a page of such text costs nothing to load, and a line's end
+// is found by looking back from where it overflows. Any other character
+// sends its paragraph to the platform's finder (which knows Thai words
+// where a dictionary is installed), whose breaks are marked once per page.
+
+// Whether the table knows every character of the paragraph made of runs
+// first..end - 1 (measured: shaped runs go to the platform).
+bool TableKnows(const TextRun* first, const TextRun* end);
+// Whether a line may break before character index of run, by the table; the
+// paragraph starts with run first.
+bool TableMayBreakBefore(const TextRun* first, const TextRun* run, int index);
+// The last index from lowest up to from of run before which the table lets
+// a line break, or -1.
+int TableLastBreak(const TextRun* first, const TextRun& run, int from, int lowest);
+// Marks BreakBefore for each character of the paragraph of runs
+// first..end - 1 (marks holds one byte per character, in page order) through
+// the platform's finder: for text the table does not know, and what the
 // table must agree with.
 void MarkParagraphByPlatform(const TextRun* first, const TextRun* end, unsigned char* marks);
 // Adds InsideCluster to the characters of a shaped run (marks: one byte per

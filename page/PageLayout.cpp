@@ -303,27 +303,29 @@ void PageLayout::HideBlanks() {
 }
 
 void PageLayout::FindBreaks() {
-    if (m_marks.size() < static_cast<std::size_t>(m_characterCount))
-        m_marks.resize(static_cast<std::size_t>(m_characterCount));
-    unsigned char* marks = m_marks.data();
+    m_paragraphStarts.resize(m_runs.size());
+    m_markedRuns.resize(m_runs.size());
     for (std::size_t first = 0; first < m_runs.size();) {
         std::size_t end = first + 1;
         while (end < m_runs.size() && !(m_runs[end].flags & RUN_PARAGRAPH))
             ++end;
-        linebreaks::MarkParagraph(m_runs.data() + first, m_runs.data() + end,
-                                  marks + m_runStarts[first]);
+        const TextRun* runs = m_runs.data();
+        const bool byTable = linebreaks::TableKnows(runs + first, runs + end);
+        if (!byTable) {
+            if (m_marks.size() < static_cast<std::size_t>(m_characterCount))
+                m_marks.resize(static_cast<std::size_t>(m_characterCount));
+            unsigned char* marks = m_marks.data();
+            linebreaks::MarkParagraphByPlatform(runs + first, runs + end,
+                                                marks + m_runStarts[first]);
+            for (std::size_t i = first; i < end; ++i)
+                if (m_runs[i].shaped)
+                    linebreaks::MarkClusters(m_runs[i], marks + m_runStarts[i]);
+        }
+        for (std::size_t i = first; i < end; ++i) {
+            m_paragraphStarts[i] = first;
+            m_markedRuns[i] = byTable ? 0 : 1;
+        }
         first = end;
-    }
-    m_lastBreaks.resize(m_runs.size());
-    for (std::size_t i = 0; i < m_runs.size(); ++i) {
-        const TextRun& run = m_runs[i];
-        unsigned char* runMarks = marks + m_runStarts[i];
-        if (run.shaped)
-            linebreaks::MarkClusters(run, runMarks);
-        int last = run.length - 1;
-        while (last >= 0 && !(runMarks[last] & linebreaks::BreakBefore))
-            --last;
-        m_lastBreaks[i] = last;
     }
 }
 
@@ -378,7 +380,10 @@ int PageLayout::LastBreakBy(const TextRun& run, int from, int last, const LeadOf
     return -1;
 }
 
-int PageLayout::CountFitting(const TextRun& run, int from, int count, int available,
+namespace {
+
+// CountFitting, which line building calls once a line or more.
+inline int FittingCharacters(const TextRun& run, int from, int count, int available,
                              int& usedWidth) {
     const int* widths = run.charWidths.data() + from;
     int used = 0;
@@ -404,12 +409,19 @@ int PageLayout::CountFitting(const TextRun& run, int from, int count, int availa
     return fitting;
 }
 
+} // namespace
+
+int PageLayout::CountFitting(const TextRun& run, int from, int count, int available,
+                             int& usedWidth) {
+    return FittingCharacters(run, from, count, available, usedWidth);
+}
+
 int PageLayout::FitCharacters(const TextRun& run, int from, int count, int available,
                               int& usedWidth) {
     // The characters that fit are added up without looking at them; only
     // the one that overflows sends the search back for a blank.
     int used = 0;
-    const int fitting = CountFitting(run, from, count, available, used);
+    const int fitting = FittingCharacters(run, from, count, available, used);
     if (fitting == count) {
         usedWidth = used;
         return count;
@@ -478,73 +490,80 @@ bool PageLayout::BreakParagraph(std::size_t first, std::size_t end, int left, in
     // Exclusive right edge, as the text area's right margin begins there.
     const int right = left + width;
     RunPosition lineStart{first, 0};
-    // The last place on the line so far, in a run before the current one,
-    // before which the line may break; run == end while there is none.
-    RunPosition lastBreak{end, 0};
-    const auto after = [&lineStart](std::size_t run, int index) {
-        return run != lineStart.run || index > lineStart.index;
-    };
     RunPosition at{first, 0};
     int x = left;
     while (at.run < end) {
         const TextRun& run = m_runs[at.run];
-        const int lastOfRun = m_lastBreaks[at.run];
         // A whole run that fits is placed by its width alone; with no
         // negative widths that is exactly what fitting its characters gives.
         if (at.index == 0 && run.width >= 0 && run.width <= right - x) {
-            if (lastOfRun >= 0 && after(at.run, lastOfRun))
-                lastBreak = {at.run, lastOfRun};
             x += run.width;
             at = {at.run + 1, 0};
             continue;
         }
         int used = 0;
         const int overflow =
-            at.index + CountFitting(run, at.index, run.length - at.index, right - x, used);
+            at.index + FittingCharacters(run, at.index, run.length - at.index, right - x, used);
         x += used;
         if (overflow == run.length) {
-            if (lastOfRun >= 0 && after(at.run, lastOfRun))
-                lastBreak = {at.run, lastOfRun};
             at = {at.run + 1, 0};
             continue;
         }
         if (IsBlankAt(run, overflow)) {
             // Blanks hang beyond the margin rather than start a line.
             x += run.charWidths[static_cast<std::size_t>(overflow)];
-            if (overflow + 1 < run.length) {
-                at.index = overflow + 1;
-                continue;
-            }
-            if (lastOfRun >= 0 && after(at.run, lastOfRun))
-                lastBreak = {at.run, lastOfRun};
-            at = {at.run + 1, 0};
+            at = overflow + 1 < run.length ? RunPosition{at.run, overflow + 1}
+                                           : RunPosition{at.run + 1, 0};
             continue;
         }
-        // The line ends at its last break up to the character that
-        // overflows; a word wider than the line is cut at the last cluster
-        // edge.
-        const unsigned char* marks = m_marks.data() + m_runStarts[at.run];
-        const int lowest = at.run == lineStart.run ? lineStart.index + 1 : 0;
-        int index = overflow;
-        while (index >= lowest && !(marks[index] & linebreaks::BreakBefore))
-            --index;
-        RunPosition next = index >= lowest ? RunPosition{at.run, index} : lastBreak;
-        if (next.run == end) {
-            index = overflow;
-            while (index >= lowest && (marks[index] & linebreaks::InsideCluster))
-                --index;
-            if (index < lowest)
-                return false; // not one cluster fits on an empty line
-            next = {at.run, index};
-        }
-        AddLine(lineStart, next, rightToLeft);
-        lineStart = next;
-        lastBreak = {end, 0};
-        at = next;
+        const std::optional<RunPosition> next = LineEnd(lineStart, {at.run, overflow});
+        if (!next)
+            return false; // not one cluster fits on an empty line
+        AddLine(lineStart, *next, rightToLeft);
+        lineStart = *next;
+        at = *next;
         x = left;
     }
     AddLine(lineStart, {end, 0}, rightToLeft);
     return true;
+}
+
+std::optional<PageLayout::RunPosition> PageLayout::LineEnd(RunPosition lineStart,
+                                                           RunPosition overflow) const {
+    // The last break after the line's start up to the character that
+    // overflows, looking back from it run by run.
+    const TextRun* runs = m_runs.data();
+    for (std::size_t run = overflow.run;; --run) {
+        const int from = run == overflow.run ? overflow.index : runs[run].length - 1;
+        const int lowest = run == lineStart.run ? lineStart.index + 1 : 0;
+        int index = -1;
+        if (!m_markedRuns[run]) {
+            index =
+                linebreaks::TableLastBreak(runs + m_paragraphStarts[run], runs[run], from, lowest);
+        } else {
+            const unsigned char* marks =
+                m_marks.data() + static_cast<std::size_t>(m_runStarts[run]);
+            for (index = from; index >= lowest; --index)
+                if (marks[index] & linebreaks::BreakBefore)
+                    break;
+        }
+        if (index >= lowest)
+            return RunPosition{run, index};
+        if (run == lineStart.run)
+            break;
+    }
+    // None: a word wider than the line, cut at the last cluster edge.
+    const int lowest = overflow.run == lineStart.run ? lineStart.index + 1 : 0;
+    int index = overflow.index;
+    if (m_markedRuns[overflow.run]) {
+        const unsigned char* marks =
+            m_marks.data() + static_cast<std::size_t>(m_runStarts[overflow.run]);
+        while (index >= lowest && (marks[index] & linebreaks::InsideCluster))
+            --index;
+    }
+    if (index < lowest)
+        return std::nullopt;
+    return RunPosition{overflow.run, index};
 }
 
 void PageLayout::AddLine(RunPosition start, RunPosition next, bool rightToLeft) {

@@ -5,6 +5,7 @@
 
 #include <QRect>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,10 +66,14 @@ private:
         std::size_t run = 0;
         int index = 0;
     };
-    // Where lines may break and clusters end, for every character (see
-    // linebreaks::Mark); the last place of each run before which a line may
-    // break, or -1.
+    // Which paragraphs the platform's finder reads, and where lines may
+    // break and clusters end in them (see linebreaks).
     void FindBreaks();
+    // Where the next line starts when the character at overflow does not
+    // fit on the line from lineStart: at the last break after lineStart up
+    // to overflow, or without one at the last cluster edge; none when that
+    // is lineStart itself.
+    std::optional<RunPosition> LineEnd(RunPosition lineStart, RunPosition overflow) const;
     // Takes the width from the blanks that nothing shows as space: a blank
     // that starts a paragraph (so the start of a line), and the blank carried
     // between two runs before closing punctuation.
@@ -99,10 +104,11 @@ private:
     std::vector<std::size_t> m_runBytes;          // bytes of each run while runs are built
     std::vector<unsigned char> m_carriedBlank;    // of each run: starts with the carried blank
     std::vector<int> m_runStarts;                 // of each run: its first character in the page
-    std::vector<int> m_lastBreaks;                // of each run: see FindBreaks
-    std::vector<unsigned char> m_marks;           // of each character: see FindBreaks
-    std::vector<TextRun> m_runs;                  // page order; addresses stay put until ClearPage
-    std::vector<TextLine> m_lines;                // rebuilt by BuildLines
+    std::vector<std::size_t> m_paragraphStarts;   // of each run: its paragraph's first run
+    std::vector<unsigned char> m_markedRuns;      // of each run: its paragraph is in m_marks
+    std::vector<unsigned char> m_marks; // of each character the platform reads: see FindBreaks
+    std::vector<TextRun> m_runs;        // page order; addresses stay put until ClearPage
+    std::vector<TextLine> m_lines;      // rebuilt by BuildLines
     int m_characterCount = 0;
     int m_lineWidth = 0;
 };
