@@ -114,6 +114,10 @@ bool MayBreakBetween(char32_t before, char32_t after) {
     return !In(NoBreakBefore, after) && !In(NoBreakAfter, before);
 }
 
+bool NeverEndsALine(char32_t character) {
+    return In(NoBreakAfter, character);
+}
+
 bool IsClosingPunctuation(char32_t character) {
     if (character < 0x80) {
         switch (character) {

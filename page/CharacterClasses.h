@@ -29,6 +29,10 @@ bool MayBreakBetween(char32_t before, char32_t after);
 // marks, in every script that has its own).
 bool IsClosingPunctuation(char32_t character);
 
+// Whether no line may end with character: an opening bracket or quotation
+// mark (as MayBreakBetween reads it).
+bool NeverEndsALine(char32_t character);
+
 enum class Direction { Neutral, LeftToRight, RightToLeft };
 // The direction a character gives its text: letters of Hebrew, Arabic and
 // the like right to left, other letters left to right, the rest (digits,

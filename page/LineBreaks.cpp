@@ -3,10 +3,10 @@
 #include "CharacterClasses.h"
 #include "RunText.h"
 
+#include <QChar>
 #include <QString>
 #include <QTextBoundaryFinder>
 #include <cstdint>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -38,6 +38,8 @@ enum Class : unsigned char {
     B2, // break on either side
     IN, // inseparable
     ID, // ideograph
+    IO, // ideographic opening bracket
+    IC, // ideographic closing punctuation, small kana and the like
     ClassCount,
     SP = ClassCount,
     CM, // a control character, which joins the character before it
@@ -45,28 +47,33 @@ enum Class : unsigned char {
     Other,
 };
 
-// Between the last character before and the next one: '_' a break, '%' a
-// break only with blanks between, '^' none. Rows: the character before;
-// columns: OP CL CP QU GL EX SY IS PR PO NU AL HY BA BB B2 IN ID.
+// Between the last character before that is no blank and the next one:
+// '_' a break, '%' a break only with blanks between, '^' none. Rows: the
+// character before; columns: OP CL CP QU GL EX SY IS PR PO NU AL HY BA BB B2
+// IN ID IO IC. Next to an ideograph characters::MayBreakBetween decides, so
+// the last three columns serve only after blanks. The pairs that
+// IsContextual names hold within a number, where they do not break.
 constexpr const char* Pairs[ClassCount] = {
-    "^^^^^^^^^^^^^^^^^^", // OP
-    "_^^%%^^^%%__%%____", // CL
-    "_^^%%^^^%%%%%%____", // CP
-    "^^^%%^^^%%%%%%%%%%", // QU
-    "%^^%%^^^%%%%%%%%%%", // GL
-    "_^^%%^^^____%%____", // EX
-    "_^^%%^^^__%_%%____", // SY
-    "_^^%%^^^__%%%%____", // IS
-    "%^^%%^^^__%%%%___%", // PR
-    "%^^%%^^^__%%%%____", // PO
-    "%^^%%^^^%%%%%%__%_", // NU
-    "%^^%%^^^%%%%%%__%_", // AL
-    "_^^%_^^^__%_%%____", // HY
-    "_^^%_^^^____%%____", // BA
-    "%^^%%^^^%%%%%%%%%%", // BB
-    "_^^%%^^^____%%_^__", // B2
-    "_^^%%^^^____%%__%_", // IN
-    "_^^%%^^^_%__%%__%_", // ID
+    "^^^^^^^^^^^^^^^^^^^^", // OP
+    "_^^%%^^^____%%__%___", // CL
+    "_^^%%^^^__%%%%__%___", // CP
+    "^^^%%^^^%%%%%%%%%%%%", // QU
+    "%^^%%^^^%%%%%%%%%%%%", // GL
+    "_^^%%^^^____%%__%___", // EX
+    "_^^%%^^^____%%__%___", // SY
+    "_^^%%^^^___%%%__%___", // IS
+    "_^^%%^^^__%%%%__%%%%", // PR
+    "_^^%%^^^__%%%%__%___", // PO
+    "%^^%%^^^%%%%%%__%___", // NU
+    "%^^%%^^^%%%%%%__%___", // AL
+    "_^^%_^^^__%_%%__%___", // HY
+    "_^^%_^^^____%%__%___", // BA
+    "%^^%%^^^%%%%%%%%%%%%", // BB
+    "_^^%%^^^____%%_^%___", // B2
+    "_^^%%^^^____%%__%___", // IN
+    "_^^%%^^^_%__%%__%___", // ID
+    "^^^^^^^^^^^^^^^^^^^^", // IO
+    "_^^%%^^^____%%__%___", // IC
 };
 
 struct AsciiClasses {
@@ -145,11 +152,19 @@ Class ClassOf(char32_t character) {
     // marks), which only the platform places.
     if ((character >= 0x302A && character <= 0x302F) || character == 0x3099 || character == 0x309A)
         return Other;
-    return characters::IsIdeographic(character) ? ID : Other;
+    if (!characters::IsIdeographic(character))
+        return Other;
+    if (characters::NeverEndsALine(character))
+        return IO;
+    return characters::MayBreakBetween(U'\u4E00', character) ? ID : IC;
 }
 
 bool IsBlankCharacter(char32_t character) {
     return character == ' ' || (character >= 9 && character <= 13);
+}
+
+bool IsIdeographicClass(Class c) {
+    return c == ID || c == IO || c == IC;
 }
 
 // Whether a line may break before a character of class next when the last
@@ -168,6 +183,13 @@ struct Decisions {
 };
 constexpr Decisions Decide;
 
+// The pairs that hold together within a number: "$(5", "12.5", "(12)%".
+bool IsContextual(Class before, Class next) {
+    return (next == NU && (before == SY || before == IS)) ||
+           ((next == PR || next == PO) && (before == CL || before == CP)) ||
+           (next == OP && (before == PR || before == PO));
+}
+
 // Where the first byte of 0x80 or more lies from at on; size when none.
 std::size_t NextBeyondAscii(const unsigned char* bytes, std::size_t size, std::size_t at) {
 #if defined(__SSE2__)
@@ -184,27 +206,94 @@ std::size_t NextBeyondAscii(const unsigned char* bytes, std::size_t size, std::s
     return at;
 }
 
-// The class of character index of run, which the table knows.
-inline Class ClassAt(const TextRun& run, int index) {
-    if (runtext::IsSingleByte(run)) {
-        const auto byte = static_cast<unsigned char>(run.text[static_cast<std::size_t>(index)]);
-        return byte < 0x80 ? Ascii.of[byte] : AL; // a byte alone beyond ASCII reads as U+FFFD
+// A character of a paragraph, moved over it one character at a time.
+struct Cursor {
+    const TextRun* first;
+    const TextRun* end;
+    const TextRun* run;
+    int index;
+
+    char32_t Character() const { return runtext::CharacterAt(*run, index); }
+    Class ClassHere() const {
+        const char32_t character = Character();
+        return character < 0x80 ? Ascii.of[character] : ClassOf(character);
     }
-    const char32_t character = runtext::CharacterAt(run, index);
-    return character < 0x80 ? Ascii.of[character] : ClassOf(character);
+    // To the character before; false at the paragraph's start.
+    bool Back() {
+        while (index == 0) {
+            if (run == first)
+                return false;
+            --run;
+            index = run->length;
+        }
+        --index;
+        return true;
+    }
+    // To the character after; false at the paragraph's end.
+    bool Forward() {
+        if (index + 1 < run->length) {
+            ++index;
+            return true;
+        }
+        if (run + 1 == end)
+            return false;
+        ++run;
+        index = 0;
+        return true;
+    }
+};
+
+// The class of the character at cursor with the control characters that
+// join it taken back to the character they join (one after a blank or at
+// the start stands as a letter); moves the cursor there.
+Class BaseClass(Cursor& cursor) {
+    Class c = cursor.ClassHere();
+    while (c == CM) {
+        if (!cursor.Back())
+            return AL;
+        c = cursor.ClassHere();
+        if (c == SP) {
+            cursor.Forward();
+            return AL;
+        }
+    }
+    return c;
 }
 
-// The character before (run, index) in the paragraph from first, moving
-// there; false at the paragraph's start.
-bool StepBack(const TextRun* first, const TextRun*& run, int& index) {
-    while (index == 0) {
-        if (run == first)
+// Whether the digits of a number lead up to the character at cursor, of
+// the classes of a number's inside: digits, separators, and one closing
+// bracket when closingBracket.
+bool InNumber(Cursor cursor, bool closingBracket) {
+    Class c = BaseClass(cursor);
+    if (closingBracket && (c == CL || c == CP)) {
+        if (!cursor.Back())
             return false;
-        --run;
-        index = run->length;
+        c = BaseClass(cursor);
     }
-    --index;
-    return true;
+    for (;;) {
+        if (c == NU)
+            return true;
+        if (c != SY && c != IS)
+            return false;
+        if (!cursor.Back())
+            return false;
+        c = BaseClass(cursor);
+    }
+}
+
+// Whether a contextual pair breaks: before at cursor (its last character),
+// next at the cursor after.
+bool ContextualBreak(Cursor cursor, Cursor after, Class next) {
+    if (next == OP) {
+        // "$(5": no break when a digit follows the bracket.
+        while (after.Forward()) {
+            const Class c = after.ClassHere();
+            if (c != CM)
+                return c != NU;
+        }
+        return true;
+    }
+    return !InNumber(cursor, next == PR || next == PO);
 }
 
 } // namespace
@@ -233,13 +322,15 @@ bool TableKnows(const TextRun* first, const TextRun* end) {
     return true;
 }
 
-bool TableMayBreakBefore(const TextRun* first, const TextRun* run, int index) {
-    const char32_t character = runtext::CharacterAt(*run, index);
-    Class next = character < 0x80 ? Ascii.of[character] : ClassOf(character);
-    if (next == SP || !StepBack(first, run, index))
+bool TableMayBreakBefore(const Paragraph& paragraph, const TextRun* run, int index) {
+    const Cursor at{paragraph.first, paragraph.end, run, index};
+    Cursor cursor = at;
+    const char32_t character = cursor.Character();
+    Class next = cursor.ClassHere();
+    if (next == SP || !cursor.Back())
         return false;
-    Class before = ClassAt(*run, index);
-    const char32_t adjacent = runtext::CharacterAt(*run, index);
+    const char32_t adjacent = cursor.Character();
+    Class before = cursor.ClassHere();
     if (next == CM) {
         if (before != SP)
             return false; // it joins the character before
@@ -247,26 +338,22 @@ bool TableMayBreakBefore(const TextRun* first, const TextRun* run, int index) {
     }
     // The last character before that is no blank, and whether blanks lie
     // between.
-    bool blanks = false;
+    const bool blanks = before == SP;
     while (before == SP) {
-        if (!StepBack(first, run, index))
+        if (!cursor.Back())
             return false; // nothing but blanks before: no break after the start
-        blanks = true;
-        before = ClassAt(*run, index);
+        before = cursor.ClassHere();
     }
-    // Control characters take the class of the character they join; one
-    // after a blank or at the start stands as a letter.
-    while (before == CM) {
-        if (!StepBack(first, run, index)) {
-            before = AL;
-            break;
-        }
-        before = ClassAt(*run, index);
-        if (before == SP)
-            before = AL;
+    if (character >= 0x2E80 || adjacent >= 0x2E80) {
+        // Next to an ideograph; a control character is no ideograph.
+        const Class shown = ClassOf(character);
+        if ((IsIdeographicClass(shown) || (!blanks && IsIdeographicClass(ClassOf(adjacent)))) &&
+            shown != CM)
+            return characters::MayBreakBetween(blanks ? U' ' : adjacent, character);
     }
-    if (next == ID || (before == ID && !blanks))
-        return characters::MayBreakBetween(blanks ? U' ' : adjacent, character);
+    before = BaseClass(cursor);
+    if (!blanks && IsContextual(before, next))
+        return ContextualBreak(cursor, at, next);
     return blanks ? Decide.indirect[before][next] : Decide.direct[before][next];
 }
 
@@ -274,12 +361,13 @@ namespace {
 
 // TableLastBreak with classOf(index) giving the class of a character of run.
 template <typename ClassOfIndex>
-int LastBreakBy(const TextRun* first, const TextRun& run, int from, int lowest,
+int LastBreakBy(const Paragraph& paragraph, const TextRun& run, int from, int lowest,
                 const ClassOfIndex& classOf) {
     // Each character's class is read once, looking back: a character right
     // after another in the run breaks where the pair does, one after blanks
     // where the character before them and it do; only one at the run's
-    // start or by a control character is looked at in full.
+    // start, by a control character, an ideograph or in a number is looked
+    // at in full.
     Class next = from >= lowest ? classOf(from) : SP;
     for (int index = from; index >= lowest; --index) {
         const Class before = index > 0 ? classOf(index - 1) : Start;
@@ -291,15 +379,11 @@ int LastBreakBy(const TextRun* first, const TextRun& run, int from, int lowest,
         for (int earlier = index - 2; last == SP; --earlier)
             last = earlier >= 0 ? classOf(earlier) : Start;
         bool mayBreak = false;
-        if (last == Start || last == CM || next == CM) {
-            mayBreak = TableMayBreakBefore(first, &run, index);
-        } else if (next == ID || before == ID) {
-            mayBreak = characters::MayBreakBetween(
-                before == SP ? U' ' : runtext::CharacterAt(run, index - 1),
-                runtext::CharacterAt(run, index));
-        } else {
+        if (last == Start || last == CM || next == CM || IsIdeographicClass(next) ||
+            IsIdeographicClass(before) || (before != SP && IsContextual(last, next)))
+            mayBreak = TableMayBreakBefore(paragraph, &run, index);
+        else
             mayBreak = before == SP ? Decide.indirect[last][next] : Decide.direct[last][next];
-        }
         if (mayBreak)
             return index;
         next = before;
@@ -309,15 +393,23 @@ int LastBreakBy(const TextRun* first, const TextRun& run, int from, int lowest,
 
 } // namespace
 
-int TableLastBreak(const TextRun* first, const TextRun& run, int from, int lowest) {
+int TableLastBreak(const Paragraph& paragraph, const TextRun& run, int from, int lowest) {
     if (runtext::IsSingleByte(run)) {
         const auto* bytes = reinterpret_cast<const unsigned char*>(run.text.data());
-        return LastBreakBy(first, run, from, lowest, [bytes](int index) {
+        return LastBreakBy(paragraph, run, from, lowest, [bytes](int index) {
             const unsigned char byte = bytes[index];
             return byte < 0x80 ? Ascii.of[byte] : AL; // a byte alone beyond ASCII is U+FFFD
         });
     }
-    return LastBreakBy(first, run, from, lowest, [&run](int index) { return ClassAt(run, index); });
+    // By each character's first byte where that is ASCII alone.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(run.text.data());
+    return LastBreakBy(paragraph, run, from, lowest, [&run, bytes](int index) {
+        const std::size_t start = runtext::ByteOf(run, index);
+        const unsigned char lead = bytes[start];
+        if (lead < 0x80 && (start + 1 == run.text.size() || (bytes[start + 1] & 0xC0) != 0x80))
+            return Ascii.of[lead];
+        return ClassOf(runtext::CharacterAt(run, index));
+    });
 }
 
 void MarkParagraphByPlatform(const TextRun* first, const TextRun* end, unsigned char* marks) {
@@ -338,7 +430,15 @@ void MarkParagraphByPlatform(const TextRun* first, const TextRun* end, unsigned 
             bool mayBreak = false;
             if (!IsBlankCharacter(character)) {
                 if (started) {
-                    if (characters::IsIdeographic(previous) || characters::IsIdeographic(character))
+                    // Next to an ideograph, unless the character is a mark or
+                    // a control character, which joins the one before it.
+                    const QChar::Category category = QChar::category(character);
+                    const bool joins = category == QChar::Other_Control ||
+                                       category == QChar::Mark_NonSpacing ||
+                                       category == QChar::Mark_SpacingCombining ||
+                                       category == QChar::Mark_Enclosing;
+                    if (!joins && (characters::IsIdeographic(previous) ||
+                                   characters::IsIdeographic(character)))
                         mayBreak = characters::MayBreakBetween(previous, character);
                     else {
                         finder.setPosition(at);

@@ -26,15 +26,20 @@ enum Mark : unsigned char {
 // sends its paragraph to the platform's finder (which knows Thai words
 // where a dictionary is installed), whose breaks are marked once per page.
 
+// The runs first..end - 1 of one paragraph.
+struct Paragraph {
+    const TextRun* first;
+    const TextRun* end;
+};
+
 // Whether the table knows every character of the paragraph made of runs
 // first..end - 1 (measured: shaped runs go to the platform).
 bool TableKnows(const TextRun* first, const TextRun* end);
-// Whether a line may break before character index of run, by the table; the
-// paragraph starts with run first.
-bool TableMayBreakBefore(const TextRun* first, const TextRun* run, int index);
+// Whether a line may break before character index of run, by the table.
+bool TableMayBreakBefore(const Paragraph& paragraph, const TextRun* run, int index);
 // The last index from lowest up to from of run before which the table lets
 // a line break, or -1.
-int TableLastBreak(const TextRun* first, const TextRun& run, int from, int lowest);
+int TableLastBreak(const Paragraph& paragraph, const TextRun& run, int from, int lowest);
 // Marks BreakBefore for each character of the paragraph of runs
 // first..end - 1 (marks holds one byte per character, in page order) through
 // the platform's finder: for text the table does not know, and what the

@@ -516,7 +516,7 @@ bool PageLayout::BreakParagraph(std::size_t first, std::size_t end, int left, in
                                            : RunPosition{at.run + 1, 0};
             continue;
         }
-        const std::optional<RunPosition> next = LineEnd(lineStart, {at.run, overflow});
+        const std::optional<RunPosition> next = LineEnd(lineStart, {at.run, overflow}, end);
         if (!next)
             return false; // not one cluster fits on an empty line
         AddLine(lineStart, *next, rightToLeft);
@@ -528,8 +528,8 @@ bool PageLayout::BreakParagraph(std::size_t first, std::size_t end, int left, in
     return true;
 }
 
-std::optional<PageLayout::RunPosition> PageLayout::LineEnd(RunPosition lineStart,
-                                                           RunPosition overflow) const {
+std::optional<PageLayout::RunPosition>
+PageLayout::LineEnd(RunPosition lineStart, RunPosition overflow, std::size_t end) const {
     // The last break after the line's start up to the character that
     // overflows, looking back from it run by run.
     const TextRun* runs = m_runs.data();
@@ -538,8 +538,8 @@ std::optional<PageLayout::RunPosition> PageLayout::LineEnd(RunPosition lineStart
         const int lowest = run == lineStart.run ? lineStart.index + 1 : 0;
         int index = -1;
         if (!m_markedRuns[run]) {
-            index =
-                linebreaks::TableLastBreak(runs + m_paragraphStarts[run], runs[run], from, lowest);
+            const linebreaks::Paragraph paragraph{runs + m_paragraphStarts[run], runs + end};
+            index = linebreaks::TableLastBreak(paragraph, runs[run], from, lowest);
         } else {
             const unsigned char* marks =
                 m_marks.data() + static_cast<std::size_t>(m_runStarts[run]);

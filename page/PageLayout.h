@@ -73,7 +73,9 @@ private:
     // fit on the line from lineStart: at the last break after lineStart up
     // to overflow, or without one at the last cluster edge; none when that
     // is lineStart itself.
-    std::optional<RunPosition> LineEnd(RunPosition lineStart, RunPosition overflow) const;
+    // end: the paragraph's end.
+    std::optional<RunPosition> LineEnd(RunPosition lineStart, RunPosition overflow,
+                                       std::size_t end) const;
     // Takes the width from the blanks that nothing shows as space: a blank
     // that starts a paragraph (so the start of a line), and the blank carried
     // between two runs before closing punctuation.
