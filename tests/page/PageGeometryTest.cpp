@@ -3,6 +3,7 @@
 #include "page/FixedTextMeasurer.h"
 #include "page/PageLayout.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -147,5 +148,72 @@ TEST(EmptyPage, HasNoHitsOrRectangles) {
     EXPECT_TRUE(geometry.PositionOfOffset(0)->IsEndOfPage());
     EXPECT_FALSE(geometry.PositionOfOffset(1));
 }
+
+// Blanks that take no width: where the view draws nothing, hit tests, carets
+// and range rectangles give nothing either, and the blank stays a position.
+struct HiddenBlankCase {
+    const char* name;
+    const char* markup;
+    QPoint point;
+    int offset; // of the position found
+    QPoint caret;
+    int from, to; // a range
+    std::vector<QRect> rectangles;
+};
+
+void PrintTo(const HiddenBlankCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HiddenBlanks : public testing::TestWithParam<HiddenBlankCase> {};
+
+TEST_P(HiddenBlanks, TakeNoWidthInHitTestsOrRanges) {
+    const HiddenBlankCase& c = GetParam();
+    FixedTextMeasurer measurer;
+    PageLayout layout;
+    PageGeometry geometry{layout};
+    layout.LoadMarkup(c.markup, static_cast<int>(std::strlen(c.markup)), measurer);
+    layout.BuildLines(QRect(20, 20, 200, 400));
+    TextPosition position;
+    QPoint caret;
+    ASSERT_TRUE(geometry.PositionFromPoint(c.point, 0, position, &caret));
+    EXPECT_EQ(geometry.OffsetOfPosition(position), c.offset);
+    EXPECT_EQ(caret, c.caret);
+    EXPECT_EQ(geometry.RangeRectangles(*geometry.PositionOfOffset(c.from),
+                                       *geometry.PositionOfOffset(c.to), 0, QRect(0, 0, 300, 300)),
+              c.rectangles);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, HiddenBlanks,
+    testing::Values(
+        // "lazy dog .": the carried blank before the stop is drawn as
+        // nothing, so the stop stands right after "dog".
+        HiddenBlankCase{"BeforeAFullStop",
+                        "lazy <B>dog</B>.",
+                        {103, 30},
+                        9,
+                        {100, 20},
+                        8,
+                        10,
+                        {{100, 20, 10, 22}}},
+        // Right of "dog"'s last letter's middle: the position before the
+        // blank, which is still a position of its own.
+        HiddenBlankCase{"CaretBeforeTheBlank",
+                        "lazy <B>dog</B>.",
+                        {99, 30},
+                        8,
+                        {100, 20},
+                        7,
+                        8,
+                        {{90, 20, 10, 22}}},
+        // " two": the paragraph's carried blank starts the line and takes no
+        // width.
+        HiddenBlankCase{
+            "AtALineStart", "one<P>two", {23, 50}, 4, {20, 45}, 4, 7, {{20, 45, 30, 22}}},
+        HiddenBlankCase{"LeftOfTheLineIsTheBlank", "one<P>two", {5, 50}, 3, {20, 45}, 3, 4, {}}),
+    [](const testing::TestParamInfo<HiddenBlankCase>& info) {
+        return std::string(info.param.name);
+    });
 
 } // namespace
