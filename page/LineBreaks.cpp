@@ -159,6 +159,10 @@ Class ClassOf(char32_t character) {
     return characters::MayBreakBetween(U'\u4E00', character) ? ID : IC;
 }
 
+inline Class ClassOfCharacter(char32_t character) {
+    return character < 0x80 ? Ascii.of[character] : ClassOf(character);
+}
+
 bool IsBlankCharacter(char32_t character) {
     return character == ' ' || (character >= 9 && character <= 13);
 }
@@ -214,10 +218,7 @@ struct Cursor {
     int index;
 
     char32_t Character() const { return runtext::CharacterAt(*run, index); }
-    Class ClassHere() const {
-        const char32_t character = Character();
-        return character < 0x80 ? Ascii.of[character] : ClassOf(character);
-    }
+    Class ClassHere() const { return ClassOfCharacter(Character()); }
     // To the character before; false at the paragraph's start.
     bool Back() {
         while (index == 0) {
@@ -326,11 +327,11 @@ bool TableMayBreakBefore(const Paragraph& paragraph, const TextRun* run, int ind
     const Cursor at{paragraph.first, paragraph.end, run, index};
     Cursor cursor = at;
     const char32_t character = cursor.Character();
-    Class next = cursor.ClassHere();
+    Class next = ClassOfCharacter(character);
     if (next == SP || !cursor.Back())
         return false;
     const char32_t adjacent = cursor.Character();
-    Class before = cursor.ClassHere();
+    Class before = ClassOfCharacter(adjacent);
     if (next == CM) {
         if (before != SP)
             return false; // it joins the character before
@@ -375,9 +376,25 @@ int LastBreakBy(const Paragraph& paragraph, const TextRun& run, int from, int lo
             next = before;
             continue;
         }
+        // The last character before the blanks, back into the runs before
+        // when the blanks reach the run's start.
         Class last = before;
-        for (int earlier = index - 2; last == SP; --earlier)
-            last = earlier >= 0 ? classOf(earlier) : Start;
+        if (before == SP) {
+            int earlier = index - 2;
+            while (earlier >= 0 && (last = classOf(earlier)) == SP)
+                --earlier;
+            if (earlier < 0) {
+                Cursor cursor{paragraph.first, paragraph.end, &run, 0};
+                last = Start;
+                while (cursor.Back()) {
+                    const Class c = cursor.ClassHere();
+                    if (c != SP) {
+                        last = c;
+                        break;
+                    }
+                }
+            }
+        }
         bool mayBreak = false;
         if (last == Start || last == CM || next == CM || IsIdeographicClass(next) ||
             IsIdeographicClass(before) || (before != SP && IsContextual(last, next)))
@@ -393,16 +410,44 @@ int LastBreakBy(const Paragraph& paragraph, const TextRun& run, int from, int lo
 
 } // namespace
 
+// First bytes of the characters that are letters or digits wherever the
+// table reads a paragraph: ASCII letters and digits, and the lead bytes of
+// U+00C0..U+017F, U+0380..U+03FF and U+0400..U+047F, of which a paragraph
+// the table reads holds only letters. In a run of single bytes, a byte
+// beyond ASCII alone reads as U+FFFD, a letter too.
+struct PlainBytes {
+    bool lead[256] = {};
+    bool single[256] = {};
+    constexpr PlainBytes() {
+        for (int c = 0; c < 256; ++c) {
+            const bool ascii =
+                (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+            lead[c] = ascii || (c >= 0xC3 && c <= 0xC5) || (c >= 0xCE && c <= 0xD1);
+            single[c] = ascii || c >= 0x80;
+        }
+    }
+};
+constexpr PlainBytes Plain;
+
 int TableLastBreak(const Paragraph& paragraph, const TextRun& run, int from, int lowest) {
+    // A letter or digit after another never breaks: those are passed over
+    // by their first bytes alone, the rest read by their classes.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(run.text.data());
     if (runtext::IsSingleByte(run)) {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(run.text.data());
+        while (from > lowest && Plain.single[bytes[from]] && Plain.single[bytes[from - 1]])
+            --from;
         return LastBreakBy(paragraph, run, from, lowest, [bytes](int index) {
             const unsigned char byte = bytes[index];
             return byte < 0x80 ? Ascii.of[byte] : AL; // a byte alone beyond ASCII is U+FFFD
         });
     }
+    if (!run.characterStarts.empty()) {
+        const std::uint32_t* starts = run.characterStarts.data();
+        while (from > lowest && Plain.lead[bytes[starts[from]]] &&
+               Plain.lead[bytes[starts[from - 1]]])
+            --from;
+    }
     // By each character's first byte where that is ASCII alone.
-    const auto* bytes = reinterpret_cast<const unsigned char*>(run.text.data());
     return LastBreakBy(paragraph, run, from, lowest, [&run, bytes](int index) {
         const std::size_t start = runtext::ByteOf(run, index);
         const unsigned char lead = bytes[start];
