@@ -260,7 +260,10 @@ TEST(ScreenMeasuring, WidthTableGivesTheWidthsOfMeasuringEachCharacter) {
         for (int i = 0; i < run.length; ++i) {
             const QSize extent =
                 direct.CharacterExtent(run.flags, runtext::NextCharacter(run.text, at));
-            ASSERT_EQ(run.charWidths[static_cast<std::size_t>(i)], extent.width())
+            // A blank that starts a paragraph is laid out with no width
+            // (see PageLayout::HideBlanks).
+            const bool hidden = i == 0 && (run.flags & RUN_PARAGRAPH) && run.text[0] == ' ';
+            ASSERT_EQ(run.charWidths[static_cast<std::size_t>(i)], hidden ? 0 : extent.width())
                 << run.text << " " << i;
             if (i == 0) {
                 ASSERT_EQ(run.height, extent.height()) << run.text;
