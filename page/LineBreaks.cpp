@@ -299,6 +299,10 @@ bool ContextualBreak(Cursor cursor, Cursor after, Class next) {
 
 } // namespace
 
+bool TableKnowsCharacter(char32_t character) {
+    return ClassOf(character) != Other;
+}
+
 bool TableKnows(const TextRun* first, const TextRun* end) {
     for (const TextRun* run = first; run != end; ++run) {
         if (run->shaped)

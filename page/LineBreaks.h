@@ -35,6 +35,9 @@ struct Paragraph {
 // Whether the table knows every character of the paragraph made of runs
 // first..end - 1 (measured: shaped runs go to the platform).
 bool TableKnows(const TextRun* first, const TextRun* end);
+// Whether the table knows character (the rest of what TableKnows asks of a
+// run: that it is not shaped).
+bool TableKnowsCharacter(char32_t character);
 // Whether a line may break before character index of run, by the table.
 bool TableMayBreakBefore(const Paragraph& paragraph, const TextRun* run, int index);
 // The last index from lowest up to from of run before which the table lets

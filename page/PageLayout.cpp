@@ -156,7 +156,8 @@ void MeasureSingleBytes(std::string_view text, int length, unsigned int flags,
 // character needs shaping.
 bool MeasureMultiBytes(std::string_view text, int length, unsigned int flags,
                        TextMeasurer& measurer, TextMeasurer::StyleExtents& style, int* widths,
-                       std::uint32_t* starts, int& width, int& narrowest) {
+                       std::uint32_t* starts, int& width, int& narrowest, bool& tableKnows) {
+    bool known = true;
     const int* ascii = style.asciiWidths.data();
     const std::size_t size = text.size();
     int sum = 0;
@@ -191,6 +192,7 @@ bool MeasureMultiBytes(std::string_view text, int length, unsigned int flags,
         // bytes follow (no well-formed UTF-8).
         starts[i] = static_cast<std::uint32_t>(at);
         const char32_t character = runtext::DecodeCharacter(text, at);
+        known = known && linebreaks::TableKnowsCharacter(character);
         const TextMeasurer::ExtentPage& page = measurer.Page(style, flags, character);
         const int characterWidth = page.widths[character & 0xFF];
         shaped = shaped || page.shaping[character & 0xFF];
@@ -201,6 +203,7 @@ bool MeasureMultiBytes(std::string_view text, int length, unsigned int flags,
     }
     width = sum;
     narrowest = least;
+    tableKnows = known;
     return shaped;
 }
 
@@ -222,7 +225,11 @@ void PageLayout::MeasureRuns(TextMeasurer& measurer) {
         m_characterStarts.resize(static_cast<std::size_t>(m_characterCount));
     int* widths = m_widths.data();
     std::uint32_t* starts = m_characterStarts.data();
-    for (TextRun& run : m_runs) {
+    m_runStarts.resize(m_runs.size());
+    m_tableKnows.resize(m_runs.size());
+    for (std::size_t index = 0; index < m_runs.size(); ++index) {
+        TextRun& run = m_runs[index];
+        m_runStarts[index] = static_cast<int>(widths - m_widths.data());
         TextMeasurer::StyleExtents* style = &measurer.Style(run.flags);
         // Locals, since the stores into the widths could otherwise be
         // taken to change the run.
@@ -232,13 +239,14 @@ void PageLayout::MeasureRuns(TextMeasurer& measurer) {
         int width = 0;
         int narrowest = 0;
         bool shaped = false;
+        bool tableKnows = true; // every ASCII character
         if (runtext::IsSingleByte(run)) {
             MeasureSingleBytes(text, length, flags, measurer, *style, widths, width, narrowest);
         } else {
             // Where each character starts is kept as the run is read, so
             // that an index finds its bytes at once later.
             shaped = MeasureMultiBytes(text, length, flags, measurer, *style, widths, starts, width,
-                                       narrowest);
+                                       narrowest, tableKnows);
             run.characterStarts =
                 std::span<const std::uint32_t>(starts, static_cast<std::size_t>(length));
             starts += length;
@@ -258,10 +266,15 @@ void PageLayout::MeasureRuns(TextMeasurer& measurer) {
         run.direction = static_cast<signed char>(FirstStrongDirection(run, measurer, *style));
         run.height = RunHeight(run, measurer, *style);
         run.width = narrowest >= 0 ? width : -1;
+        if (HidesFirstBlank(run, index) && widths[0] > 0) {
+            if (run.width >= 0)
+                run.width -= widths[0];
+            widths[0] = 0;
+        }
+        m_tableKnows[index] = tableKnows && !shaped ? 1 : 0;
         run.charWidths = std::span<const int>(widths, static_cast<std::size_t>(length));
         widths += length;
     }
-    HideBlanks();
     FindBreaks();
 }
 
@@ -279,27 +292,12 @@ bool IsBlankAt(const TextRun& run, int index) {
 
 } // namespace
 
-void PageLayout::HideBlanks() {
-    m_runStarts.resize(m_runs.size());
-    int start = 0;
-    for (std::size_t i = 0; i < m_runs.size(); ++i) {
-        TextRun& run = m_runs[i];
-        m_runStarts[i] = start;
-        const int first = start;
-        start += run.length;
-        // A paragraph's first run starts a line, and with it a blank there.
-        const bool startsLine = i == 0 || (run.flags & RUN_PARAGRAPH);
-        bool hidden = false;
-        if (startsLine)
-            hidden = IsBlankAt(run, 0);
-        else if (m_carriedBlank[i] && run.length > 1)
-            hidden = characters::IsClosingPunctuation(runtext::CharacterAt(run, 1));
-        if (!hidden || m_widths[static_cast<std::size_t>(first)] == 0)
-            continue;
-        if (run.width >= 0)
-            run.width -= m_widths[static_cast<std::size_t>(first)];
-        m_widths[static_cast<std::size_t>(first)] = 0;
-    }
+bool PageLayout::HidesFirstBlank(const TextRun& run, std::size_t index) const {
+    // A paragraph's first run starts a line, and with it a blank there.
+    if (index == 0 || (run.flags & RUN_PARAGRAPH))
+        return IsBlankAt(run, 0);
+    return m_carriedBlank[index] && run.length > 1 &&
+           characters::IsClosingPunctuation(runtext::CharacterAt(run, 1));
 }
 
 void PageLayout::FindBreaks() {
@@ -310,7 +308,9 @@ void PageLayout::FindBreaks() {
         while (end < m_runs.size() && !(m_runs[end].flags & RUN_PARAGRAPH))
             ++end;
         const TextRun* runs = m_runs.data();
-        const bool byTable = linebreaks::TableKnows(runs + first, runs + end);
+        bool byTable = true;
+        for (std::size_t i = first; i < end; ++i)
+            byTable = byTable && m_tableKnows[i];
         if (!byTable) {
             if (m_marks.size() < static_cast<std::size_t>(m_characterCount))
                 m_marks.resize(static_cast<std::size_t>(m_characterCount));

@@ -76,10 +76,11 @@ private:
     // end: the paragraph's end.
     std::optional<RunPosition> LineEnd(RunPosition lineStart, RunPosition overflow,
                                        std::size_t end) const;
-    // Takes the width from the blanks that nothing shows as space: a blank
-    // that starts a paragraph (so the start of a line), and the blank carried
-    // between two runs before closing punctuation.
-    void HideBlanks();
+    // Whether the first character of run (at index) is a blank that nothing
+    // shows as space, laid out with no width: a blank that starts a
+    // paragraph (so the start of a line), or the blank carried between two
+    // runs before closing punctuation.
+    bool HidesFirstBlank(const TextRun& run, std::size_t index) const;
     // Breaks runs first..end - 1, one paragraph, into lines of width pixels
     // from left. False when not one cluster fits an empty line: layout
     // stops there.
@@ -108,6 +109,7 @@ private:
     std::vector<int> m_runStarts;                 // of each run: its first character in the page
     std::vector<std::size_t> m_paragraphStarts;   // of each run: its paragraph's first run
     std::vector<unsigned char> m_markedRuns;      // of each run: its paragraph is in m_marks
+    std::vector<unsigned char> m_tableKnows;      // of each run: see linebreaks::TableKnows
     std::vector<unsigned char> m_marks; // of each character the platform reads: see FindBreaks
     std::vector<TextRun> m_runs;        // page order; addresses stay put until ClearPage
     std::vector<TextLine> m_lines;      // rebuilt by BuildLines
