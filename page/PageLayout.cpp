@@ -301,8 +301,7 @@ bool PageLayout::HidesFirstBlank(const TextRun& run, std::size_t index) const {
 }
 
 void PageLayout::FindBreaks() {
-    m_paragraphStarts.resize(m_runs.size());
-    m_markedRuns.resize(m_runs.size());
+    m_paragraphs.clear();
     for (std::size_t first = 0; first < m_runs.size();) {
         std::size_t end = first + 1;
         while (end < m_runs.size() && !(m_runs[end].flags & RUN_PARAGRAPH))
@@ -321,10 +320,7 @@ void PageLayout::FindBreaks() {
                 if (m_runs[i].shaped)
                     linebreaks::MarkClusters(m_runs[i], marks + m_runStarts[i]);
         }
-        for (std::size_t i = first; i < end; ++i) {
-            m_paragraphStarts[i] = first;
-            m_markedRuns[i] = byTable ? 0 : 1;
-        }
+        m_paragraphs.push_back({first, end, ParagraphIsRightToLeft(m_runs[first]), !byTable});
         first = end;
     }
 }
@@ -470,30 +466,31 @@ bool PageLayout::ParagraphIsRightToLeft(const TextRun& first) const {
 void PageLayout::BuildLines(const QRect& textArea) {
     m_lines.clear();
     m_lineWidth = textArea.width();
-    for (std::size_t first = 0; first < m_runs.size();) {
-        std::size_t end = first + 1;
-        while (end < m_runs.size() && !(m_runs[end].flags & RUN_PARAGRAPH))
-            ++end;
-        if (!BreakParagraph(first, end, textArea.left(), textArea.width(),
-                            ParagraphIsRightToLeft(m_runs[first])))
+    for (const Paragraph& paragraph : m_paragraphs) {
+        if (!BreakParagraph(paragraph, textArea.left(), textArea.width()))
             return;
-        if (end < m_runs.size()) {
-            m_lines.back().headingGap = HeadingGap(m_runs[end].flags);
-            m_lines.back().paragraphGap = ParagraphGap(m_runs[end - 1].flags);
+        if (paragraph.end < m_runs.size()) {
+            m_lines.back().headingGap = HeadingGap(m_runs[paragraph.end].flags);
+            m_lines.back().paragraphGap = ParagraphGap(m_runs[paragraph.end - 1].flags);
         }
-        first = end;
     }
 }
 
-bool PageLayout::BreakParagraph(std::size_t first, std::size_t end, int left, int width,
-                                bool rightToLeft) {
+bool PageLayout::BreakParagraph(const Paragraph& paragraph, int left, int width) {
+    const std::size_t first = paragraph.first;
+    const std::size_t end = paragraph.end;
+    const bool rightToLeft = paragraph.rightToLeft;
     // Exclusive right edge, as the text area's right margin begins there.
     const int right = left + width;
     RunPosition lineStart{first, 0};
     RunPosition at{first, 0};
     int x = left;
+    // The tallest run of the line so far, up to the current one.
+    int height = 0;
     while (at.run < end) {
         const TextRun& run = m_runs[at.run];
+        if (at.index == 0 || at == lineStart)
+            height = run.height > height ? run.height : height;
         // A whole run that fits is placed by its width alone; with no
         // negative widths that is exactly what fitting its characters gives.
         if (at.index == 0 && run.width >= 0 && run.width <= right - x) {
@@ -516,20 +513,23 @@ bool PageLayout::BreakParagraph(std::size_t first, std::size_t end, int left, in
                                            : RunPosition{at.run + 1, 0};
             continue;
         }
-        const std::optional<RunPosition> next = LineEnd(lineStart, {at.run, overflow}, end);
+        const std::optional<RunPosition> next = LineEnd(lineStart, {at.run, overflow}, paragraph);
         if (!next)
             return false; // not one cluster fits on an empty line
-        AddLine(lineStart, *next, rightToLeft);
+        // The current run is on the line unless the line ends before it.
+        const bool currentOnLine = next->run == at.run && next->index > 0;
+        AddLine(lineStart, *next, rightToLeft, currentOnLine ? height : -1);
         lineStart = *next;
+        height = 0;
         at = *next;
         x = left;
     }
-    AddLine(lineStart, {end, 0}, rightToLeft);
+    AddLine(lineStart, {end, 0}, rightToLeft, height);
     return true;
 }
 
 std::optional<PageLayout::RunPosition>
-PageLayout::LineEnd(RunPosition lineStart, RunPosition overflow, std::size_t end) const {
+PageLayout::LineEnd(RunPosition lineStart, RunPosition overflow, const Paragraph& paragraph) const {
     // The last break after the line's start up to the character that
     // overflows, looking back from it run by run.
     const TextRun* runs = m_runs.data();
@@ -537,9 +537,9 @@ PageLayout::LineEnd(RunPosition lineStart, RunPosition overflow, std::size_t end
         const int from = run == overflow.run ? overflow.index : runs[run].length - 1;
         const int lowest = run == lineStart.run ? lineStart.index + 1 : 0;
         int index = -1;
-        if (!m_markedRuns[run]) {
-            const linebreaks::Paragraph paragraph{runs + m_paragraphStarts[run], runs + end};
-            index = linebreaks::TableLastBreak(paragraph, runs[run], from, lowest);
+        if (!paragraph.marked) {
+            const linebreaks::Paragraph runsOf{runs + paragraph.first, runs + paragraph.end};
+            index = linebreaks::TableLastBreak(runsOf, runs[run], from, lowest);
         } else {
             const unsigned char* marks =
                 m_marks.data() + static_cast<std::size_t>(m_runStarts[run]);
@@ -555,7 +555,7 @@ PageLayout::LineEnd(RunPosition lineStart, RunPosition overflow, std::size_t end
     // None: a word wider than the line, cut at the last cluster edge.
     const int lowest = overflow.run == lineStart.run ? lineStart.index + 1 : 0;
     int index = overflow.index;
-    if (m_markedRuns[overflow.run]) {
+    if (paragraph.marked) {
         const unsigned char* marks =
             m_marks.data() + static_cast<std::size_t>(m_runStarts[overflow.run]);
         while (index >= lowest && (marks[index] & linebreaks::InsideCluster))
@@ -566,14 +566,18 @@ PageLayout::LineEnd(RunPosition lineStart, RunPosition overflow, std::size_t end
     return RunPosition{overflow.run, index};
 }
 
-void PageLayout::AddLine(RunPosition start, RunPosition next, bool rightToLeft) {
+void PageLayout::AddLine(RunPosition start, RunPosition next, bool rightToLeft, int height) {
     TextLine& line = m_lines.emplace_back();
     line.start = {&m_runs[start.run], start.index};
-    const TextRun& last = next.index > 0 ? m_runs[next.run] : m_runs[next.run - 1];
-    line.end = {&last, next.index > 0 ? next.index - 1 : last.length - 1};
     const std::size_t lastRun = next.index > 0 ? next.run : next.run - 1;
-    for (std::size_t run = start.run; run <= lastRun; ++run)
-        line.height = m_runs[run].height > line.height ? m_runs[run].height : line.height;
+    const TextRun& last = m_runs[lastRun];
+    line.end = {&last, next.index > 0 ? next.index - 1 : last.length - 1};
+    if (height < 0) {
+        height = 0;
+        for (std::size_t run = start.run; run <= lastRun; ++run)
+            height = m_runs[run].height > height ? m_runs[run].height : height;
+    }
+    line.height = height;
     line.rightToLeft = rightToLeft;
 }
 

@@ -61,31 +61,39 @@ public:
     int RunIndex(const TextRun* run) const { return static_cast<int>(run - m_runs.data()); }
 
 private:
+    // The runs first..end - 1 of one paragraph.
+    struct Paragraph {
+        std::size_t first = 0;
+        std::size_t end = 0;
+        bool rightToLeft = false; // see ParagraphIsRightToLeft
+        bool marked = false;      // the platform's finder marked its breaks in m_marks
+    };
     // A character of a paragraph by its run's index.
     struct RunPosition {
         std::size_t run = 0;
         int index = 0;
+        friend bool operator==(const RunPosition&, const RunPosition&) = default;
     };
-    // Which paragraphs the platform's finder reads, and where lines may
-    // break and clusters end in them (see linebreaks).
+    // The page's paragraphs; which of them the platform's finder reads, and
+    // where lines may break and clusters end in those (see linebreaks).
     void FindBreaks();
     // Where the next line starts when the character at overflow does not
     // fit on the line from lineStart: at the last break after lineStart up
     // to overflow, or without one at the last cluster edge; none when that
     // is lineStart itself.
-    // end: the paragraph's end.
     std::optional<RunPosition> LineEnd(RunPosition lineStart, RunPosition overflow,
-                                       std::size_t end) const;
+                                       const Paragraph& paragraph) const;
     // Whether the first character of run (at index) is a blank that nothing
     // shows as space, laid out with no width: a blank that starts a
     // paragraph (so the start of a line), or the blank carried between two
     // runs before closing punctuation.
     bool HidesFirstBlank(const TextRun& run, std::size_t index) const;
-    // Breaks runs first..end - 1, one paragraph, into lines of width pixels
-    // from left. False when not one cluster fits an empty line: layout
-    // stops there.
-    bool BreakParagraph(std::size_t first, std::size_t end, int left, int width, bool rightToLeft);
-    void AddLine(RunPosition start, RunPosition next, bool rightToLeft);
+    // Breaks a paragraph into lines of width pixels from left. False when not
+    // one cluster fits an empty line: layout stops there.
+    bool BreakParagraph(const Paragraph& paragraph, int left, int width);
+    // Adds the line from start up to, not including, next; height is that of
+    // its tallest run, or -1 to have it found.
+    void AddLine(RunPosition start, RunPosition next, bool rightToLeft, int height);
     // How many characters of run from from on a line may take so as to
     // end at its last break up to character from + last: after a blank, or
     // between two characters of Chinese or Japanese. -1 when there is none.
@@ -107,8 +115,7 @@ private:
     std::vector<std::size_t> m_runBytes;          // bytes of each run while runs are built
     std::vector<unsigned char> m_carriedBlank;    // of each run: starts with the carried blank
     std::vector<int> m_runStarts;                 // of each run: its first character in the page
-    std::vector<std::size_t> m_paragraphStarts;   // of each run: its paragraph's first run
-    std::vector<unsigned char> m_markedRuns;      // of each run: its paragraph is in m_marks
+    std::vector<Paragraph> m_paragraphs;          // page order, found with the breaks
     std::vector<unsigned char> m_tableKnows;      // of each run: see linebreaks::TableKnows
     std::vector<unsigned char> m_marks; // of each character the platform reads: see FindBreaks
     std::vector<TextRun> m_runs;        // page order; addresses stay put until ClearPage
