@@ -8,10 +8,6 @@
 #include <QTextBoundaryFinder>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace linebreaks {
 
 namespace {
@@ -194,22 +190,6 @@ bool IsContextual(Class before, Class next) {
            (next == OP && (before == PR || before == PO));
 }
 
-// Where the first byte of 0x80 or more lies from at on; size when none.
-std::size_t NextBeyondAscii(const unsigned char* bytes, std::size_t size, std::size_t at) {
-#if defined(__SSE2__)
-    while (size - at >= 16) {
-        const __m128i span = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(span));
-        if (high != 0)
-            return at + static_cast<std::size_t>(__builtin_ctz(high));
-        at += 16;
-    }
-#endif
-    while (at < size && bytes[at] < 0x80)
-        ++at;
-    return at;
-}
-
 // A character of a paragraph, moved over it one character at a time.
 struct Cursor {
     const TextRun* first;
@@ -300,29 +280,26 @@ bool ContextualBreak(Cursor cursor, Cursor after, Class next) {
 } // namespace
 
 bool TableKnowsCharacter(char32_t character) {
-    return ClassOf(character) != Other;
+    // As ClassOf has it, without telling the ideographs' classes apart:
+    // this is asked of every character a page holds beyond ASCII.
+    if (character < 0x2E80 || character == 0xFFFD)
+        return ClassOf(character) != Other;
+    if ((character >= 0x302A && character <= 0x302F) || character == 0x3099 || character == 0x309A)
+        return false;
+    if ((character >= 0x4E00 && character <= 0x9FFF) ||
+        (character >= 0x3000 && character <= 0x30FF))
+        return true; // unified ideographs, kana and their punctuation
+    return characters::IsIdeographic(character);
 }
 
 bool TableKnows(const TextRun* first, const TextRun* end) {
     for (const TextRun* run = first; run != end; ++run) {
         if (run->shaped)
             return false;
-        // The table knows every ASCII character: only those beyond are
-        // looked at.
-        if (runtext::IsSingleByte(*run))
-            continue;
-        const auto* bytes = reinterpret_cast<const unsigned char*>(run->text.data());
-        const std::size_t size = run->text.size();
-        std::size_t at = NextBeyondAscii(bytes, size, 0);
-        while (at < size) {
-            // A character beyond ASCII, or a continuation byte after ASCII
-            // (U+FFFD, which the table knows).
-            if (at > 0 && bytes[at - 1] < 0x80 && (bytes[at] & 0xC0) == 0x80)
-                --at;
-            if (ClassOf(runtext::DecodeCharacter(run->text, at)) == Other)
+        std::size_t at = 0;
+        for (int i = 0; i < run->length; ++i)
+            if (!TableKnowsCharacter(runtext::NextCharacter(run->text, at)))
                 return false;
-            at = NextBeyondAscii(bytes, size, at);
-        }
     }
     return true;
 }

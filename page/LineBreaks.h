@@ -32,12 +32,20 @@ struct Paragraph {
     const TextRun* end;
 };
 
-// Whether the table knows every character of the paragraph made of runs
-// first..end - 1 (measured: shaped runs go to the platform).
-bool TableKnows(const TextRun* first, const TextRun* end);
-// Whether the table knows character (the rest of what TableKnows asks of a
-// run: that it is not shaped).
+// Whether the table knows character; measuring a run asks it of each
+// character beyond ASCII (the table knows all of ASCII).
 bool TableKnowsCharacter(char32_t character);
+// TableKnowsCharacter, at once for the letters of Latin and Cyrillic.
+inline bool TableKnowsLetterOr(char32_t character) {
+    if (character >= 0x400 && character <= 0x45F)
+        return true;
+    if (character >= 0xC0 && character <= 0x17F)
+        return character != 0xD7 && character != 0xF7;
+    return TableKnowsCharacter(character);
+}
+// Whether the table reads the paragraph of runs first..end - 1: it knows
+// every character, and no run is shaped.
+bool TableKnows(const TextRun* first, const TextRun* end);
 // Whether a line may break before character index of run, by the table.
 bool TableMayBreakBefore(const Paragraph& paragraph, const TextRun* run, int index);
 // The last index from lowest up to from of run before which the table lets

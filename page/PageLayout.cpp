@@ -192,7 +192,7 @@ bool MeasureMultiBytes(std::string_view text, int length, unsigned int flags,
         // bytes follow (no well-formed UTF-8).
         starts[i] = static_cast<std::uint32_t>(at);
         const char32_t character = runtext::DecodeCharacter(text, at);
-        known = known && linebreaks::TableKnowsCharacter(character);
+        known = known && linebreaks::TableKnowsLetterOr(character);
         const TextMeasurer::ExtentPage& page = measurer.Page(style, flags, character);
         const int characterWidth = page.widths[character & 0xFF];
         shaped = shaped || page.shaping[character & 0xFF];
