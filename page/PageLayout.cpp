@@ -17,6 +17,7 @@
 void PageLayout::ClearPage() {
     m_lines.clear();
     m_runs.clear();
+    m_paragraphs.clear();
     // The page's storage is kept for the next page (vectors keep their
     // capacity when cleared), unless it grew beyond what book pages need.
     ReleaseIfLarge(m_text);
@@ -49,6 +50,7 @@ void PageLayout::BuildRuns(const char* text, int length) {
     m_text.reserve(markupLength);
     m_runBytes.clear();
     m_carriedBlank.clear();
+    m_paragraphs.clear(); // found again once the runs are measured
     // The link text of the current anchor, owned by its first run.
     const std::string* anchorLink = nullptr;
     MarkupRun piece;

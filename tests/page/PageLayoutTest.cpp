@@ -445,6 +445,15 @@ TEST_F(LayoutTest, NoLineIsWiderThanTheTextAreaButForATrailingBlank) {
     }
 }
 
+// The paragraphs found at load go with the page: a window resized after the
+// page was cleared lays out nothing.
+TEST_F(LayoutTest, ClearedPageLaysOutNoLines) {
+    Load("<P>one two<P>three");
+    layout.ClearPage();
+    Lay(5);
+    EXPECT_EQ(layout.LineCount(), 0);
+}
+
 TEST_F(LayoutTest, SuccessorWalksAllCharactersThenTheEnd) {
     Load("ab<B>c</B>");
     TextPosition p = layout.FirstPosition();
