@@ -135,6 +135,8 @@ bool IsClosingPunctuation(char32_t character) {
             return false;
         }
     }
+    if (character >= 0x3040 && character <= 0x9FFF)
+        return false; // kana and ideographs, most of a page of Japanese or Chinese
     switch (QChar::category(character)) {
     case QChar::Punctuation_Close:
     case QChar::Punctuation_FinalQuote:

@@ -144,6 +144,8 @@ Class ClassOf(char32_t character) {
     default:
         break;
     }
+    if (character >= 0x4E00 && character <= 0x9FFF)
+        return ID; // unified ideographs, the most of such text
     // Ideographs but the marks that combine with them (tone and sound
     // marks), which only the platform places.
     if ((character >= 0x302A && character <= 0x302F) || character == 0x3099 || character == 0x309A)
