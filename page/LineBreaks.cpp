@@ -379,8 +379,13 @@ int LastBreakBy(const Paragraph& paragraph, const TextRun& run, int from, int lo
             }
         }
         bool mayBreak = false;
-        if (last == Start || last == CM || next == CM || IsIdeographicClass(next) ||
-            IsIdeographicClass(before) || (before != SP && IsContextual(last, next)))
+        if (before != SP && before != Start && before != CM && next != CM &&
+            (IsIdeographicClass(next) || IsIdeographicClass(before)))
+            // Next to an ideograph in the run: the pair alone decides.
+            mayBreak = characters::MayBreakBetween(runtext::CharacterAt(run, index - 1),
+                                                   runtext::CharacterAt(run, index));
+        else if (last == Start || last == CM || next == CM || IsIdeographicClass(next) ||
+                 IsIdeographicClass(before) || (before != SP && IsContextual(last, next)))
             mayBreak = TableMayBreakBefore(paragraph, &run, index);
         else
             mayBreak = before == SP ? Decide.indirect[last][next] : Decide.direct[last][next];

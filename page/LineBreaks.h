@@ -35,9 +35,10 @@ struct Paragraph {
 // Whether the table knows character; measuring a run asks it of each
 // character beyond ASCII (the table knows all of ASCII).
 bool TableKnowsCharacter(char32_t character);
-// TableKnowsCharacter, at once for the letters of Latin and Cyrillic.
+// TableKnowsCharacter, at once for the letters of Latin and Cyrillic and
+// for unified ideographs.
 inline bool TableKnowsLetterOr(char32_t character) {
-    if (character >= 0x400 && character <= 0x45F)
+    if ((character >= 0x400 && character <= 0x45F) || (character >= 0x4E00 && character <= 0x9FFF))
         return true;
     if (character >= 0xC0 && character <= 0x17F)
         return character != 0xD7 && character != 0xF7;
