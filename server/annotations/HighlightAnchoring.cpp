@@ -134,8 +134,12 @@ std::size_t Kept(const std::vector<std::u32string_view>& old, const std::u32stri
 
 HighlightQuote QuoteOf(const VisibleTextMap& page, const AnchoredHighlight& highlight) {
     const std::string_view text = page.text;
-    const std::size_t from = IndexOf(page, highlight.start);
+    std::size_t from = IndexOf(page, highlight.start);
     const std::size_t to = std::max(from, IndexOf(page, highlight.end));
+    // The blank that parts two paragraphs is no character of the reader's:
+    // it goes before the text, not in it.
+    while (from < to && text[from] == ' ' && page.ReaderOffset(from + 1) == page.ReaderOffset(from))
+        ++from;
     std::size_t before = from;
     for (std::size_t n = 0; n < kQuoteContextCharacters && before > 0; ++n) {
         --before;
@@ -144,7 +148,7 @@ HighlightQuote QuoteOf(const VisibleTextMap& page, const AnchoredHighlight& high
     }
     return {std::string(text.substr(before, from - before)),
             std::string(text.substr(from, to - from)),
-            std::string(utf8::PrefixOf(text.substr(to), kQuoteContextCharacters))};
+            std::string(utf8::PrefixOf(text.substr(to), kQuoteContextCharacters)), from};
 }
 
 std::vector<StoredHighlight> ParseHighlightRecords(std::string_view records) {

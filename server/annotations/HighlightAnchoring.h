@@ -39,6 +39,7 @@ struct HighlightQuote {
     std::string prefix;
     std::string exact;
     std::string suffix;
+    std::size_t index = 0; // of exact in the page's visible text, in bytes
 };
 HighlightQuote QuoteOf(const VisibleTextMap& page, const AnchoredHighlight& highlight);
 

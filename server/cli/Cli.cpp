@@ -263,6 +263,9 @@ int Import(const std::vector<std::string>& arguments) {
     if (replace) {
         std::printf("  %zu of %zu highlights found again, %zu of %zu notes moved\n",
                     moved.placedHighlights, moved.highlights, moved.movedNotes, moved.notes);
+        if (!moved.unplaced.empty())
+            std::printf("  %zu highlights and %zu notes not placed (kept for export):\n",
+                        moved.highlights - moved.placedHighlights, moved.notes - moved.movedNotes);
         for (const std::string& line : moved.unplaced)
             std::printf("  not placed (kept for export): %s\n", TerminalText(line).c_str());
     }

@@ -12,6 +12,7 @@
 #include "tests/server/support/StoreParameter.h"
 #include "tests/server/support/TestLibrary.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -214,6 +215,15 @@ TEST_P(ReplaceBook, MovesEveryUsersHighlightsAndNotesAndKeepsWhatFindsNoPlace) {
         (folder.Path() / "out.txt").string() + " 2>/dev/null";
     ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
 
+    // The summary says how many found no place, and which.
+    std::ifstream summary(folder.Path() / "out.txt");
+    const std::string printed((std::istreambuf_iterator<char>(summary)),
+                              std::istreambuf_iterator<char>());
+    EXPECT_NE(printed.find("  1 highlights and 0 notes not placed (kept for export):\n"
+                           "  not placed (kept for export): alice's highlight \"the web\" (old "
+                           "page 1); its words are gone\n"),
+              std::string::npos)
+        << printed;
     EXPECT_EQ(store.Books().size(), 2u); // the fixture book and this one, same number
     const std::string newPage = store.PageMarkup(book, 1).value();
     const AnchoredHighlight moved = On({"", newPage}, 1, "quick brown");
