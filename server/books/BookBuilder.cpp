@@ -6,6 +6,7 @@
 #include "HtmlToMarkup.h"
 #include "ImportedText.h"
 #include "IndexBuilder.h"
+#include "SvgPicture.h"
 #include "server/common/Limits.h"
 #include "text/Utf8.h"
 #include "text/Windows1252.h"
@@ -319,7 +320,7 @@ private:
                 Step(image.path);
                 auto found = made.find(image.path);
                 if (found == made.end()) {
-                    found = made.emplace(image.path, MakeBitmaps(image.path, bitmaps)).first;
+                    found = made.emplace(image.path, MakeBitmaps(image, bitmaps)).first;
                     if (bitmaps.Bytes() > kMaxBitmapBytes)
                         throw ImportError(source_.Name() +
                                           ": the pictures of the book take more than " +
@@ -344,13 +345,16 @@ private:
         WarnCut(longCaptions, "picture captions are");
     }
 
-    // The two bitmaps of the image at path, kept in bitmaps; the decoded
-    // pixels go as soon as they are encoded.
-    ImageBitmaps MakeBitmaps(const std::string& path, BitmapPool& bitmaps) {
+    // The two bitmaps of image (a drawing drawn at the large size at most),
+    // kept in bitmaps; the decoded pixels go as soon as they are encoded.
+    ImageBitmaps MakeBitmaps(const DocumentImage& image, BitmapPool& bitmaps) {
         std::string error;
-        std::optional<RgbImage> rgb = DecodeImage(source_.Read(path), error, true);
+        std::optional<RgbImage> rgb =
+            !image.svg.empty()      ? RenderSvg(image.svg, kLargePictureSide, error)
+            : IsSvgPath(image.path) ? RenderSvg(source_.Read(image.path), kLargePictureSide, error)
+                                    : DecodeImage(source_.Read(image.path), error, true);
         if (!rgb)
-            throw ImportError(source_.Name() + ": " + path + ": " + error);
+            throw ImportError(source_.Name() + ": " + image.path + ": " + error);
         ImageBitmaps made;
         {
             const RgbImage small = FitWithin(*rgb, kSmallPictureSide, kSmallPictureSide);
@@ -402,20 +406,54 @@ private:
             if (lost > 0)
                 report_.warnings.push_back(std::to_string(lost) +
                                            " contents entries lead outside the text; left out");
-        } else {
-            for (std::size_t p = 1; p < plans_.size(); ++p)
-                for (const BlockPiece& piece : plans_[p].pieces) {
-                    const TextBlock& block = documents_[piece.document].blocks[piece.block];
-                    if (block.level > 0 && piece.from == 0)
-                        AddContentsEntry(book, parents, block.text, block.level - 1,
-                                         static_cast<int>(p));
+            // Far fewer entries than documents: the book's own contents
+            // lead to little of it, and its headings serve a reader better.
+            const std::size_t fromToc = book.contents.size();
+            if (fromToc * 2 < DocumentsWithText()) {
+                std::vector<ContentsEntry> toc = std::move(book.contents);
+                const std::size_t untitled = untitledContents_;
+                const std::size_t longTitles = longContents_;
+                book.contents.clear();
+                untitledContents_ = 0;
+                longContents_ = 0;
+                HeadingContents(book);
+                if (book.contents.size() > fromToc) {
+                    report_.warnings.push_back(
+                        "the book's contents lead to " + std::to_string(fromToc) + " places in " +
+                        std::to_string(DocumentsWithText()) +
+                        " documents; the contents are made from the headings instead");
+                } else {
+                    book.contents = std::move(toc);
+                    untitledContents_ = untitled;
+                    longContents_ = longTitles;
                 }
+            }
+        } else {
+            HeadingContents(book);
         }
         WarnCut(longContents_, "contents titles are");
         if (untitledContents_ > 0)
             report_.warnings.push_back(std::to_string(untitledContents_) +
                                        " contents entries have no title; left out");
         book.hasContents = !book.contents.empty();
+    }
+
+    void HeadingContents(BookData& book) {
+        std::vector<int> parents;
+        for (std::size_t p = 1; p < plans_.size(); ++p)
+            for (const BlockPiece& piece : plans_[p].pieces) {
+                const TextBlock& block = documents_[piece.document].blocks[piece.block];
+                if (block.level > 0 && piece.from == 0)
+                    AddContentsEntry(book, parents, block.text, block.level - 1,
+                                     static_cast<int>(p));
+            }
+    }
+
+    std::size_t DocumentsWithText() const {
+        std::size_t count = 0;
+        for (const HtmlDocument& document : documents_)
+            count += !document.blocks.empty();
+        return count;
     }
 
     std::string TitlePage(const BookData& book) const {

@@ -3,6 +3,7 @@
 #include "BookFolderReader.h"
 #include "HtmlParser.h"
 #include "ImportedText.h"
+#include "SvgPicture.h"
 #include "text/Windows1252.h"
 
 #include <libxml/tree.h>
@@ -90,15 +91,6 @@ bool HoldsBlocks(const xmlNode* element) {
     return false;
 }
 
-bool EndsWith(std::string_view text, std::string_view end) {
-    if (text.size() < end.size())
-        return false;
-    for (std::size_t i = 0; i < end.size(); ++i)
-        if (windows1252::FoldCase(text[text.size() - end.size() + i]) != end[i])
-            return false;
-    return true;
-}
-
 class Converter {
 public:
     explicit Converter(HtmlDocument& document) : document_(document) {}
@@ -153,7 +145,7 @@ private:
                                   "> holds paragraphs or headings, which are never shown; one "
                                   "never closed takes the rest of the document");
             if (name == "svg")
-                Warn("an SVG drawing was skipped");
+                InlineDrawing(node);
             return;
         }
         if (name == "img" || name == "image") {
@@ -272,14 +264,26 @@ private:
             Warn("the image " + source + " is not part of the book and was skipped");
             return;
         }
-        if (EndsWith(target->path, ".svg")) {
-            Warn("the SVG image " + target->path + " was skipped");
-            return;
-        }
         std::string caption = KeptLine(FigureCaption(node));
         if (caption.empty())
             caption = KeptLine(Attribute(node, "alt"));
-        document_.images.push_back({target->path, caption});
+        document_.images.push_back({target->path, caption, {}});
+        PictureBlock();
+    }
+
+    // An <svg> in the document, drawn as a picture from its own text.
+    void InlineDrawing(const xmlNode* node) {
+        std::string caption = KeptLine(FigureCaption(node));
+        for (const xmlNode* child = node->children; child && caption.empty(); child = child->next)
+            if (child->type == XML_ELEMENT_NODE && Name(child) == "title")
+                caption = KeptLine(Content(child));
+        const std::string name =
+            document_.path + "#drawing-" + std::to_string(document_.images.size() + 1);
+        document_.images.push_back({name, caption, InlineSvgText(node)});
+        PictureBlock();
+    }
+
+    void PictureBlock() {
         BreakBlock();
         TextBlock block;
         block.picture = static_cast<int>(document_.images.size() - 1);

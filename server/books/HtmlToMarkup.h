@@ -35,6 +35,7 @@ struct TextBlock {
 struct DocumentImage {
     std::string path;    // inside the book
     std::string caption; // UTF-8, may be empty
+    std::string svg;     // an inline drawing's SVG text; path then only names it
 };
 
 // An HTML document read as a sequence of blocks.
@@ -53,7 +54,8 @@ struct HtmlDocument {
 // paragraphs from p, div, li, blockquote, pre lines, br and table rows;
 // headings from h1 to h6 (deeper than three as three); bold from b and
 // strong, italic from i and em; links that stay inside the book; images
-// with their alt text or figure caption; SVG skipped with a warning. A
+// with their alt text or figure caption, SVG drawings among them (an inline
+// <svg> kept as SVG text, its caption from the figure or its title). A
 // document the parser would not read whole (ParseHtml), or an element whose
 // content is skipped (a script, a label, a noscript, SVG...) holding
 // paragraphs or headings, throws ImportError naming path.

@@ -6,6 +6,7 @@
 #include "tests/server/support/EpubFixture.h"
 #include "tests/server/support/TestLibrary.h"
 
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -47,6 +48,34 @@ void FirstChapter(EpubFixture& epub, const std::string& body) {
     epub.files["OEBPS/text/ch1.xhtml"] = EpubFixture::Xhtml(body, "Chapter One");
 }
 
+// The first page whose markup holds text; -1 when none does.
+int PageHolding(const ImportedBook& imported, const std::string& text) {
+    for (std::size_t page = 0; page < imported.book.pages.size(); ++page)
+        if (imported.book.pages[page].find(text) != std::string::npos)
+            return static_cast<int>(page);
+    return -1;
+}
+
+bool Warned(const ImportedBook& imported, const std::string& text) {
+    for (const std::string& warning : imported.report.warnings)
+        if (warning.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+// A picture's first pixel as red, green and blue, "0000FF" for blue.
+std::string FirstPixel(const PictureRecord& picture) {
+    if (picture.largeBitmap.size() < 57)
+        return "none";
+    char hex[8];
+    // A bitmap file's pixels are blue first.
+    std::snprintf(hex, sizeof hex, "%02X%02X%02X",
+                  static_cast<unsigned char>(picture.largeBitmap[56]),
+                  static_cast<unsigned char>(picture.largeBitmap[55]),
+                  static_cast<unsigned char>(picture.largeBitmap[54]));
+    return hex;
+}
+
 class BookFaults : public testing::TestWithParam<FaultCase> {};
 
 TEST_P(BookFaults, AreMended) {
@@ -65,6 +94,98 @@ const FaultCase Faults[] = {
      [](const ImportedBook& imported) {
          EXPECT_NE(imported.AllMarkup().find("<B>testing</B> distribution"), std::string::npos)
              << imported.AllMarkup();
+     }},
+    {"NavLinksUnderAWrongFolder",
+     // The navigation document names the chapters as if they lay beside it.
+     [](EpubFixture& epub) {
+         epub.files["OEBPS/nav.xhtml"] = EpubFixture::Xhtml(
+             "<nav epub:type=\"toc\"><ol><li><a href=\"ch1.xhtml\">Chapter One</a><ol><li>"
+             "<a href=\"ch1.xhtml#section\">A section</a></li></ol></li>"
+             "<li><a href=\"ch2.xhtml\">Chapter Two</a></li></ol></nav>",
+             "Contents");
+     },
+     [](const ImportedBook& imported) {
+         ASSERT_EQ(imported.book.contents.size(), 3u);
+         EXPECT_EQ(imported.book.contents[1].parentId, 1);
+         EXPECT_EQ(imported.book.contents[2].title, "Chapter Two");
+         EXPECT_EQ(imported.book.contents[2].page, PageHolding(imported, "Middle."));
+     }},
+    {"NavFarShorterThanTheBook",
+     // Four chapters, and a navigation that leads to the first alone.
+     [](EpubFixture& epub) {
+         std::string manifest = "<item id=\"nav\" href=\"nav.xhtml\" "
+                                "media-type=\"application/xhtml+xml\" properties=\"nav\"/>";
+         std::string spine;
+         for (const std::string n : {"1", "2", "3", "4"}) {
+             manifest += "<item id=\"c" + n + "\" href=\"text/ch" + n +
+                         ".xhtml\" media-type=\"application/xhtml+xml\"/>";
+             spine += "<itemref idref=\"c" + n + "\"/>";
+             epub.files["OEBPS/text/ch" + n + ".xhtml"] =
+                 EpubFixture::Xhtml("<h1>Part " + n + "</h1><p>Text " + n + ".</p>");
+         }
+         epub.files["OEBPS/content.opf"] = EpubFixture::Package(manifest, spine);
+         epub.files["OEBPS/nav.xhtml"] = EpubFixture::Xhtml(
+             "<nav epub:type=\"toc\"><ol><li><a href=\"text/ch1.xhtml\">All</a></li></ol></nav>");
+     },
+     [](const ImportedBook& imported) {
+         ASSERT_EQ(imported.book.contents.size(), 4u);
+         EXPECT_EQ(imported.book.contents[3].title, "Part 4");
+         EXPECT_EQ(imported.book.contents[3].page, PageHolding(imported, "Text 4."));
+     }},
+    {"NonLinearSpineItem",
+     // A translation the spine keeps outside the reading order.
+     [](EpubFixture& epub) {
+         std::string& package = epub.files["OEBPS/content.opf"];
+         package.insert(package.find("</manifest>"), "<item id=\"de\" href=\"de/ch1.xhtml\" "
+                                                     "media-type=\"application/xhtml+xml\"/>");
+         package.insert(package.find("</spine>"), "<itemref idref=\"de\" linear=\"no\"/>");
+         epub.files["OEBPS/de/ch1.xhtml"] =
+             EpubFixture::Xhtml("<h1>Kapitel Eins</h1><p>Auf Deutsch.</p>");
+     },
+     [](const ImportedBook& imported) {
+         EXPECT_EQ(imported.AllMarkup().find("Deutsch"), std::string::npos);
+         EXPECT_EQ(imported.book.pages.size(), 3u);
+         EXPECT_TRUE(Warned(imported, "OEBPS/de/ch1.xhtml"));
+     }},
+    {"MissingSpineDocument", [](EpubFixture& epub) { epub.files.erase("OEBPS/text/ch2.xhtml"); },
+     [](const ImportedBook& imported) {
+         EXPECT_GT(PageHolding(imported, "brown fox"), 0);
+         EXPECT_TRUE(Warned(imported, "OEBPS/text/ch2.xhtml is missing"));
+     }},
+    {"SvgImage",
+     [](EpubFixture& epub) {
+         epub.files["OEBPS/images/bar.svg"] =
+             "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\">"
+             "<rect width=\"40\" height=\"20\" fill=\"#0000FF\"/></svg>";
+         FirstChapter(epub, "<p>Drawn:</p><img src=\"../images/bar.svg\" alt=\"A bar\"/>");
+     },
+     [](const ImportedBook& imported) {
+         ASSERT_EQ(imported.book.pictures.size(), 1u);
+         const PictureRecord& bar = imported.book.pictures[0];
+         EXPECT_EQ(bar.caption, "A bar");
+         EXPECT_EQ(bar.largeWidth, 40);
+         EXPECT_EQ(bar.largeHeight, 20);
+         EXPECT_EQ(FirstPixel(bar), "0000FF");
+         EXPECT_TRUE(imported.report.warnings.empty()) << imported.report.warnings.front();
+     }},
+    {"InlineSvg",
+     // Sized by its view box alone and filled by a gradient: both names
+     // have capitals, which the HTML parser folds.
+     [](EpubFixture& epub) {
+         FirstChapter(epub, "<p>Drawn:</p><svg xmlns=\"http://www.w3.org/2000/svg\" "
+                            "viewBox=\"0 0 30 10\"><title>A bar</title><defs><linearGradient "
+                            "id=\"g\"><stop offset=\"0\" stop-color=\"#00F\"/><stop "
+                            "offset=\"1\" stop-color=\"#00F\"/></linearGradient></defs>"
+                            "<rect width=\"30\" height=\"10\" fill=\"url(#g)\"/></svg>");
+     },
+     [](const ImportedBook& imported) {
+         ASSERT_EQ(imported.book.pictures.size(), 1u);
+         const PictureRecord& bar = imported.book.pictures[0];
+         EXPECT_EQ(bar.caption, "A bar");
+         EXPECT_EQ(bar.largeWidth, 30);
+         EXPECT_EQ(bar.largeHeight, 10);
+         EXPECT_EQ(FirstPixel(bar), "0000FF");
+         EXPECT_TRUE(imported.report.warnings.empty()) << imported.report.warnings.front();
      }},
 };
 

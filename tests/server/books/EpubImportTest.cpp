@@ -176,7 +176,7 @@ TEST(EpubImport, LongChaptersAreSplitAtParagraphsIntoPagesOfAScreenOrTwo) {
               std::string::npos);
 }
 
-TEST(EpubImport, ReadsGifPicturesAndSkipsSvg) {
+TEST(EpubImport, ReadsGifPicturesAndSvgDrawings) {
     EpubFixture epub;
     // One red pixel.
     epub.files["OEBPS/images/dot.gif"] =
@@ -190,17 +190,21 @@ TEST(EpubImport, ReadsGifPicturesAndSkipsSvg) {
         "<svg xmlns=\"http://www.w3.org/2000/svg\"><text>inline</text></svg><p>After.</p>");
     ImportReport report;
     const BookData book = Import(epub, report);
-    ASSERT_EQ(book.pictures.size(), 2u);
+    ASSERT_EQ(book.pictures.size(), 4u);
     const PictureRecord& dot = book.pictures[1];
     EXPECT_EQ(dot.page, 2);
     EXPECT_EQ(dot.caption, "A dot");
     EXPECT_EQ(dot.largeWidth, 1);
     EXPECT_EQ(static_cast<unsigned char>(dot.largeBitmap[56]), 255); // red
     EXPECT_EQ(static_cast<unsigned char>(dot.largeBitmap[54]), 0);
-    EXPECT_EQ(VisibleText(book.pages[2]), "Chapter Two Picture 1: A dot After.");
-    ASSERT_EQ(report.warnings.size(), 2u);
-    EXPECT_NE(report.warnings[0].find("drawing.svg was skipped"), std::string::npos);
-    EXPECT_NE(report.warnings[1].find("an SVG drawing was skipped"), std::string::npos);
+    // Drawings that name no size take a browser's default one.
+    EXPECT_EQ(book.pictures[2].caption, "Drawn");
+    EXPECT_EQ(book.pictures[2].largeWidth, 300);
+    EXPECT_EQ(book.pictures[2].largeHeight, 150);
+    EXPECT_EQ(book.pictures[3].caption, "Picture 3");
+    EXPECT_EQ(VisibleText(book.pages[2]),
+              "Chapter Two Picture 1: A dot Picture 2: Drawn Picture 3 After.");
+    EXPECT_TRUE(report.warnings.empty()) << report.warnings.front();
 }
 
 struct HostileCase {
@@ -274,8 +278,12 @@ INSTANTIATE_TEST_SUITE_P(
                                                  "");
                     },
                     "lists no document"},
-        HostileCase{"SpineDocumentMissing", [](EpubFixture& e) { e.files.erase(kChapterOne); },
-                    "text/ch1.xhtml is missing"},
+        HostileCase{"EverySpineDocumentMissing",
+                    [](EpubFixture& e) {
+                        e.files.erase(kChapterOne);
+                        e.files.erase("OEBPS/text/ch2.xhtml");
+                    },
+                    "text/ch1.xhtml is missing, as is every other"},
         HostileCase{"ManifestEscapes",
                     [](EpubFixture& e) {
                         e.files[kPackage] =
