@@ -1,14 +1,24 @@
 #include "SvgPicture.h"
 
+#include "FileDescriptor.h"
+
 #include <algorithm>
 #include <cairo.h>
+#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <librsvg/rsvg.h>
 #include <libxml/parser.h>
 #include <map>
 #include <memory>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace ulklibrary {
 
@@ -287,22 +297,7 @@ void DrawingSize(RsvgHandle* handle, double& width, double& height) {
     height = kDefaultHeight;
 }
 
-} // namespace
-
-bool IsSvgPath(std::string_view path) {
-    return path.size() >= 4 && ContainsFolded(path.substr(path.size() - 4), ".svg");
-}
-
-std::string InlineSvgText(const xmlNode* svg) {
-    std::string out;
-    WriteElement(out, svg, true);
-    return out;
-}
-
-std::optional<RgbImage> RenderSvg(std::string_view svg, int maxSide, std::string& error) {
-    const std::string cleaned = CleanedSvg(svg, error);
-    if (cleaned.empty())
-        return std::nullopt;
+std::optional<RgbImage> Draw(const std::string& cleaned, int maxSide, std::string& error) {
     GErrorHolder loadError;
     // No base file: librsvg then loads no file and no address at all.
     std::unique_ptr<RsvgHandle, GObjectDeleter> handle(rsvg_handle_new_from_data(
@@ -353,6 +348,156 @@ std::optional<RgbImage> RenderSvg(std::string_view svg, int maxSide, std::string
             rgb[2] = static_cast<unsigned char>(pixel);
         }
     return image;
+}
+
+// What the drawing process sends back: the size (0 x 0 on failure), then
+// the pixels or the reason.
+struct DrawnHeader {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::uint32_t bytes = 0;
+};
+
+bool WriteAll(int fd, const void* data, std::size_t size) {
+    const auto* at = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(fd, at, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        at += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+[[noreturn]] void DrawAndSend(const std::string& cleaned, int maxSide, int fd) {
+    // One thread for librsvg's filters: the import shares the machine.
+    ::setenv("RAYON_NUM_THREADS", "1", 1);
+    const rlimit cpu{kMaxSvgDrawSeconds, kMaxSvgDrawSeconds + 1};
+    ::setrlimit(RLIMIT_CPU, &cpu);
+    const rlimit noCore{0, 0}; // one that overruns its time leaves nothing behind
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    std::string error;
+    const std::optional<RgbImage> image = Draw(cleaned, maxSide, error);
+    DrawnHeader header;
+    if (image) {
+        header.width = image->width;
+        header.height = image->height;
+        header.bytes = static_cast<std::uint32_t>(image->pixels.size());
+    } else {
+        header.bytes = static_cast<std::uint32_t>(error.size());
+    }
+    const bool sent = WriteAll(fd, &header, sizeof header) &&
+                      (image ? WriteAll(fd, image->pixels.data(), image->pixels.size())
+                             : WriteAll(fd, error.data(), error.size()));
+    // No exit handlers: they belong to the importing process.
+    ::_exit(sent ? 0 : 1);
+}
+
+// Reads size bytes before the deadline; false on an early end or the
+// deadline passing.
+bool ReadAll(int fd, void* data, std::size_t size, std::chrono::steady_clock::time_point deadline) {
+    auto* at = static_cast<char*>(data);
+    while (size > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, static_cast<int>(left.count()));
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled <= 0)
+            return false;
+        const ssize_t got = ::read(fd, at, size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        at += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// librsvg has no bound on the time a drawing takes (a few thousand
+// blurred or masked shapes take minutes), so each drawing is drawn in a
+// process of its own with a limit on its processor time, and a generous
+// one on the time it may take in all in case it waits on something. The
+// importing process never starts librsvg, its threads or its fonts itself.
+std::optional<RgbImage> DrawInChild(const std::string& cleaned, int maxSide, std::string& error) {
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0) {
+        error = std::string("cannot draw the drawing: ") + std::strerror(errno);
+        return std::nullopt;
+    }
+    FileDescriptor reading(pipe[0]);
+    FileDescriptor writing(pipe[1]);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        error = std::string("cannot draw the drawing: ") + std::strerror(errno);
+        return std::nullopt;
+    }
+    if (child == 0)
+        DrawAndSend(cleaned, maxSide, writing.Get());
+    writing = FileDescriptor(-1);
+    const auto deadline = std::chrono::steady_clock::now() + kMaxSvgWaitSeconds;
+    DrawnHeader header;
+    std::optional<RgbImage> image;
+    bool complete = ReadAll(reading.Get(), &header, sizeof header, deadline);
+    const bool drawn = complete && header.width > 0 && header.height > 0 &&
+                       header.width <= maxSide && header.height <= maxSide &&
+                       header.bytes == static_cast<std::uint32_t>(header.width) * header.height * 3;
+    if (drawn) {
+        image.emplace();
+        image->width = header.width;
+        image->height = header.height;
+        image->pixels.resize(header.bytes);
+        complete = ReadAll(reading.Get(), image->pixels.data(), header.bytes, deadline);
+    } else if (complete && header.width == 0 && header.bytes <= 4096) {
+        error.resize(header.bytes);
+        complete = ReadAll(reading.Get(), error.data(), header.bytes, deadline);
+    } else {
+        complete = false;
+    }
+    ::kill(child, SIGKILL); // gone already, unless it overran the deadline
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (complete && image)
+        return image;
+    if (!complete) {
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
+            error = "drawing it takes more than " + std::to_string(kMaxSvgDrawSeconds) +
+                    " s of processor time";
+        else if (std::chrono::steady_clock::now() >= deadline)
+            error =
+                "drawing it took longer than " + std::to_string(kMaxSvgWaitSeconds.count()) + " s";
+        else
+            error = "the drawing process failed";
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool IsSvgPath(std::string_view path) {
+    return path.size() >= 4 && ContainsFolded(path.substr(path.size() - 4), ".svg");
+}
+
+std::string InlineSvgText(const xmlNode* svg) {
+    std::string out;
+    WriteElement(out, svg, true);
+    return out;
+}
+
+std::optional<RgbImage> RenderSvg(std::string_view svg, int maxSide, std::string& error) {
+    const std::string cleaned = CleanedSvg(svg, error);
+    if (cleaned.empty())
+        return std::nullopt;
+    return DrawInChild(cleaned, maxSide, error);
 }
 
 } // namespace ulklibrary

@@ -2,6 +2,7 @@
 
 #include "BitmapFile.h"
 
+#include <chrono>
 #include <libxml/tree.h>
 #include <optional>
 #include <string>
@@ -25,10 +26,16 @@ std::string InlineSvgText(const xmlNode* svg);
 // reference to anything but its own elements (other files, data: addresses
 // and the style sheets that might name them are dropped), at most
 // kMaxSvgElements elements. librsvg is given no base file, so it loads
-// nothing from outside either. On failure error says why in plain words.
+// nothing from outside either, and draws in a process of its own with at
+// most kMaxSvgDrawSeconds of processor time. On failure error says why in
+// plain words.
 std::optional<RgbImage> RenderSvg(std::string_view svg, int maxSide, std::string& error);
 
 // Drawings with more elements are refused: drawing time grows with them.
 inline constexpr int kMaxSvgElements = 100000;
+// The processor time one drawing may take, and the time the import waits
+// for it in all.
+inline constexpr int kMaxSvgDrawSeconds = 10;
+inline constexpr std::chrono::seconds kMaxSvgWaitSeconds{60};
 
 } // namespace ulklibrary
