@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cairo.h>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <librsvg/rsvg.h>
