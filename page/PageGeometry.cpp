@@ -56,9 +56,13 @@ std::vector<PageGeometry::LinePiece> PageGeometry::PiecesOf(const TextLine& line
         std::reverse(begin, end);
         begin = end;
     }
+    // The line starts at its indent; a right-to-left one ends where its
+    // room does.
+    x0 += line.left;
     if (line.rightToLeft) {
         std::reverse(pieces.begin(), pieces.end());
-        x0 += std::max(0, layout_.LineWidth() - total);
+        const int room = line.width > 0 ? line.width : layout_.LineWidth() - line.left;
+        x0 += std::max(0, room - total);
     }
     int x = x0;
     for (LinePiece& piece : pieces) {

@@ -1,5 +1,6 @@
 #include "PageLayout.h"
 
+#include "BlockLayout.h"
 #include "CharacterClasses.h"
 #include "RunBuilder.h"
 #include "RunText.h"
@@ -16,6 +17,7 @@
 void PageLayout::ClearPage() {
     m_lines.clear();
     m_runs.clear();
+    m_targets.clear();
     // The page's storage is kept for the next page (vectors keep their
     // capacity when cleared), unless it grew beyond what book pages need.
     ReleaseIfLarge(m_text);
@@ -64,6 +66,9 @@ void PageLayout::BuildRuns(const char* text, int length) {
             anchorLink = run.ownedLink.get();
         }
         run.link = piece.link ? anchorLink : nullptr;
+        run.listLevel = piece.listLevel;
+        for (const std::string& name : piece.targets)
+            m_targets.emplace_back(name, static_cast<int>(m_runs.size() - 1));
     }
     // The texts are placed once the page's text no longer moves.
     std::size_t start = 0;
@@ -186,7 +191,8 @@ bool MeasureMultiBytes(std::string_view text, int length, unsigned int flags,
         // A character beyond ASCII, or an ASCII byte that continuation
         // bytes follow (no well-formed UTF-8).
         starts[i] = static_cast<std::uint32_t>(at);
-        const char32_t character = runtext::DecodeCharacter(text, at);
+        const char32_t character =
+            runtext::ShownCharacter(runtext::DecodeCharacter(text, at), flags);
         const TextMeasurer::ExtentPage& page = measurer.Page(style, flags, character);
         const int characterWidth = page.widths[character & 0xFF];
         shaped = shaped || page.shaping[character & 0xFF];
@@ -396,20 +402,29 @@ void PageLayout::BuildLines(const QRect& textArea) {
     current.start = {&m_runs.front(), 0};
     bool rightToLeft = ParagraphIsRightToLeft(m_runs.front());
     current.rightToLeft = rightToLeft;
-    int x = left;
+    // Lists indent a paragraph's lines (BlockLayout); x starts at the indent.
+    ParagraphIndent indent = IndentOf(m_runs.front(), m_lineWidth);
+    current.left = indent.first;
+    int x = left + current.left;
     const TextRun* previous = nullptr;
 
     for (const TextRun& run : m_runs) {
-        if ((run.flags & RUN_PARAGRAPH) && previous) {
+        if ((run.flags & (RUN_PARAGRAPH | RUN_LINE_BREAK)) && previous) {
+            // A line break ends the line without a paragraph's gap.
+            const bool paragraph = (run.flags & RUN_PARAGRAPH) != 0;
             current.end = LastPositionOf(*previous);
-            current.headingGap = HeadingGap(run.flags);
-            current.paragraphGap = ParagraphGap(previous->flags);
+            current.headingGap = paragraph ? HeadingGap(run.flags) : 0;
+            current.paragraphGap = paragraph ? ParagraphGap(previous->flags) : 0;
             m_lines.push_back(current);
             current = TextLine{};
             current.start = {&run, 0};
-            rightToLeft = ParagraphIsRightToLeft(run);
+            if (paragraph) {
+                rightToLeft = ParagraphIsRightToLeft(run);
+                indent = IndentOf(run, m_lineWidth);
+            }
             current.rightToLeft = rightToLeft;
-            x = left;
+            current.left = paragraph ? indent.first : indent.rest;
+            x = left + current.left;
         }
         if (run.height > current.height)
             current.height = run.height;
@@ -430,7 +445,7 @@ void PageLayout::BuildLines(const QRect& textArea) {
                 remaining = 0;
                 continue;
             }
-            if (fitted == 0 && x == left)
+            if (fitted == 0 && x == left + current.left)
                 return; // not one character fits on an empty line
             if (fitted == 0 && remaining == run.length) {
                 current.end = LastPositionOf(*previous);
@@ -445,7 +460,8 @@ void PageLayout::BuildLines(const QRect& textArea) {
             }
             current.height = run.height;
             current.rightToLeft = rightToLeft;
-            x = left;
+            current.left = indent.rest;
+            x = left + current.left;
             consumed += fitted;
             remaining -= fitted;
         }
@@ -453,6 +469,14 @@ void PageLayout::BuildLines(const QRect& textArea) {
     }
     current.end = LastPositionOf(*previous);
     m_lines.push_back(current);
+}
+
+std::optional<TextPosition> PageLayout::TargetPosition(std::string_view name) const {
+    for (const auto& [targetName, runIndex] : m_targets) {
+        if (targetName == name)
+            return TextPosition{&m_runs[static_cast<std::size_t>(runIndex)], 0};
+    }
+    return std::nullopt;
 }
 
 TextPosition PageLayout::FirstPosition() const {

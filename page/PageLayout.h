@@ -5,7 +5,10 @@
 
 #include <QRect>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 class TextMeasurer;
@@ -49,6 +52,9 @@ public:
     // Pixels: the width of the text area the lines were last built for.
     int LineWidth() const { return m_lineWidth; }
 
+    // The first character after the page's first <TARGET name>, if any.
+    std::optional<TextPosition> TargetPosition(std::string_view name) const;
+
     TextPosition FirstPosition() const;
     // (run, i + 1), or the next run's start, or the end of the page.
     TextPosition Successor(const TextPosition& position) const;
@@ -79,6 +85,7 @@ private:
     std::vector<std::size_t> m_runBytes;          // bytes of each run while runs are built
     std::vector<TextRun> m_runs;                  // page order; addresses stay put until ClearPage
     std::vector<TextLine> m_lines;                // rebuilt by BuildLines
+    std::vector<std::pair<std::string, int>> m_targets; // names and the runs they stand before
     int m_characterCount = 0;
     int m_lineWidth = 0;
 };

@@ -15,6 +15,11 @@ struct TextLine {
     // The line's paragraph reads right to left: the line is aligned right
     // and its runs go from right to left.
     bool rightToLeft = false;
+    // Pixels from the text area's left edge to where the line may start
+    // (list indents, a hanging marker), and the pixels it may fill from
+    // there; width 0 fills to the text area's right edge.
+    int left = 0;
+    int width = 0;
 
     int Advance() const { return height + headingGap + paragraphGap; }
 };
