@@ -4,6 +4,7 @@
 #include "page/FixedTextMeasurer.h"
 #include "page/PageGeometry.h"
 #include "page/PageLayout.h"
+#include "page/RunText.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -134,5 +135,69 @@ TEST_F(BlockLayoutTest, SelectionRectanglesLieUnderTheIndentedText) {
     EXPECT_EQ(rectangles[0], QRect(50, 20, 80, 22));
     EXPECT_EQ(rectangles[1], QRect(50, 40, 20, 22));
 }
+
+// "<" 7 pixels, "‹" 13, others 10; raised text 12 high, code 18, other 20.
+class ByCharacterMeasurer : public TextMeasurer {
+public:
+    QSize CharacterExtent(unsigned int runFlags, char32_t character) override {
+        const int width = character == '<' ? 7 : character == 0x2039 ? 13 : 10;
+        const int height = (runFlags & RUN_SUP) ? 12 : (runFlags & RUN_CODE) ? 18 : 20;
+        return QSize(width, height);
+    }
+};
+
+struct StyleCase {
+    const char* name;
+    std::string markup;
+    int run;
+    std::vector<int> widths;
+    int height;
+    std::string shown; // UTF-8
+};
+
+void PrintTo(const StyleCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ElementStyles : public testing::TestWithParam<StyleCase> {};
+
+TEST_P(ElementStyles, MeasureAndShowTheRun) {
+    const StyleCase& c = GetParam();
+    ByCharacterMeasurer measurer;
+    PageLayout layout;
+    layout.LoadMarkup(c.markup.data(), static_cast<int>(c.markup.size()), measurer);
+    ASSERT_GT(layout.Runs().size(), static_cast<std::size_t>(c.run));
+    const TextRun& run = layout.Runs()[static_cast<std::size_t>(c.run)];
+    EXPECT_EQ(std::vector<int>(run.charWidths.begin(), run.charWidths.end()), c.widths);
+    EXPECT_EQ(run.height, c.height);
+    EXPECT_EQ(runtext::ShownText(run, 0, run.length).toStdString(), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ElementStyles,
+    testing::Values(StyleCase{"StandInShowsAsLess",
+                              "<CODE lt>a\xE2\x80\xB9"
+                              "b",
+                              0,
+                              {10, 7, 10},
+                              18,
+                              "a<b"},
+                    StyleCase{"WithoutLtItStays",
+                              "<CODE>a\xE2\x80\xB9"
+                              "b",
+                              0,
+                              {10, 13, 10},
+                              18,
+                              "a\xE2\x80\xB9"
+                              "b"},
+                    StyleCase{
+                        "OutsideCodeItStays", "<P>a\xE2\x80\xB9", 0, {10, 13}, 20, "a\xE2\x80\xB9"},
+                    StyleCase{"PreLt",
+                              "<P><PRE lt>\xE2\x80\xB9\xE2\x80\xB9 EOF",
+                              0,
+                              {7, 7, 10, 10, 10, 10},
+                              18,
+                              "<< EOF"},
+                    StyleCase{"RaisedIsSmaller", "x<SUP>1</SUP>", 1, {10, 10}, 12, " 1"}));
 
 } // namespace
