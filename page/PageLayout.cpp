@@ -4,11 +4,14 @@
 #include "CharacterClasses.h"
 #include "RunBuilder.h"
 #include "RunText.h"
+#include "TableLayout.h"
 #include "TextMeasurer.h"
 #include "text/Utf8.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -393,22 +396,77 @@ void PageLayout::BuildLines(const QRect& textArea) {
     m_lines.clear();
     if (m_runs.empty())
         return;
+    m_lineWidth = textArea.width();
+    // Tables are laid apart from the text round them (TableLayout).
+    const TextRun* const end = m_runs.data() + m_runs.size();
+    for (const TextRun* block = m_runs.data(); block != end;) {
+        const TextRun* const blockEnd = tablelayout::EndOfBlock(block, end);
+        const bool laid = (block->flags & RUN_IN_TABLE) ? LayTable(block, blockEnd, textArea)
+                                                        : LayFlow(block, blockEnd, textArea);
+        if (!laid)
+            return;
+        // The line before the next block ends a paragraph when that block
+        // starts one.
+        if (blockEnd != end && (blockEnd->flags & RUN_PARAGRAPH) && !m_lines.empty()) {
+            m_lines.back().headingGap = HeadingGap(blockEnd->flags);
+            m_lines.back().paragraphGap = ParagraphGap((blockEnd - 1)->flags);
+        }
+        block = blockEnd;
+    }
+}
 
+bool PageLayout::LayTable(const TextRun* begin, const TextRun* end, const QRect& textArea) {
+    using namespace tablelayout;
+    const std::vector<Row> rows = RowsOf(begin, end);
+    std::vector<int> natural;
+    std::vector<int> least;
+    for (const Row& row : rows) {
+        if (natural.size() < row.size()) {
+            natural.resize(row.size(), 0);
+            least.resize(row.size(), 1);
+        }
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            natural[c] = std::max(natural[c], NaturalWidth(row[c]));
+            least[c] = std::max(least[c], WidestCharacter(row[c]));
+        }
+    }
+    const std::vector<int> widths = ColumnWidths(natural, least, textArea.width());
+    std::vector<int> lefts(widths.size(), 0);
+    for (std::size_t c = 1; c < widths.size(); ++c)
+        lefts[c] = lefts[c - 1] + widths[c - 1] + ColumnGap;
+    std::vector<std::vector<TextLine>> cellLines;
+    for (const Row& row : rows) {
+        cellLines.assign(row.size(), {});
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            // Each cell is laid as a page as wide as its column, then moved.
+            const std::size_t first = m_lines.size();
+            if (!LayFlow(row[c].begin, row[c].end,
+                         QRect(textArea.left(), textArea.top(), widths[c], textArea.height())))
+                return false;
+            cellLines[c].assign(m_lines.begin() + static_cast<std::ptrdiff_t>(first),
+                                m_lines.end());
+            m_lines.resize(first);
+        }
+        AppendRow(m_lines, cellLines, lefts, widths, ParagraphGap(row.front().begin->flags));
+    }
+    return true;
+}
+
+bool PageLayout::LayFlow(const TextRun* begin, const TextRun* end, const QRect& textArea) {
     const int left = textArea.left();
     // Exclusive right edge, as the text area's right margin begins there.
     const int right = textArea.left() + textArea.width();
-    m_lineWidth = textArea.width();
     TextLine current;
-    current.start = {&m_runs.front(), 0};
-    bool rightToLeft = ParagraphIsRightToLeft(m_runs.front());
+    current.start = {begin, 0};
+    bool rightToLeft = ParagraphIsRightToLeft(*begin);
     current.rightToLeft = rightToLeft;
     // Lists indent a paragraph's lines (BlockLayout); x starts at the indent.
-    ParagraphIndent indent = IndentOf(m_runs.front(), m_lineWidth);
+    ParagraphIndent indent = IndentOf(*begin, textArea.width());
     current.left = indent.first;
     int x = left + current.left;
     const TextRun* previous = nullptr;
 
-    for (const TextRun& run : m_runs) {
+    for (const TextRun& run : std::span(begin, end)) {
         if ((run.flags & (RUN_PARAGRAPH | RUN_LINE_BREAK)) && previous) {
             // A line break ends the line without a paragraph's gap.
             const bool paragraph = (run.flags & RUN_PARAGRAPH) != 0;
@@ -420,7 +478,7 @@ void PageLayout::BuildLines(const QRect& textArea) {
             current.start = {&run, 0};
             if (paragraph) {
                 rightToLeft = ParagraphIsRightToLeft(run);
-                indent = IndentOf(run, m_lineWidth);
+                indent = IndentOf(run, textArea.width());
             }
             current.rightToLeft = rightToLeft;
             current.left = paragraph ? indent.first : indent.rest;
@@ -446,7 +504,7 @@ void PageLayout::BuildLines(const QRect& textArea) {
                 continue;
             }
             if (fitted == 0 && x == left + current.left)
-                return; // not one character fits on an empty line
+                return false; // not one character fits on an empty line
             if (fitted == 0 && remaining == run.length) {
                 current.end = LastPositionOf(*previous);
                 m_lines.push_back(current);
@@ -469,6 +527,7 @@ void PageLayout::BuildLines(const QRect& textArea) {
     }
     current.end = LastPositionOf(*previous);
     m_lines.push_back(current);
+    return true;
 }
 
 std::optional<TextPosition> PageLayout::TargetPosition(std::string_view name) const {

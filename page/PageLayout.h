@@ -63,6 +63,11 @@ public:
     int RunIndex(const TextRun* run) const { return static_cast<int>(run - m_runs.data()); }
 
 private:
+    // Lays runs [begin, end) in textArea from a new line on, appending
+    // their lines; false when not one character fits on an empty line.
+    bool LayFlow(const TextRun* begin, const TextRun* end, const QRect& textArea);
+    // Lays a table's runs [begin, end) in columns (TableLayout).
+    bool LayTable(const TextRun* begin, const TextRun* end, const QRect& textArea);
     // How many characters of run from from on a line may take so as to
     // end at its last break up to character from + last: after a blank, or
     // between two characters of Chinese or Japanese. -1 when there is none.

@@ -20,6 +20,16 @@ struct TextLine {
     // there; width 0 fills to the text area's right edge.
     int left = 0;
     int width = 0;
+    // The cells of a table row stand side by side (TableLayout): each line
+    // of a band but its last shares its top with the next line, and the
+    // band's last line advances by the band's tallest line (bandHeight,
+    // that line's height and its gaps), then by its own gaps.
+    bool sharesTop = false;
+    int bandHeight = 0;
 
-    int Advance() const { return height + headingGap + paragraphGap; }
+    int Advance() const {
+        if (sharesTop)
+            return 0;
+        return (bandHeight > height ? bandHeight : height) + headingGap + paragraphGap;
+    }
 };
