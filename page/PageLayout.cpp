@@ -503,8 +503,15 @@ bool PageLayout::LayFlow(const TextRun* begin, const TextRun* end, const QRect& 
                 remaining = 0;
                 continue;
             }
-            if (fitted == 0 && x == left + current.left)
-                return false; // not one character fits on an empty line
+            if (fitted == 0 && x == left + current.left) {
+                if (current.left == 0)
+                    return false; // not one character fits on an empty line
+                // An indent that leaves no room for the character: this
+                // line starts at the edge.
+                current.left = 0;
+                x = left;
+                continue;
+            }
             if (fitted == 0 && remaining == run.length) {
                 current.end = LastPositionOf(*previous);
                 m_lines.push_back(current);

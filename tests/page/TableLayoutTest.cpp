@@ -3,6 +3,7 @@
 // find a cell's text where it is drawn.
 #include "page/TableLayout.h"
 
+#include "GeneratedMarkup.h"
 #include "page/FixedTextMeasurer.h"
 #include "page/PageGeometry.h"
 #include "page/PageLayout.h"
@@ -157,6 +158,31 @@ TEST_F(TableLayoutTest, SelectionRectanglesLieUnderTheCellsText) {
     const std::vector<QRect> expected = {QRect(76, 20, 30, 22), QRect(20, 40, 50, 22),
                                          QRect(76, 40, 20, 22)};
     EXPECT_EQ(rectangles, expected);
+}
+
+// However the elements nest, and however narrow the page, every character
+// lies on exactly one line, once.
+TEST_F(TableLayoutTest, EveryCharacterLiesOnOneLine) {
+    for (std::uint32_t seed = 0; seed < 600; ++seed) {
+        const std::string markup = GeneratedLayoutMarkup(seed);
+        for (const int characters : {1, 3, 12, 60}) {
+            Lay(markup, characters);
+            std::vector<int> lineOf(static_cast<std::size_t>(layout.CharacterCount()), -1);
+            const PageGeometry geometry(layout);
+            for (std::size_t i = 0; i < layout.Lines().size(); ++i) {
+                const TextLine& line = layout.Lines()[i];
+                for (TextPosition p = line.start;; p = layout.Successor(p)) {
+                    int& seen = lineOf[static_cast<std::size_t>(geometry.OffsetOfPosition(p))];
+                    ASSERT_EQ(seen, -1) << "seed " << seed << ", width " << characters;
+                    seen = static_cast<int>(i);
+                    if (p == line.end)
+                        break;
+                }
+            }
+            for (const int line : lineOf)
+                ASSERT_NE(line, -1) << "seed " << seed << ", width " << characters;
+        }
+    }
 }
 
 } // namespace
