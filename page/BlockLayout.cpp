@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-ParagraphIndent IndentOf(const TextRun& run, int lineWidth) {
+ParagraphIndent ListIndentOf(const TextRun& run, int lineWidth) {
     const int level = std::clamp(run.listLevel, 0, MAX_INDENT_LEVEL);
     const int indent = std::min(level * LIST_INDENT_STEP, std::max(lineWidth / 2, 0));
     ParagraphIndent result;

@@ -1,6 +1,6 @@
 #pragma once
 
-struct TextRun;
+#include "TextRun.h"
 
 // Where the lines of a paragraph start, by the layout elements round it:
 // lists indent each level of nesting by a step, and a list item's marker
@@ -14,7 +14,11 @@ struct ParagraphIndent {
 // The indent of the paragraph that starts with run, in a text area
 // lineWidth pixels wide: never more than half of it, so that a deeply
 // nested list on a narrow page still has room for its text.
-ParagraphIndent IndentOf(const TextRun& run, int lineWidth);
+ParagraphIndent ListIndentOf(const TextRun& run, int lineWidth);
+inline ParagraphIndent IndentOf(const TextRun& run, int lineWidth) {
+    // Outside lists nothing indents, and no marker hangs.
+    return run.listLevel > 0 ? ListIndentOf(run, lineWidth) : ParagraphIndent{};
+}
 
 // Pixels: the width of the list item marker at the start of run: its
 // characters up to and including the first blank after one that is not

@@ -21,6 +21,7 @@ void PageLayout::ClearPage() {
     m_lines.clear();
     m_runs.clear();
     m_targets.clear();
+    m_hasTable = false;
     // The page's storage is kept for the next page (vectors keep their
     // capacity when cleared), unless it grew beyond what book pages need.
     ReleaseIfLarge(m_text);
@@ -70,6 +71,7 @@ void PageLayout::BuildRuns(const char* text, int length) {
         }
         run.link = piece.link ? anchorLink : nullptr;
         run.listLevel = piece.listLevel;
+        m_hasTable = m_hasTable || (piece.flags & RUN_IN_TABLE) != 0;
         for (const std::string& name : piece.targets)
             m_targets.emplace_back(name, static_cast<int>(m_runs.size() - 1));
     }
@@ -397,8 +399,12 @@ void PageLayout::BuildLines(const QRect& textArea) {
     if (m_runs.empty())
         return;
     m_lineWidth = textArea.width();
-    // Tables are laid apart from the text round them (TableLayout).
     const TextRun* const end = m_runs.data() + m_runs.size();
+    if (!m_hasTable) {
+        LayFlow(m_runs.data(), end, textArea);
+        return;
+    }
+    // Tables are laid apart from the text round them (TableLayout).
     for (const TextRun* block = m_runs.data(); block != end;) {
         const TextRun* const blockEnd = tablelayout::EndOfBlock(block, end);
         const bool laid = (block->flags & RUN_IN_TABLE) ? LayTable(block, blockEnd, textArea)

@@ -91,6 +91,7 @@ private:
     std::vector<TextRun> m_runs;                  // page order; addresses stay put until ClearPage
     std::vector<TextLine> m_lines;                // rebuilt by BuildLines
     std::vector<std::pair<std::string, int>> m_targets; // names and the runs they stand before
+    bool m_hasTable = false;                            // a run lies inside a table
     int m_characterCount = 0;
     int m_lineWidth = 0;
 };

@@ -12,9 +12,6 @@ struct TextLine {
     // first depends on the next paragraph's style, the second on this one's.
     int headingGap = 0;
     int paragraphGap = 0;
-    // The line's paragraph reads right to left: the line is aligned right
-    // and its runs go from right to left.
-    bool rightToLeft = false;
     // Pixels from the text area's left edge to where the line may start
     // (list indents, a hanging marker), and the pixels it may fill from
     // there; width 0 fills to the text area's right edge.
@@ -24,8 +21,11 @@ struct TextLine {
     // of a band but its last shares its top with the next line, and the
     // band's last line advances by the band's tallest line (bandHeight,
     // that line's height and its gaps), then by its own gaps.
-    bool sharesTop = false;
     int bandHeight = 0;
+    bool sharesTop = false;
+    // The line's paragraph reads right to left: the line is aligned right
+    // and its runs go from right to left.
+    bool rightToLeft = false;
 
     int Advance() const {
         if (sharesTop)
