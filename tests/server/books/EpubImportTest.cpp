@@ -86,9 +86,9 @@ TEST(EpubImport, ReadsTheFixtureBook) {
                         "curly\xE2\x80\x9D quotes\xE2\x80\xA6"),
               std::string::npos)
         << book.pages[1];
-    EXPECT_NE(book.pages[1].find("<B>quick </B>"), std::string::npos);
+    EXPECT_NE(book.pages[1].find("<B>quick</B> "), std::string::npos);
     // A link to another chapter leads to its page; one outside stays text.
-    EXPECT_NE(book.pages[1].find("<A href=page2>the end </A>"), std::string::npos);
+    EXPECT_NE(book.pages[1].find("<A href=page2>the end</A> "), std::string::npos);
     EXPECT_NE(VisibleText(book.pages[1]).find("or the web."), std::string::npos);
     EXPECT_EQ(book.pages[1].find("example.org"), std::string::npos);
 
@@ -171,9 +171,12 @@ TEST(EpubImport, LongChaptersAreSplitAtParagraphsIntoPagesOfAScreenOrTwo) {
         // Each page starts with a paragraph or heading: none is cut.
         EXPECT_TRUE(book.pages[page].rfind("<P>", 0) == 0 || book.pages[page].rfind("<H", 0) == 0);
     }
+    // The link leads to the paragraph's place on its page.
     const int target = PageHolding(book, "Paragraph 30 has");
-    EXPECT_NE(book.pages[last].find("<A href=page" + std::to_string(target) + ">"),
+    EXPECT_NE(book.pages[last].find("<A href=page" + std::to_string(target) + "#p30>"),
               std::string::npos);
+    EXPECT_NE(book.pages[target].find("<P><TARGET p30>Paragraph 30 has"), std::string::npos)
+        << book.pages[target];
 }
 
 TEST(EpubImport, ReadsGifPicturesAndSvgDrawings) {

@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         HtmlCase{"Lists", "<ul><li>a</li><li>b</li></ul><ol><li>c</li><li>d</li></ol>",
                  "0:\xE2\x80\xA2 a|0:\xE2\x80\xA2 b|0:1. c|0:2. d"},
         HtmlCase{"PreformattedLines", "<pre>$ make\n$ make install\n</pre>",
-                 "0:$ make|0:$ make install"},
+                 "0:$ make\n$ make install"},
         HtmlCase{"TableRows",
                  "<table><tr><th>Name</th><th>Size</th></tr>"
                  "<tr><td>a</td><td>1</td></tr></table>",
@@ -423,7 +423,7 @@ struct Styled {
 struct MarkupCase {
     const char* name;
     Styled block;
-    std::vector<int> linkPage;
+    std::vector<LinkTarget> links;
     std::string markup;  // expected exactly; empty when only the text is checked
     std::string visible; // expected visible text; empty for the block's own text
 };
@@ -456,7 +456,7 @@ TEST_P(StyledMarkupTest, TheReaderSeesTheTextAsItWas) {
     TextBlock block;
     block.text = row.block.text;
     block.styles = row.block.styles;
-    const std::string markup = StyledMarkup(block, 0, block.text.size(), row.linkPage);
+    const std::string markup = StyledMarkup(block, 0, block.text.size(), row.links);
     if (!row.markup.empty()) {
         EXPECT_EQ(markup, row.markup);
     }
@@ -471,7 +471,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MarkupCase{"StyleEndingBeforePunctuation",
                                {"The quick, fox", {{0, {}}, {4, Bold()}, {9, {}}}},
                                {},
-                               "The <B>quick, </B>fox ",
+                               "The <B>quick,</B> fox ",
                                ""},
                     MarkupCase{"StyleInsideAWord",
                                {"unbelievable", {{0, {}}, {2, Bold()}, {8, {}}}},
@@ -480,12 +480,12 @@ INSTANTIATE_TEST_SUITE_P(
                                ""},
                     MarkupCase{"LinkToAPage",
                                {"See there now", {{0, {}}, {4, Link(0)}, {9, {}}}},
-                               {7},
-                               "See <A href=page7>there </A>now ",
+                               {{7, ""}},
+                               "See <A href=page7>there</A> now ",
                                ""},
                     MarkupCase{"LinkWithoutAPageIsText",
                                {"See there now", {{0, {}}, {4, Link(0)}, {9, {}}}},
-                               {-1},
+                               {{-1, ""}},
                                "See there now ",
                                ""},
                     MarkupCase{"LessThanSigns",
