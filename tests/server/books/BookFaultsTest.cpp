@@ -94,6 +94,141 @@ const FaultCase Faults[] = {
      [](const ImportedBook& imported) {
          EXPECT_NE(imported.AllMarkup().find("<B>testing</B> distribution"), std::string::npos)
              << imported.AllMarkup();
+         // The blank carried past the tag is the one that was inside it.
+         EXPECT_NE(VisibleText(imported.book.pages[1]).find("The testing distribution."),
+                   std::string::npos);
+     }},
+    // Every list of the packaging guides: the marker stood alone on its line
+    // ("<P>\u2022 <P>Upstream"), and nested lists were flattened.
+    {"ListItemHoldingAParagraph",
+     [](EpubFixture& epub) {
+         FirstChapter(epub, "<ul><li><p>Upstream first.</p><p>More of it.</p></li>"
+                            "<li><p>Then</p><ul><li>a lantern</li><li>with oil</li></ul></li>"
+                            "</ul><ol start=\"3\"><li>three</li><li value=\"7\">seven</li></ol>"
+                            "<p>After.</p>");
+     },
+     [](const ImportedBook& imported) {
+         EXPECT_NE(imported.book.pages[1].find(
+                       "<UL><P><LI>\xE2\x80\xA2 Upstream first. <P>More of it. "
+                       "<P><LI>\xE2\x80\xA2 Then <UL><P><LI>\xE2\x80\xA2 a lantern "
+                       "<P><LI>\xE2\x80\xA2 with oil </UL></UL>"
+                       "<OL><P><LI>3. three <P><LI>7. seven </OL><P>After. "),
+                   std::string::npos)
+             << imported.book.pages[1];
+     }},
+    // Tables ran together: "Day High water Monday 06:12".
+    {"TableCells",
+     [](EpubFixture& epub) {
+         FirstChapter(epub, "<table><thead><tr><th>Day</th><th>High <i>water</i></th></tr>"
+                            "</thead><tbody><tr><td>Monday</td><td></td><td>06:12<br/>"
+                            "12:30</td></tr></tbody></table><p>After.</p>");
+     },
+     [](const ImportedBook& imported) {
+         EXPECT_NE(imported.book.pages[1].find(
+                       "<TABLE><P><TR><TH><B>Day </B><TH><B>High <I>water </I></B>"
+                       "<P><TR><TD>Monday <TD><TD>06:12<BR>12:30 </TABLE><P>After. "),
+                   std::string::npos)
+             << imported.book.pages[1];
+     }},
+    // "founded in 1642.1 The guide": the reference glued to the word before,
+    // its link dropped, the note a plain paragraph.
+    {"FootnoteLinksBothWays",
+     [](EpubFixture& epub) {
+         FirstChapter(
+             epub, "<p>It was founded in 1642.<sup><a epub:type=\"noteref\" href=\"#fn1\" "
+                   "id=\"r1\">1</a></sup> The guide <a href=\"#fn2\"><sup>2</sup></a> says so.</p>"
+                   "<aside epub:type=\"footnote\" id=\"fn1\"><p>Parish records.</p></aside>"
+                   "<div class=\"footnote\" id=\"fn2\"><p><sup>2</sup> A second note.</p></div>");
+     },
+     [](const ImportedBook& imported) {
+         const std::string& page = imported.book.pages[1];
+         EXPECT_NE(page.find("1642. <TARGET r1><SUP><A href=page1#fn1>1</A></SUP> The guide "
+                             "<TARGET ref-fn2><SUP><A href=page1#fn2>2</A></SUP> says so. "),
+                   std::string::npos)
+             << page;
+         // The note's number leads back; its blank stays inside, as the
+         // first piece of a paragraph carries none.
+         EXPECT_NE(page.find("<P><TARGET fn1><A href=page1#r1>1 </A>Parish records. "),
+                   std::string::npos)
+             << page;
+         EXPECT_NE(page.find("<P><TARGET fn2><SUP><A href=page1#ref-fn2>2 </A></SUP>A second"),
+                   std::string::npos)
+             << page;
+     }},
+    // Code lost its lines and indentation, and every "<" became U+2039.
+    {"CodeBlock",
+     [](EpubFixture& epub) {
+         FirstChapter(epub, "<pre>$ cat &gt;&gt; file &lt;&lt; EOF\n\tindented  twice\n"
+                            "  x&lt;y\n</pre><p>Run <code>a&lt;b</code> or <kbd>ls</kbd> "
+                            "and <tt>x &lt; y</tt>.</p>");
+     },
+     [](const ImportedBook& imported) {
+         const std::string nbsp = "\xC2\xA0";
+         std::string indent;
+         for (int i = 0; i < 8; ++i)
+             indent += nbsp;
+         const std::string& page = imported.book.pages[1];
+         EXPECT_NE(page.find("<P><PRE lt>$ cat >> file << EOF <BR>" + indent + "indented" + nbsp +
+                             nbsp + "twice<BR>" + nbsp + nbsp + "x\xE2\x80\xB9y </PRE>"),
+                   std::string::npos)
+             << page;
+         EXPECT_NE(page.find("Run <CODE lt>a\xE2\x80\xB9"
+                             "b</CODE> or <CODE>ls</CODE> and <CODE>x < y. </CODE>"),
+                   std::string::npos)
+             << page;
+         EXPECT_NE(VisibleText(page).find("$ cat >> file << EOF " + indent + "indented"),
+                   std::string::npos);
+     }},
+    // A code line longer than a piece of text keeps every character.
+    {"LongCodeLine",
+     [](EpubFixture& epub) {
+         FirstChapter(epub,
+                      "<pre>" + std::string(700, 'x') + "&lt;" + std::string(300, 'y') + "</pre>");
+     },
+     [](const ImportedBook& imported) {
+         std::string visible = VisibleText(imported.book.pages[1]);
+         std::erase(visible, ' ');
+         EXPECT_NE(visible.find(std::string(700, 'x') + "\xE2\x80\xB9" + std::string(300, 'y')),
+                   std::string::npos)
+             << imported.book.pages[1];
+     }},
+    // "Picture 1: The red boat, at anchor", then "The red boat, at anchor".
+    {"CaptionOnce",
+     [](EpubFixture& epub) {
+         FirstChapter(epub, "<figure><figcaption>The red boat</figcaption>"
+                            "<img src=\"../images/red.png\" alt=\"\"/></figure>"
+                            "<figure><pre>$ ls</pre><figcaption>A listing</figcaption></figure>");
+     },
+     [](const ImportedBook& imported) {
+         const std::string visible = VisibleText(imported.book.pages[1]);
+         EXPECT_EQ(visible, "Picture 1: The red boat $ ls A listing") << visible;
+     }},
+    // "article de communication" became a link on "de communication".
+    {"LinkBeginningInsideAWord",
+     [](EpubFixture& epub) {
+         FirstChapter(epub, "<p>Voir l\xE2\x80\x99<a href=\"ch2.xhtml\">article de "
+                            "communication</a>.</p>");
+     },
+     [](const ImportedBook& imported) {
+         EXPECT_NE(imported.book.pages[1].find("Voir <A href=page2>l\xE2\x80\x99"
+                                               "article de communication. </A>"),
+                   std::string::npos)
+             << imported.book.pages[1];
+     }},
+    // Links to a place led to the top of its page.
+    {"LinkToAPlace",
+     [](EpubFixture& epub) {
+         FirstChapter(epub, "<h1 id=\"top\">One</h1><p>See <a href=\"ch2.xhtml#end\">the "
+                            "end</a> and <a href=\"#top\">the top</a>.</p>");
+     },
+     [](const ImportedBook& imported) {
+         EXPECT_NE(imported.book.pages[1].find("<A href=page2#end>the end</A> and "
+                                               "<A href=page1>the top. </A>"),
+                   std::string::npos)
+             << imported.book.pages[1];
+         EXPECT_NE(imported.book.pages[2].find("<P><TARGET end>The end. "), std::string::npos)
+             << imported.book.pages[2];
+         EXPECT_EQ(imported.book.pages[1].find("<TARGET top>"), std::string::npos);
      }},
     {"NavLinksUnderAWrongFolder",
      // The navigation document names the chapters as if they lay beside it.

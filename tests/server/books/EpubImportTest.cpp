@@ -88,7 +88,8 @@ TEST(EpubImport, ReadsTheFixtureBook) {
         << book.pages[1];
     EXPECT_NE(book.pages[1].find("<B>quick</B> "), std::string::npos);
     // A link to another chapter leads to its page; one outside stays text.
-    EXPECT_NE(book.pages[1].find("<A href=page2>the end</A> "), std::string::npos);
+    EXPECT_NE(book.pages[1].find("<A href=page2#end>the end</A> "), std::string::npos);
+    EXPECT_NE(book.pages[2].find("<P><TARGET end>The end."), std::string::npos) << book.pages[2];
     EXPECT_NE(VisibleText(book.pages[1]).find("or the web."), std::string::npos);
     EXPECT_EQ(book.pages[1].find("example.org"), std::string::npos);
 
