@@ -43,7 +43,7 @@ struct CodeElement {
 
 // Writes each "<" of the text as itself where the reader's tokenizer keeps
 // it as text (before whitespace, "<" or ">"; not at a token's start before
-// ">" or a tag), else as U+2039; marks each code element holding such a
+// ">" or a tag; "<<" at a token's start), else as U+2039; marks each code element holding such a
 // stand-in and no genuine U+2039 with lt, so that a reader may draw them as
 // "<" again.
 std::string ResolveLessThanSigns(const std::string& raw, const std::vector<CodeElement>& code) {
@@ -87,6 +87,10 @@ std::string ResolveLessThanSigns(const std::string& raw, const std::vector<CodeE
         else
             kept[j] = false;
     }
+    // "<<" at a token's start is two characters of text, whatever follows.
+    for (std::size_t j = 0; j + 1 < signs.size(); ++j)
+        if (tokenStart[j] && signs[j + 1] == signs[j] + 1)
+            kept[j] = kept[j + 1] = true;
     std::vector<bool> marked(code.size());
     for (std::size_t e = 0; e < code.size(); ++e) {
         const std::size_t end = std::min(code[e].end, raw.size());
