@@ -1,6 +1,7 @@
 // The faults a reader met in real EPUBs, one row each: a small book made by
 // the test in the shape that showed the fault, and what its import must hold.
 // Each row failed on the import before it was mended.
+#include "page/CHTMLTokenizer.h"
 #include "server/books/BookImport.h"
 #include "server/books/VisibleText.h"
 #include "tests/server/support/EpubFixture.h"
@@ -74,6 +75,18 @@ std::string FirstPixel(const PictureRecord& picture) {
                   static_cast<unsigned char>(picture.largeBitmap[55]),
                   static_cast<unsigned char>(picture.largeBitmap[54]));
     return hex;
+}
+
+// Whether every piece of text between two tags is one the reader keeps
+// whole.
+bool PiecesFit(const std::string& markup) {
+    CHTMLTokenizer tokenizer;
+    tokenizer.SetInput(markup.data(), static_cast<unsigned int>(markup.size()));
+    HTMLToken token;
+    for (int kind = tokenizer.NextToken(token); kind != TokenEnd; kind = tokenizer.NextToken(token))
+        if (kind == TokenText && token.characters >= MAX_TOKEN_TEXT)
+            return false;
+    return true;
 }
 
 class BookFaults : public testing::TestWithParam<FaultCase> {};
@@ -160,7 +173,8 @@ const FaultCase Faults[] = {
      [](EpubFixture& epub) {
          FirstChapter(epub, "<pre>$ cat &gt;&gt; file &lt;&lt; EOF\n\tindented  twice\n"
                             "  x&lt;y\n</pre><p>Run <code>a&lt;b</code> or <kbd>ls</kbd> "
-                            "and <tt>x &lt; y</tt>.</p>");
+                            "and <tt>x &lt; y</tt>.</p><pre>" +
+                                std::string(700, 'x') + "&lt;" + std::string(300, 'y') + "</pre>");
      },
      [](const ImportedBook& imported) {
          const std::string nbsp = "\xC2\xA0";
@@ -178,19 +192,13 @@ const FaultCase Faults[] = {
              << page;
          EXPECT_NE(VisibleText(page).find("$ cat >> file << EOF " + indent + "indented"),
                    std::string::npos);
-     }},
-    // A code line longer than a piece of text keeps every character.
-    {"LongCodeLine",
-     [](EpubFixture& epub) {
-         FirstChapter(epub,
-                      "<pre>" + std::string(700, 'x') + "&lt;" + std::string(300, 'y') + "</pre>");
-     },
-     [](const ImportedBook& imported) {
-         std::string visible = VisibleText(imported.book.pages[1]);
+         // A line longer than a piece of text keeps every character.
+         std::string visible = VisibleText(page);
          std::erase(visible, ' ');
          EXPECT_NE(visible.find(std::string(700, 'x') + "\xE2\x80\xB9" + std::string(300, 'y')),
                    std::string::npos)
-             << imported.book.pages[1];
+             << page;
+         EXPECT_TRUE(PiecesFit(page)) << page;
      }},
     // "Picture 1: The red boat, at anchor", then "The red boat, at anchor".
     {"CaptionOnce",
