@@ -199,15 +199,25 @@ private:
     }
 
     // A note reference is parted from the word before it, so that its
-    // link and its raised text begin a word of their own.
-    const NoteReference* Reference(const xmlNode* node) {
+    // link and its raised text begin a word of their own. One to a note of
+    // this document gets a place its note links back to.
+    bool Reference(const xmlNode* node) {
+        if (Name(node) != "a")
+            return false;
         const auto found = references_.find(node);
-        if (found == references_.end())
-            return nullptr;
+        if (found == references_.end()) {
+            const std::string href = Attribute(node, "href");
+            if (href.empty() || !IsMarkedReference(node))
+                return false;
+            const std::optional<ResolvedHref> target = ResolveHref(document_.path, href);
+            if (!target || target->outside)
+                return false;
+        }
         if (!block_.text.empty() && pendingLines_ == 0)
             StartBlank();
-        Anchor(found->second->id);
-        return found->second;
+        if (found != references_.end())
+            Anchor(found->second->id);
+        return true;
     }
 
     // An element a note reference leads to: its first word links back.
@@ -236,7 +246,7 @@ private:
 
     void Element(const xmlNode* node, int depth) {
         const std::string_view name = Name(node);
-        const NoteReference* reference = Reference(node);
+        const bool reference = Reference(node);
         const std::string id = Attribute(node, "id");
         if (!id.empty())
             Anchor(id);
@@ -277,7 +287,7 @@ private:
             LineBreak();
             return;
         }
-        if (!id.empty() && reference == nullptr)
+        if (!id.empty() && !reference)
             NoteStart(node, id);
         if (name == "br") {
             if (pre_ > 0 || codeParagraph_ > 0)

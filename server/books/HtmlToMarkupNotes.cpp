@@ -91,6 +91,12 @@ std::optional<std::string> SameDocumentFragment(const xmlNode* anchor, const std
 
 } // namespace
 
+bool IsMarkedReference(const xmlNode* anchor) {
+    return MarkedAs(anchor, {"noteref"}) ||
+           HasWordContaining(Attribute(anchor, "class"), "footnote") ||
+           HasWordContaining(Attribute(anchor, "class"), "noteref") || Raised(anchor);
+}
+
 std::map<std::string, NoteReference> FindNoteReferences(const xmlNode* root,
                                                         const std::string& path) {
     std::set<std::string> notes;
@@ -106,10 +112,7 @@ std::map<std::string, NoteReference> FindNoteReferences(const xmlNode* root,
         const std::optional<std::string> fragment = SameDocumentFragment(node, path);
         if (!fragment || references.count(*fragment))
             return;
-        const bool marked = MarkedAs(node, {"noteref"}) ||
-                            HasWordContaining(Attribute(node, "class"), "footnote") ||
-                            HasWordContaining(Attribute(node, "class"), "noteref");
-        if (!marked && !notes.count(*fragment) && !Raised(node))
+        if (!IsMarkedReference(node) && !notes.count(*fragment))
             return;
         NoteReference reference;
         reference.node = node;

@@ -22,6 +22,10 @@ struct NoteReference {
 std::map<std::string, NoteReference> FindNoteReferences(const xmlNode* root,
                                                         const std::string& path);
 
+// Whether the <a> anchor is marked as a note reference, or raised (inside a
+// <sup>, or holding one).
+bool IsMarkedReference(const xmlNode* anchor);
+
 // Whether element holds (or is) a link to the place id of the document at
 // path: a note that already links back to its reference.
 bool LinksTo(const xmlNode* element, const std::string& path, const std::string& id);

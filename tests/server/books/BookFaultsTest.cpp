@@ -149,14 +149,16 @@ const FaultCase Faults[] = {
      [](EpubFixture& epub) {
          FirstChapter(
              epub, "<p>It was founded in 1642.<sup><a epub:type=\"noteref\" href=\"#fn1\" "
-                   "id=\"r1\">1</a></sup> The guide <a href=\"#fn2\"><sup>2</sup></a> says so.</p>"
+                   "id=\"r1\">1</a></sup> The guide <a href=\"#fn2\"><sup>2</sup></a> says so, "
+                   "and more<a epub:type=\"noteref\" href=\"ch2.xhtml#end\">3</a> too.</p>"
                    "<aside epub:type=\"footnote\" id=\"fn1\"><p>Parish records.</p></aside>"
                    "<div class=\"footnote\" id=\"fn2\"><p><sup>2</sup> A second note.</p></div>");
      },
      [](const ImportedBook& imported) {
          const std::string& page = imported.book.pages[1];
          EXPECT_NE(page.find("1642. <TARGET r1><SUP><A href=page1#fn1>1</A></SUP> The guide "
-                             "<TARGET ref-fn2><SUP><A href=page1#fn2>2</A></SUP> says so. "),
+                             "<TARGET ref-fn2><SUP><A href=page1#fn2>2</A></SUP> says so, and more "
+                             "<SUP><A href=page2#end>3</A></SUP> too. "),
                    std::string::npos)
              << page;
          // The note's number leads back; its blank stays inside, as the
