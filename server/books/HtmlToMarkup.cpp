@@ -2,6 +2,7 @@
 
 #include "BookFolderReader.h"
 #include "HtmlParser.h"
+#include "HtmlToMarkupNodes.h"
 #include "HtmlToMarkupNotes.h"
 #include "ImportedText.h"
 #include "SvgPicture.h"
@@ -15,40 +16,13 @@ namespace ulklibrary {
 
 namespace {
 
+using namespace html;
+
 // Deeper nesting is refused: no real book needs it, and the walk recurses.
 constexpr int kMaxDepth = 400;
 
 // U+2022, the bullet; 0x95 in the code page.
 constexpr std::string_view kBullet = "\xE2\x80\xA2";
-
-std::string_view Name(const xmlNode* node) {
-    return node->name ? reinterpret_cast<const char*>(node->name) : "";
-}
-
-std::string Attribute(const xmlNode* node, const char* name) {
-    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    if (!value)
-        return {};
-    std::string text(reinterpret_cast<const char*>(value));
-    xmlFree(value);
-    return text;
-}
-
-std::string Content(const xmlNode* node) {
-    xmlChar* value = xmlNodeGetContent(node);
-    if (!value)
-        return {};
-    std::string text(reinterpret_cast<const char*>(value));
-    xmlFree(value);
-    return text;
-}
-
-bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
-    for (const std::string_view candidate : names)
-        if (name == candidate)
-            return true;
-    return false;
-}
 
 bool IsBlockElement(std::string_view name) {
     return IsOneOf(name, {"p",       "div",        "li",      "blockquote", "pre",     "tr",
@@ -100,38 +74,11 @@ constexpr int kTabColumns = 8;
 // Lists that no <ul> or <ol> holds: the items next to each other make one.
 constexpr int kLooseListId = 0;
 
-bool HasClass(const xmlNode* node, std::string_view wanted) {
-    const std::string classes = Attribute(node, "class");
-    std::size_t start = 0;
-    while (start < classes.size()) {
-        std::size_t end = classes.find(' ', start);
-        if (end == std::string::npos)
-            end = classes.size();
-        if (std::string_view(classes).substr(start, end - start) == wanted)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 // The marker of item number in a list of type ("1", "a", "A").
 std::string ItemMarker(int number, const std::string& type) {
     if ((type == "a" || type == "A") && number >= 1 && number <= 26)
         return std::string(1, static_cast<char>((type == "a" ? 'a' : 'A') + number - 1)) + ". ";
     return std::to_string(number) + ". ";
-}
-
-int NumberAttribute(const xmlNode* node, const char* name, int otherwise) {
-    const std::string value = Attribute(node, name);
-    if (value.empty() || value.size() > 6)
-        return otherwise;
-    int number = 0;
-    for (const char c : value) {
-        if (c < '0' || c > '9')
-            return otherwise;
-        number = number * 10 + (c - '0');
-    }
-    return number;
 }
 
 class Converter {

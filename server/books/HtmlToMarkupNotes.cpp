@@ -1,6 +1,7 @@
 #include "HtmlToMarkupNotes.h"
 
 #include "BookSource.h"
+#include "HtmlToMarkupNodes.h"
 #include "ImportedText.h"
 
 #include <optional>
@@ -11,18 +12,7 @@ namespace ulklibrary {
 
 namespace {
 
-std::string_view Name(const xmlNode* node) {
-    return node->name ? reinterpret_cast<const char*>(node->name) : "";
-}
-
-std::string Attribute(const xmlNode* node, const char* name) {
-    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    if (!value)
-        return {};
-    std::string text(reinterpret_cast<const char*>(value));
-    xmlFree(value);
-    return text;
-}
+using namespace html;
 
 // Whether the blank-separated list of words holds one containing part.
 bool HasWordContaining(const std::string& words, std::string_view part) {
