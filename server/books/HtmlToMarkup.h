@@ -48,7 +48,8 @@ struct TextBlock {
     };
     std::vector<Cell> cells;
     // UTF-8 (ImportedText), whitespace collapsed to single blanks, none at
-    // either end; '\n' a line break (of a code block or a table cell).
+    // either end (but the blank of a row's last cell with text, when empty
+    // cells follow it); '\n' a line break (of a code block or a table cell).
     std::string text;
     // Where each style begins in text, in order; the first begins at 0.
     struct StyleChange {
