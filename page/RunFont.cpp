@@ -49,6 +49,9 @@ QFont CreateRunFont(unsigned int runFlags) {
     if (runFlags & RUN_CODE) {
         face = MonospacedFace;
         family = QFont::TypeWriter;
+        // A monospaced face of the same size looks a size larger than the
+        // text around it: its letters are wider and its x-height greater.
+        pixelHeight = pixelHeight * 7 / 8;
     }
     // Raised text (note references) is drawn at two thirds of the size.
     if (runFlags & RUN_SUP)
