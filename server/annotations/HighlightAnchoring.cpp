@@ -246,6 +246,11 @@ std::vector<HighlightPlacement> PlaceHighlights(const std::vector<VisibleTextMap
             return a.pageDistance != b.pageDistance ? a.pageDistance < b.pageDistance
                                                     : a.pointDistance < b.pointDistance;
         };
+        if (candidates.size() > kMaxComparedPlaces) {
+            std::nth_element(candidates.begin(), candidates.begin() + kMaxComparedPlaces,
+                             candidates.end(), nearer);
+            candidates.resize(kMaxComparedPlaces);
+        }
         // The same context on both sides first, which most places of a
         // lightly revised edition have and which costs no comparison.
         const Candidate* best = nullptr;

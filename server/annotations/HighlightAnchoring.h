@@ -51,6 +51,14 @@ HighlightQuote QuoteOf(const VisibleTextMap& page, const AnchoredHighlight& high
 // aside rather than moved onto them.
 constexpr double kMinContextMatch = 0.6;
 
+// The places of a highlight's text whose context is compared: those nearest
+// its old place. Comparing costs the same for each place, and a short text
+// (a word, a letter) stands thousands of times in a book, so without a
+// bound a client's highlights of one letter would make a new edition's
+// import take hours; such a text is placed by its context only near where
+// it was, else kept aside.
+constexpr std::size_t kMaxComparedPlaces = 256;
+
 // Where one highlight went, and if nowhere, how near it came.
 struct HighlightPlacement {
     std::optional<AnchoredHighlight> place;
@@ -63,7 +71,8 @@ struct HighlightPlacement {
 // characters nearest the text first, an edit distance that lets a few
 // characters be added, dropped or changed), at least kMinContextMatch of
 // it; of equal places the nearest to its old place (the page at the same
-// point of the book, then the same point of the page). A highlight whose
+// point of the book, then the same point of the page). Of a text standing
+// more than kMaxComparedPlaces times, only the places nearest are compared. A highlight whose
 // old page had no text round it needs the text alone. Offsets count as the
 // reader counts.
 std::vector<HighlightPlacement> PlaceHighlights(const std::vector<VisibleTextMap>& oldPages,
