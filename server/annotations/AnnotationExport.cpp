@@ -247,12 +247,18 @@ std::string AnnotationsJson(const AnnotationSet& annotations) {
     for (const AnnotationSet::Book& book : annotations.books) {
         const std::string common = ",\"ulk:book\":" + std::to_string(book.id) +
                                    ",\"ulk:bookTitle\":" + JsonString(book.title);
+        // A page may hold two highlights of one place (stored twice, or two
+        // of an old edition placed together): the repeat is told apart by
+        // its order, as a repeat of an unplaced one is.
+        std::map<std::string, int> seen;
         for (const Highlight& highlight : book.highlights) {
             const std::string source = PageSource(book.id, highlight.page);
+            std::string id = source + ":highlight:" + std::to_string(highlight.start) + "-" +
+                             std::to_string(highlight.end);
+            if (const int repeat = ++seen[id]; repeat > 1)
+                id += ":" + std::to_string(repeat);
             items.push_back(
-                "{\"id\":" +
-                JsonString(source + ":highlight:" + std::to_string(highlight.start) + "-" +
-                           std::to_string(highlight.end)) +
+                "{\"id\":" + JsonString(id) +
                 ",\"type\":\"Annotation\",\"motivation\":\"highlighting\"" + common +
                 ",\"ulk:page\":" + std::to_string(highlight.page) + ",\"ulk:chapter\":" +
                 JsonString(highlight.chapter) + ",\"target\":{\"source\":" + JsonString(source) +

@@ -463,5 +463,28 @@ TEST(AnnotationJson, GivesUnplacedAnnotationsIds) {
             << json;
 }
 
+// Two highlights of the same place (a client may store a range twice; a
+// new edition may put two old highlights on one place) are two annotations
+// with two ids.
+TEST(AnnotationJson, GivesHighlightsOfOnePlaceTwoIds) {
+    AnnotationSet annotations;
+    annotations.user = "alice";
+    AnnotationSet::Book book;
+    book.id = 3;
+    book.title = "Book";
+    AnnotationSet::Highlight highlight;
+    highlight.book = 3;
+    highlight.page = 4;
+    highlight.start = 5;
+    highlight.end = 9;
+    highlight.text = "twice";
+    book.highlights = {highlight, highlight};
+    annotations.books.push_back(book);
+    const std::string json = AnnotationsJson(annotations);
+    for (const std::string id : {"urn:ulklibrary:book:3:page:4:highlight:5-9\"",
+                                 "urn:ulklibrary:book:3:page:4:highlight:5-9:2\""})
+        EXPECT_NE(json.find("{\"id\":\"" + id), std::string::npos) << id << "\n" << json;
+}
+
 } // namespace
 } // namespace ulklibrary
