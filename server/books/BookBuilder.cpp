@@ -338,7 +338,8 @@ private:
     // distinct bitmap is kept once (see BitmapPool): the limit on bitmap bytes
     // is on what the book really holds.
     void MakePictures(BookData& book) {
-        std::map<std::string, ImageBitmaps> made; // by image path
+        // By image path; none for a drawing that could not be drawn.
+        std::map<std::string, std::optional<ImageBitmaps>> made;
         BitmapPool bitmaps;
         std::size_t pictureCount = 0;
         for (const PagePlan& page : plans_)
@@ -364,7 +365,9 @@ private:
                                           ": the pictures of the book take more than " +
                                           std::to_string(kMaxBitmapBytes / (1024 * 1024)) + " MiB");
                 }
-                const ImageBitmaps& bitmap = found->second;
+                if (!found->second)
+                    continue; // left out, with a warning; its caption stays as text
+                const ImageBitmaps& bitmap = *found->second;
                 longCaptions += Characters(image.caption) > kMaxCaptionChars;
                 PictureRecord picture;
                 picture.page = static_cast<int>(p);
@@ -385,12 +388,20 @@ private:
 
     // The two bitmaps of image (a drawing drawn at the large size at most),
     // kept in bitmaps; the decoded pixels go as soon as they are encoded.
-    ImageBitmaps MakeBitmaps(const DocumentImage& image, BitmapPool& bitmaps) {
+    // A drawing that cannot be drawn (too costly, or refused as unsafe) is
+    // left out with a warning, as a reader would skip it; an image that
+    // does not decode refuses the book.
+    std::optional<ImageBitmaps> MakeBitmaps(const DocumentImage& image, BitmapPool& bitmaps) {
         std::string error;
+        const bool drawing = !image.svg.empty() || IsSvgPath(image.path);
         std::optional<RgbImage> rgb =
-            !image.svg.empty()      ? RenderSvg(image.svg, kLargePictureSide, error)
-            : IsSvgPath(image.path) ? RenderSvg(source_.Read(image.path), kLargePictureSide, error)
-                                    : DecodeImage(source_.Read(image.path), error, true);
+            !image.svg.empty() ? RenderSvg(image.svg, kLargePictureSide, error)
+            : drawing          ? RenderSvg(source_.Read(image.path), kLargePictureSide, error)
+                               : DecodeImage(source_.Read(image.path), error, true);
+        if (!rgb && drawing) {
+            report_.warnings.push_back(image.path + ": the drawing is left out: " + error);
+            return std::nullopt;
+        }
         if (!rgb)
             throw ImportError(source_.Name() + ": " + image.path + ": " + error);
         ImageBitmaps made;
@@ -552,9 +563,23 @@ private:
                 found == places_[piece.document].end() ? kNoPlaces : found->second;
             Enclose(markup, lists, table, block.lists, block.table);
             if (block.picture >= 0) {
-                const int number = pictureNumber_[piece.document].at(piece.block);
                 const DocumentImage& image =
                     document.images[static_cast<std::size_t>(block.picture)];
+                const auto numbered = pictureNumber_[piece.document].find(piece.block);
+                if (numbered == pictureNumber_[piece.document].end()) {
+                    // A drawing left out: its caption, if any, as text.
+                    markup += "<P>";
+                    for (const PlaceName& place : places)
+                        markup += "<TARGET " + place.name + ">";
+                    if (!image.caption.empty()) {
+                        TextBlock caption;
+                        caption.text = CutToCharacters(image.caption, kMaxCaptionChars);
+                        markup +=
+                            "<I>" + StyledMarkup(caption, 0, caption.text.size(), {}) + "</I>";
+                    }
+                    continue;
+                }
+                const int number = numbered->second;
                 TextBlock label;
                 label.text = "Picture " + std::to_string(number);
                 if (!image.caption.empty())

@@ -382,7 +382,13 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
     const rlimit noCore{0, 0}; // one that overruns its time leaves nothing behind
     ::setrlimit(RLIMIT_CORE, &noCore);
     std::string error;
-    const std::optional<RgbImage> image = Draw(cleaned, maxSide, error);
+    std::optional<RgbImage> image;
+    try {
+        image = Draw(cleaned, maxSide, error);
+    } catch (...) {
+        // This copy of the importer must never go on importing.
+        ::_exit(1);
+    }
     DrawnHeader header;
     if (image) {
         header.width = image->width;

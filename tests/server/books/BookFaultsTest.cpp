@@ -332,6 +332,22 @@ const FaultCase Faults[] = {
          EXPECT_EQ(FirstPixel(bar), "0000FF");
          EXPECT_TRUE(imported.report.warnings.empty()) << imported.report.warnings.front();
      }},
+    {"DrawingThatCannotBeDrawn",
+     // A drawing refused as unsafe (it declares an entity) is left out with
+     // a warning; the book and the drawing's caption stay.
+     [](EpubFixture& epub) {
+         epub.files["OEBPS/images/bad.svg"] =
+             "<!DOCTYPE svg [<!ENTITY a \"b\">]><svg xmlns=\"http://www.w3.org/2000/svg\" "
+             "width=\"40\" height=\"20\"><text>&a;</text></svg>";
+         FirstChapter(epub, "<p>Drawn:</p><img src=\"../images/bad.svg\" alt=\"A bar\"/>"
+                            "<p>After the drawing.</p>");
+     },
+     [](const ImportedBook& imported) {
+         EXPECT_TRUE(imported.book.pictures.empty());
+         EXPECT_TRUE(Warned(imported, "images/bad.svg: the drawing is left out"));
+         EXPECT_GE(PageHolding(imported, "<I>A bar"), 1) << imported.AllMarkup();
+         EXPECT_GE(PageHolding(imported, "After the drawing."), 1);
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Books, BookFaults, testing::ValuesIn(Faults),
