@@ -156,6 +156,10 @@ void CHTMLTextView::ShowPageText(const char* text) {
     m_nLoadedPage = session.currentPage;
     m_keptHighlights.clear();
     m_bStoredHighlightsPlaced = false;
+    if (m_pendingTarget && m_pendingTarget->book == m_nLoadedBook &&
+        m_pendingTarget->page == m_nLoadedPage)
+        ScrollToTarget(m_pendingTarget->name);
+    m_pendingTarget.reset();
     if (m_earlyHighlights) {
         const std::vector<StoredHighlight> early = std::move(*m_earlyHighlights);
         m_earlyHighlights.reset();
@@ -231,6 +235,11 @@ void CHTMLTextView::OnLink(const std::string& linkText) {
     if (link->kind == PageLink::Picture) {
         SendMessage(MainWindow(), WM_SELECT_PICTURE, static_cast<WPARAM>(link->number), 0);
         return;
+    }
+    m_pendingTarget.reset();
+    if (!link->target.empty()) {
+        const std::int32_t book = link->book != 0 ? link->book : Session().currentBook.load();
+        m_pendingTarget = PendingTarget{book, link->number, link->target};
     }
     SendMessage(MainWindow(), WM_GOTO_PAGE, static_cast<WPARAM>(link->number),
                 static_cast<LPARAM>(link->book));

@@ -97,4 +97,12 @@ private:
     // upload may replace them.
     bool m_bStoredHighlightsPlaced = false;
     std::vector<StoredHighlight> m_keptHighlights;
+    // A followed link named a place on the page it leads to: shown at the
+    // top once that page's text is laid out.
+    struct PendingTarget {
+        std::int32_t book = 0;
+        std::int32_t page = 0;
+        std::string name;
+    };
+    std::optional<PendingTarget> m_pendingTarget;
 };

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QFont;
@@ -54,6 +55,10 @@ public:
     // code: one of the SB_ scroll codes; thumbPosition: for SB_THUMBTRACK.
     void OnVScroll(int code, int thumbPosition);
     int FirstVisibleLine() const;
+    // Scrolls so that the line holding the page's <TARGET name> comes first
+    // (or as near the top as the last lines allow). False, and nothing
+    // moved, when the page has no such target.
+    bool ScrollToTarget(std::string_view name);
 
     // --- Positions and offsets ---
     bool PositionFromPoint(QPoint point, TextPosition& position, QPoint* caret) const;

@@ -168,7 +168,7 @@ void CHTMLView::DrawRuns(QPainter& painter) {
     const QFont oldFont = painter.font();
     int y = client.top() + m_margins.top();
 
-    for (int i = first; i < lineCount && y <= clientBottom; ++i) {
+    for (int i = m_geometry.BandStart(first); i < lineCount && y <= clientBottom; ++i) {
         const TextLine& line = m_layout.Lines()[static_cast<std::size_t>(i)];
         for (const PageGeometry::LinePiece& piece : m_geometry.PiecesOf(line, x0))
             DrawPiece(painter, piece, y);

@@ -23,6 +23,20 @@ void CHTMLView::UpdateScrollBar() {
     bar->setPageStep(m_scrollSettings.page);
 }
 
+bool CHTMLView::ScrollToTarget(std::string_view name) {
+    const std::optional<TextPosition> target = m_layout.TargetPosition(name);
+    if (!target)
+        return false;
+    const std::optional<int> line = m_geometry.LineOfPosition(*target);
+    if (!line)
+        return false;
+    // The bar keeps the position within its range; every line moved, so
+    // the whole client area is painted again.
+    verticalScrollBar()->setValue(*line);
+    viewport()->update();
+    return true;
+}
+
 void CHTMLView::OnVScroll(int code, int thumbPosition) {
     QScrollBar* bar = verticalScrollBar();
     const int position = bar->value();

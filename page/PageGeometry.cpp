@@ -56,9 +56,13 @@ std::vector<PageGeometry::LinePiece> PageGeometry::PiecesOf(const TextLine& line
         std::reverse(begin, end);
         begin = end;
     }
+    // The line starts at its indent; a right-to-left one ends where its
+    // room does.
+    x0 += line.left;
     if (line.rightToLeft) {
         std::reverse(pieces.begin(), pieces.end());
-        x0 += std::max(0, layout_.LineWidth() - total);
+        const int room = line.width > 0 ? line.width : layout_.LineWidth() - line.left;
+        x0 += std::max(0, room - total);
     }
     int x = x0;
     for (LinePiece& piece : pieces) {
@@ -75,12 +79,13 @@ bool PageGeometry::PositionFromPoint(QPoint point, int firstVisibleLine, TextPos
         return false;
 
     int y = Margin;
-    int lineIndex = firstVisibleLine;
+    int lineIndex = BandStart(firstVisibleLine);
     while (y + layout_.LineHeight(lineIndex) < point.y()) {
         y += layout_.LineHeight(lineIndex);
         if (++lineIndex == lineCount)
             return false;
     }
+    lineIndex = CellUnder(lineIndex, point.x());
 
     const TextLine& line = layout_.Lines()[static_cast<std::size_t>(lineIndex)];
     std::vector<LinePiece> pieces = PiecesOf(line, Margin);
@@ -119,6 +124,27 @@ bool PageGeometry::PositionFromPoint(QPoint point, int firstVisibleLine, TextPos
         }
     }
     return false;
+}
+
+int PageGeometry::BandStart(int index) const {
+    const auto& lines = layout_.Lines();
+    while (index > 0 && lines[static_cast<std::size_t>(index - 1)].sharesTop)
+        --index;
+    return index;
+}
+
+int PageGeometry::CellUnder(int index, int x) const {
+    const auto& lines = layout_.Lines();
+    const int count = static_cast<int>(lines.size());
+    int chosen = BandStart(index);
+    // The band's lines go from its leftmost column to its rightmost.
+    for (int i = chosen; i < count; ++i) {
+        if (Margin + lines[static_cast<std::size_t>(i)].left <= x)
+            chosen = i;
+        if (!lines[static_cast<std::size_t>(i)].sharesTop)
+            break;
+    }
+    return chosen;
 }
 
 bool PageGeometry::NotAfter(const TextPosition& position, const TextPosition& other) const {
@@ -198,16 +224,20 @@ std::vector<QRect> PageGeometry::RangeRectangles(const TextPosition& from, const
     if (!fromLine)
         return rectangles;
     const int lineCount = layout_.LineCount();
-    const int toLine = LineOfPosition(to).value_or(lineCount - 1);
     const std::pair<int, int> fromKey = Key(layout_, from);
     const std::pair<int, int> toKey = Key(layout_, to);
 
     const int x0 = client.left() + Margin;
     const int clientBottom = client.top() + client.height();
     int y = client.top() + Margin;
-    for (int i = firstVisibleLine; i >= 0 && i < lineCount && y <= clientBottom; ++i) {
+    // Lines in page order but for the cells of a table row, which go band
+    // by band: each line is asked whether it holds part of the range.
+    const int firstLine = firstVisibleLine >= 0 && firstVisibleLine < lineCount
+                              ? BandStart(firstVisibleLine)
+                              : firstVisibleLine;
+    for (int i = firstLine; i >= 0 && i < lineCount && y <= clientBottom; ++i) {
         const TextLine& line = layout_.Lines()[static_cast<std::size_t>(i)];
-        if (i >= *fromLine && i <= toLine) {
+        if (Key(layout_, line.start) < toKey && fromKey <= Key(layout_, line.end)) {
             const std::size_t firstOfLine = rectangles.size();
             for (const LinePiece& piece : PiecesOf(line, x0)) {
                 // The piece's characters in [from, to).
@@ -235,8 +265,6 @@ std::vector<QRect> PageGeometry::RangeRectangles(const TextPosition& from, const
                     rectangles.push_back(rectangle);
             }
         }
-        if (i >= toLine)
-            break;
         y += layout_.LineHeight(i);
     }
     return rectangles;

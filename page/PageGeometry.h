@@ -63,6 +63,12 @@ public:
     std::vector<QRect> RangeRectangles(const TextPosition& from, const TextPosition& to,
                                        int firstVisibleLine, const QRect& client) const;
 
+    // The first line of the band that holds line index: lines of a table
+    // row's cells share their top (TextLine::sharesTop), so a band is
+    // drawn and hit from its first line whichever of its lines is the
+    // first visible one.
+    int BandStart(int index) const;
+
     // The two ends of a drag in text order, decided by their caret points.
     static std::pair<TextPosition, TextPosition> OrderedEnds(const TextPosition& anchor,
                                                              QPoint anchorPoint,
@@ -73,6 +79,9 @@ public:
                                                       const TextPosition& b) const;
 
 private:
+    // Of the band that holds line index, the line whose cell lies under x
+    // (client pixels): the last that starts at or before it, else the first.
+    int CellUnder(int index, int x) const;
     // Whether position comes before or at other in page order.
     bool NotAfter(const TextPosition& position, const TextPosition& other) const;
 

@@ -1,14 +1,18 @@
 #include "PageLayout.h"
 
+#include "BlockLayout.h"
 #include "CharacterClasses.h"
 #include "LineBreaks.h"
 #include "RunBuilder.h"
 #include "RunText.h"
+#include "TableLayout.h"
 #include "TextMeasurer.h"
 #include "text/Utf8.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -18,6 +22,8 @@ void PageLayout::ClearPage() {
     m_lines.clear();
     m_runs.clear();
     m_paragraphs.clear();
+    m_targets.clear();
+    m_hasTable = false;
     // The page's storage is kept for the next page (vectors keep their
     // capacity when cleared), unless it grew beyond what book pages need.
     ReleaseIfLarge(m_text);
@@ -70,6 +76,10 @@ void PageLayout::BuildRuns(const char* text, int length) {
             anchorLink = run.ownedLink.get();
         }
         run.link = piece.link ? anchorLink : nullptr;
+        run.listLevel = piece.listLevel;
+        m_hasTable = m_hasTable || (piece.flags & RUN_IN_TABLE) != 0;
+        for (const std::string& name : piece.targets)
+            m_targets.emplace_back(name, static_cast<int>(m_runs.size() - 1));
     }
     // The texts are placed once the page's text no longer moves.
     std::size_t start = 0;
@@ -193,8 +203,9 @@ bool MeasureMultiBytes(std::string_view text, int length, unsigned int flags,
         // A character beyond ASCII, or an ASCII byte that continuation
         // bytes follow (no well-formed UTF-8).
         starts[i] = static_cast<std::uint32_t>(at);
-        const char32_t character = runtext::DecodeCharacter(text, at);
-        known = known && linebreaks::TableKnowsLetterOr(character);
+        const char32_t decoded = runtext::DecodeCharacter(text, at);
+        known = known && linebreaks::TableKnowsLetterOr(decoded);
+        const char32_t character = runtext::ShownCharacter(decoded, flags);
         const TextMeasurer::ExtentPage& page = measurer.Page(style, flags, character);
         const int characterWidth = page.widths[character & 0xFF];
         shaped = shaped || page.shaping[character & 0xFF];
@@ -295,8 +306,9 @@ bool IsBlankAt(const TextRun& run, int index) {
 } // namespace
 
 bool PageLayout::HidesFirstBlank(const TextRun& run, std::size_t index) const {
-    // A paragraph's first run starts a line, and with it a blank there.
-    if (index == 0 || (run.flags & RUN_PARAGRAPH))
+    // A paragraph's first run starts a line, and so does the run after a
+    // line break and a table cell's first: a blank there shows no space.
+    if (index == 0 || (run.flags & (RUN_PARAGRAPH | RUN_LINE_BREAK | RUN_TABLE_CELL)))
         return IsBlankAt(run, 0);
     return m_carriedBlank[index] && run.length > 1 &&
            characters::IsClosingPunctuation(runtext::CharacterAt(run, 1));
@@ -467,29 +479,121 @@ bool PageLayout::ParagraphIsRightToLeft(const TextRun& first) const {
 
 void PageLayout::BuildLines(const QRect& textArea) {
     m_lines.clear();
+    if (m_runs.empty())
+        return;
     m_lineWidth = textArea.width();
-    for (const Paragraph& paragraph : m_paragraphs) {
-        if (!BreakParagraph(paragraph, textArea.left(), textArea.width()))
+    const TextRun* const runs = m_runs.data();
+    const TextRun* const end = runs + m_runs.size();
+    if (!m_hasTable) {
+        LayFlow(0, m_runs.size(), textArea.left(), textArea.width());
+        return;
+    }
+    // Tables are laid apart from the text round them (TableLayout).
+    for (const TextRun* block = runs; block != end;) {
+        const TextRun* const blockEnd = tablelayout::EndOfBlock(block, end);
+        const bool laid = (block->flags & RUN_IN_TABLE)
+                              ? LayTable(block, blockEnd, textArea)
+                              : LayFlow(static_cast<std::size_t>(block - runs),
+                                        static_cast<std::size_t>(blockEnd - runs), textArea.left(),
+                                        textArea.width());
+        if (!laid)
             return;
-        if (paragraph.end < m_runs.size()) {
-            m_lines.back().headingGap = HeadingGap(m_runs[paragraph.end].flags);
-            m_lines.back().paragraphGap = ParagraphGap(m_runs[paragraph.end - 1].flags);
+        // The line before the next block ends a paragraph when that block
+        // starts one.
+        if (blockEnd != end && (blockEnd->flags & RUN_PARAGRAPH) && !m_lines.empty()) {
+            m_lines.back().headingGap = HeadingGap(blockEnd->flags);
+            m_lines.back().paragraphGap = ParagraphGap((blockEnd - 1)->flags);
         }
+        block = blockEnd;
     }
 }
 
-bool PageLayout::BreakParagraph(const Paragraph& paragraph, int left, int width) {
-    const std::size_t first = paragraph.first;
-    const std::size_t end = paragraph.end;
+bool PageLayout::LayTable(const TextRun* begin, const TextRun* end, const QRect& textArea) {
+    using namespace tablelayout;
+    const std::vector<Row> rows = RowsOf(begin, end);
+    std::vector<int> natural;
+    std::vector<int> least;
+    for (const Row& row : rows) {
+        if (natural.size() < row.size()) {
+            natural.resize(row.size(), 0);
+            least.resize(row.size(), 1);
+        }
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            natural[c] = std::max(natural[c], NaturalWidth(row[c]));
+            least[c] = std::max(least[c], WidestCharacter(row[c]));
+        }
+    }
+    const std::vector<int> widths = ColumnWidths(natural, least, textArea.width());
+    std::vector<int> lefts(widths.size(), 0);
+    for (std::size_t c = 1; c < widths.size(); ++c)
+        lefts[c] = lefts[c - 1] + widths[c - 1] + ColumnGap;
+    const TextRun* const runs = m_runs.data();
+    std::vector<std::vector<TextLine>> cellLines;
+    for (const Row& row : rows) {
+        cellLines.assign(row.size(), {});
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            // Each cell is laid as a page as wide as its column, then moved.
+            const std::size_t first = m_lines.size();
+            if (!LayFlow(static_cast<std::size_t>(row[c].begin - runs),
+                         static_cast<std::size_t>(row[c].end - runs), textArea.left(), widths[c]))
+                return false;
+            cellLines[c].assign(m_lines.begin() + static_cast<std::ptrdiff_t>(first),
+                                m_lines.end());
+            m_lines.resize(first);
+        }
+        AppendRow(m_lines, cellLines, lefts, widths, ParagraphGap(row.front().begin->flags));
+    }
+    return true;
+}
+
+const PageLayout::Paragraph& PageLayout::ParagraphOf(std::size_t run) const {
+    // The last paragraph that starts at or before run; the first starts at 0.
+    const auto after = std::upper_bound(
+        m_paragraphs.begin(), m_paragraphs.end(), run,
+        [](std::size_t index, const Paragraph& paragraph) { return index < paragraph.first; });
+    return *(after - 1);
+}
+
+bool PageLayout::LayFlow(std::size_t first, std::size_t end, int left, int width) {
+    // Each paragraph, and each line a line break starts, is broken from a
+    // new line; lists indent them (BlockLayout).
+    ParagraphIndent indent;
+    const Paragraph* paragraph = nullptr;
+    for (std::size_t start = first; start < end;) {
+        std::size_t stop = start + 1;
+        while (stop < end && !(m_runs[stop].flags & (RUN_PARAGRAPH | RUN_LINE_BREAK)))
+            ++stop;
+        const bool startsParagraph = start == first || (m_runs[start].flags & RUN_PARAGRAPH);
+        if (startsParagraph) {
+            indent = IndentOf(m_runs[start], width);
+            paragraph = &ParagraphOf(start);
+        }
+        const int firstIndent = startsParagraph ? indent.first : indent.rest;
+        if (!BreakLines(*paragraph, {start, stop}, left, {firstIndent, indent.rest}, width))
+            return false;
+        if (stop < end) {
+            // A line break ends the line without a paragraph's gap.
+            const bool paragraphEnds = (m_runs[stop].flags & RUN_PARAGRAPH) != 0;
+            m_lines.back().headingGap = paragraphEnds ? HeadingGap(m_runs[stop].flags) : 0;
+            m_lines.back().paragraphGap = paragraphEnds ? ParagraphGap(m_runs[stop - 1].flags) : 0;
+        }
+        start = stop;
+    }
+    return true;
+}
+
+bool PageLayout::BreakLines(const Paragraph& paragraph, RunRange runs, int left,
+                            ParagraphIndent indent, int width) {
     const bool rightToLeft = paragraph.rightToLeft;
     // Exclusive right edge, as the text area's right margin begins there.
     const int right = left + width;
-    RunPosition lineStart{first, 0};
-    RunPosition at{first, 0};
-    int x = left;
+    RunPosition lineStart{runs.first, 0};
+    RunPosition at{runs.first, 0};
+    int lineIndent = indent.first;
+    int x = left + lineIndent;
     // The tallest run of the line so far, up to the current one.
     int height = 0;
-    while (at.run < end) {
+    while (at.run < runs.end) {
         const TextRun& run = m_runs[at.run];
         if (at.index == 0 || at == lineStart)
             height = run.height > height ? run.height : height;
@@ -516,17 +620,27 @@ bool PageLayout::BreakParagraph(const Paragraph& paragraph, int left, int width)
             continue;
         }
         const std::optional<RunPosition> next = LineEnd(lineStart, {at.run, overflow}, paragraph);
-        if (!next)
-            return false; // not one cluster fits on an empty line
+        if (!next) {
+            if (lineIndent == 0)
+                return false; // not one cluster fits on an empty line
+            // An indent that leaves no room for the first cluster: this
+            // line starts at the edge.
+            lineIndent = 0;
+            x = left;
+            at = lineStart;
+            height = 0;
+            continue;
+        }
         // The current run is on the line unless the line ends before it.
         const bool currentOnLine = next->run == at.run && next->index > 0;
-        AddLine(lineStart, *next, rightToLeft, currentOnLine ? height : -1);
+        AddLine(lineStart, *next, rightToLeft, currentOnLine ? height : -1, lineIndent);
         lineStart = *next;
         height = 0;
         at = *next;
-        x = left;
+        lineIndent = indent.rest;
+        x = left + lineIndent;
     }
-    AddLine(lineStart, {end, 0}, rightToLeft, height);
+    AddLine(lineStart, {runs.end, 0}, rightToLeft, height, lineIndent);
     return true;
 }
 
@@ -568,7 +682,8 @@ PageLayout::LineEnd(RunPosition lineStart, RunPosition overflow, const Paragraph
     return RunPosition{overflow.run, index};
 }
 
-void PageLayout::AddLine(RunPosition start, RunPosition next, bool rightToLeft, int height) {
+void PageLayout::AddLine(RunPosition start, RunPosition next, bool rightToLeft, int height,
+                         int indent) {
     TextLine& line = m_lines.emplace_back();
     line.start = {&m_runs[start.run], start.index};
     const std::size_t lastRun = next.index > 0 ? next.run : next.run - 1;
@@ -581,6 +696,15 @@ void PageLayout::AddLine(RunPosition start, RunPosition next, bool rightToLeft, 
     }
     line.height = height;
     line.rightToLeft = rightToLeft;
+    line.left = indent;
+}
+
+std::optional<TextPosition> PageLayout::TargetPosition(std::string_view name) const {
+    for (const auto& [targetName, runIndex] : m_targets) {
+        if (targetName == name)
+            return TextPosition{&m_runs[static_cast<std::size_t>(runIndex)], 0};
+    }
+    return std::nullopt;
 }
 
 TextPosition PageLayout::FirstPosition() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BlockLayout.h"
 #include "TextLine.h"
 #include "TextRun.h"
 
@@ -7,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 class TextMeasurer;
@@ -53,6 +56,9 @@ public:
     // Pixels: the width of the text area the lines were last built for.
     int LineWidth() const { return m_lineWidth; }
 
+    // The first character after the page's first <TARGET name>, if any.
+    std::optional<TextPosition> TargetPosition(std::string_view name) const;
+
     TextPosition FirstPosition() const;
     // (run, i + 1), or the next run's start, or the end of the page.
     TextPosition Successor(const TextPosition& position) const;
@@ -88,12 +94,28 @@ private:
     // paragraph (so the start of a line), or the blank carried between two
     // runs before closing punctuation.
     bool HidesFirstBlank(const TextRun& run, std::size_t index) const;
-    // Breaks a paragraph into lines of width pixels from left. False when not
-    // one cluster fits an empty line: layout stops there.
-    bool BreakParagraph(const Paragraph& paragraph, int left, int width);
-    // Adds the line from start up to, not including, next; height is that of
-    // its tallest run, or -1 to have it found.
-    void AddLine(RunPosition start, RunPosition next, bool rightToLeft, int height);
+    // Runs first..end - 1: a paragraph's, or those of one line of it that
+    // a line break starts, or of a table cell.
+    struct RunRange {
+        std::size_t first = 0;
+        std::size_t end = 0;
+    };
+    // The paragraph that holds run.
+    const Paragraph& ParagraphOf(std::size_t run) const;
+    // Lays runs [first, end) from a new line on in width pixels from left,
+    // appending their lines; false when not one cluster fits an empty line:
+    // layout stops there.
+    bool LayFlow(std::size_t first, std::size_t end, int left, int width);
+    // Lays a table's runs [begin, end) in columns (TableLayout).
+    bool LayTable(const TextRun* begin, const TextRun* end, const QRect& textArea);
+    // Breaks runs of paragraph into lines of width pixels from left, the
+    // first indented by indent.first and the others by indent.rest. False
+    // when not one cluster fits an empty line at the edge.
+    bool BreakLines(const Paragraph& paragraph, RunRange runs, int left, ParagraphIndent indent,
+                    int width);
+    // Adds the line from start up to, not including, next, indent pixels in;
+    // height is that of its tallest run, or -1 to have it found.
+    void AddLine(RunPosition start, RunPosition next, bool rightToLeft, int height, int indent);
     // How many characters of run from from on a line may take so as to
     // end at its last break up to character from + last: after a blank, or
     // between two characters of Chinese or Japanese. -1 when there is none.
@@ -120,6 +142,8 @@ private:
     std::vector<unsigned char> m_marks; // of each character the platform reads: see FindBreaks
     std::vector<TextRun> m_runs;        // page order; addresses stay put until ClearPage
     std::vector<TextLine> m_lines;      // rebuilt by BuildLines
+    std::vector<std::pair<std::string, int>> m_targets; // names and the runs they stand before
+    bool m_hasTable = false;                            // a run lies inside a table
     int m_characterCount = 0;
     int m_lineWidth = 0;
 };

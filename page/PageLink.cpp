@@ -2,6 +2,7 @@
 
 #include "ReplyRecordReader.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -41,13 +42,28 @@ std::optional<PageLink> ParsePageLink(std::string_view text) {
         return std::nullopt;
     at = SkipBlanks(text, at + 1);
     if (StartsWithKeyword(text, at, "picture"))
-        return PageLink{PageLink::Picture, NumberAt(text, at + 7), 0};
+        return PageLink{PageLink::Picture, NumberAt(text, at + 7), 0, {}};
     if (!StartsWithKeyword(text, at, "page"))
         return std::nullopt;
-    PageLink link{PageLink::Page, NumberAt(text, at + 4), 0};
-    // The first "." from the "p" of "page" on may name the book.
+    PageLink link{PageLink::Page, NumberAt(text, at + 4), 0, {}};
+    // The first "." from the "p" of "page" on may name the book, but not
+    // one in the target's name.
     const std::size_t dot = text.find('.', at);
-    if (dot != std::string_view::npos && StartsWithKeyword(text, dot + 1, "book"))
+    if (dot != std::string_view::npos && dot < text.find('#', at) &&
+        StartsWithKeyword(text, dot + 1, "book"))
         link.book = NumberAt(text, dot + 5);
+    // "#name" after the page's number, or after its book's.
+    std::size_t hash = at + 4;
+    while (hash < text.size() && text[hash] >= '0' && text[hash] <= '9')
+        ++hash;
+    if (hash < text.size() && text[hash] == '.' && StartsWithKeyword(text, hash + 1, "book")) {
+        hash += 5;
+        while (hash < text.size() && text[hash] >= '0' && text[hash] <= '9')
+            ++hash;
+    }
+    if (hash < text.size() && text[hash] == '#') {
+        const std::size_t end = std::min(text.find(' ', hash), text.size());
+        link.target.assign(text.substr(hash + 1, end - hash - 1));
+    }
     return link;
 }

@@ -2,8 +2,11 @@
 
 #include "CHTMLTokenizer.h"
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // One styled run as the markup gives it, before it is measured. Valid until
 // the next NextRun call.
@@ -17,6 +20,11 @@ struct MarkupRun {
     // The anchor's attribute text for runs inside an anchor, else null. With
     // RUN_OWNS_LINK in flags the run is the first of a new anchor.
     const std::string* link = nullptr;
+    // Levels of UL and OL round the run (0 outside any list).
+    int listLevel = 0;
+    // The names of the TARGETs met since the run before: places that links
+    // may name ("href=page3#note-1"), at this run's first character.
+    std::span<const std::string> targets;
 
     // Characters (code points), which every offset into the page counts.
     int Length() const { return tokenCharacters + (leadingBlank ? 1 : 0); }
@@ -25,6 +33,12 @@ struct MarkupRun {
 // Turns page markup into styled runs: the style word, the current link and
 // the blank carried between runs. Pure C++, so that the reader lays out and
 // the library server reads exactly the same characters, at the same offsets.
+//
+// The layout elements (line breaks, code, raised text, lists, tables,
+// targets) set only their own flags (outside RUN_MARKUP_FLAGS), the list
+// level and the targets: a page gives the same run texts, lengths, blanks
+// and markup flags as it would with each of them read as an unknown tag,
+// which is how older readers read them.
 class RunBuilder {
 public:
     // The text is not owned and must stay valid while runs are read.
@@ -33,10 +47,39 @@ public:
     // Fills out with the next run; false at the end of the page.
     bool NextRun(MarkupRun& out);
 
+    // Characters a target name may hold.
+    static constexpr std::size_t MaxTargetName = 64;
+    // The name of "<TARGET name" (the tag text), or empty when it names
+    // none: letters, digits, "-", "_" and "." only, at most MaxTargetName.
+    static std::string_view TargetName(std::string_view tagText);
+    // Whether an opening PRE or CODE tag's text carries the lt attribute.
+    static bool HasLessStandIn(std::string_view tagText);
+
 private:
+    // Applies a layout element's tag to the layout state; leaves m_style,
+    // the link and the carried blank alone.
+    void ReadLayoutTag(const HTMLToken& token);
+    unsigned int CodeFlags() const;
+
     CHTMLTokenizer m_tokenizer;
     unsigned int m_style = 0;
     bool m_inAnchor = false;
     std::string m_link;
     bool m_pendingBlank = false;
+
+    // Layout state. Depths saturate, so that a page of many unclosed tags
+    // costs nothing; closing tags without an opening one are ignored.
+    unsigned int m_layoutFlags = 0; // one-shot starts: line, item, row, cell
+    int m_supDepth = 0;
+    int m_listDepth = 0;
+    int m_tableDepth = 0;
+    bool m_inHeaderCell = false;
+    // PRE and CODE elements open, innermost in the lowest bit: whether each
+    // has lt (only the innermost MaxCodeBits are told apart).
+    int m_codeDepth = 0;
+    std::uint64_t m_codeLessBits = 0;
+    static constexpr int MaxCodeBits = 64;
+    static constexpr int MaxDepth = 1 << 20;
+    std::vector<std::string> m_targets;
+    bool m_targetsDelivered = false;
 };

@@ -6,6 +6,7 @@ namespace {
 
 const QString SerifFace = QStringLiteral("Times New Roman");
 const QString SansFace = QStringLiteral("Arial");
+const QString MonospacedFace = QStringLiteral("Courier New");
 
 // Where the page's faces are not installed, metric-compatible ones stand in.
 void InstallSubstitutes() {
@@ -16,6 +17,10 @@ void InstallSubstitutes() {
         QFont::insertSubstitutions(SansFace, QStringList{QStringLiteral("Liberation Sans"),
                                                          QStringLiteral("Arimo"),
                                                          QStringLiteral("sans-serif")});
+        QFont::insertSubstitutions(MonospacedFace, QStringList{QStringLiteral("Liberation Mono"),
+                                                               QStringLiteral("Cousine"),
+                                                               QStringLiteral("DejaVu Sans Mono"),
+                                                               QStringLiteral("monospace")});
         return true;
     }();
     (void)installed;
@@ -41,6 +46,16 @@ QFont CreateRunFont(unsigned int runFlags) {
         pixelHeight = 18;
         bold = true;
     }
+    if (runFlags & RUN_CODE) {
+        face = MonospacedFace;
+        family = QFont::TypeWriter;
+        // A monospaced face of the same size looks a size larger than the
+        // text around it: its letters are wider and its x-height greater.
+        pixelHeight = pixelHeight * 7 / 8;
+    }
+    // Raised text (note references) is drawn at two thirds of the size.
+    if (runFlags & RUN_SUP)
+        pixelHeight = pixelHeight * 2 / 3;
 
     QFont font(face);
     font.setStyleHint(family);

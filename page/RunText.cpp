@@ -34,7 +34,7 @@ QString ShownText(const TextRun& run, int from, int count) {
     text.reserve(count);
     std::size_t at = ByteOf(run, from);
     for (int i = 0; i < count; ++i) {
-        char32_t character = NextCharacter(run.text, at);
+        char32_t character = ShownCharacter(NextCharacter(run.text, at), run.flags);
         if (character >= 9 && character <= 13)
             character = ' ';
         if (QChar::requiresSurrogates(character)) {

@@ -47,10 +47,17 @@ inline char32_t CharacterAt(const TextRun& run, int index) {
     return NextCharacter(run.text, at);
 }
 
+// The character that a run with flags shows for character: "<" for the
+// U+2039 of code marked lt (RunBuilder), else the character itself.
+constexpr char32_t LessStandIn = 0x2039;
+inline char32_t ShownCharacter(char32_t character, unsigned int flags) {
+    return character == LessStandIn && (flags & RUN_LESS_STANDIN) ? U'<' : character;
+}
+
 // Characters from..from + count - 1 of run as they are shown: a tab, line
 // feed, vertical tab, form feed or carriage return as a blank, so that no
-// font draws a box for it. Each character stays one code point, so the
-// string's code points match the run's characters one for one.
+// font draws a box for it; a stand-in as what it stands for. Each character stays one code point,
+// so the string's code points match the run's characters one for one.
 QString ShownText(const TextRun& run, int from, int count);
 
 } // namespace runtext

@@ -7,11 +7,12 @@
 
 namespace {
 
-// The six bits that choose a font, packed into 0..63.
+// The eight bits that choose a font, packed into 0..255.
 std::size_t StyleIndex(unsigned int runFlags) {
     return ((runFlags & RUN_BOLD) ? 1u : 0u) | ((runFlags & RUN_ITALIC) ? 2u : 0u) |
            ((runFlags & RUN_H1) ? 4u : 0u) | ((runFlags & RUN_H2) ? 8u : 0u) |
-           ((runFlags & RUN_H3) ? 16u : 0u) | ((runFlags & RUN_LINK) ? 32u : 0u);
+           ((runFlags & RUN_H3) ? 16u : 0u) | ((runFlags & RUN_LINK) ? 32u : 0u) |
+           ((runFlags & RUN_CODE) ? 64u : 0u) | ((runFlags & RUN_SUP) ? 128u : 0u);
 }
 
 // Tab, line feed, vertical tab, form feed and carriage return count as

@@ -93,7 +93,7 @@ protected:
     // Where the remembered extents live: one table per measurer unless a
     // measurer shares one more widely.
     struct ExtentTable {
-        std::array<std::unique_ptr<StyleExtents>, 64> styles;
+        std::array<std::unique_ptr<StyleExtents>, 256> styles;
         std::size_t pages = 0; // pages held by all styles
     };
     virtual ExtentTable& Table() { return m_table; }

@@ -1,11 +1,14 @@
 // Re-anchoring 10,000 highlights in a new edition of a real book: the
 // English live manual (Debian's live-manual-epub), each page of the new
-// edition with a sentence added at its start.
+// edition with a sentence added at its start; then 10,000 highlights of
+// single short words on a page the new edition deleted, each word standing
+// in it thousands of times with other words round it.
 #include "server/annotations/HighlightAnchoring.h"
 #include "server/books/BookImport.h"
 
 #include <benchmark/benchmark.h>
 #include <random>
+#include <string_view>
 
 namespace {
 
@@ -58,5 +61,55 @@ void ReanchorTenThousandHighlights(benchmark::State& state) {
 }
 
 BENCHMARK(ReanchorTenThousandHighlights)->Unit(benchmark::kMillisecond);
+
+void ReanchorShortWordsOfADeletedPage(benchmark::State& state) {
+    ImportReport report;
+    BookData book;
+    try {
+        book = ReadBook(kBook, nullptr, report);
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+        return;
+    }
+    std::vector<VisibleTextMap> newPages;
+    for (const std::string& page : book.pages)
+        newPages.push_back(MapVisibleText(page));
+    // The old edition had one page more: a page's words in reverse order.
+    std::vector<VisibleTextMap> oldPages = newPages;
+    std::string reversed;
+    {
+        const std::string& text = newPages[newPages.size() / 2].text;
+        std::size_t end = text.size();
+        while (end > 0) {
+            const std::size_t blank = text.rfind(' ', end - 1);
+            const std::size_t start = blank == std::string::npos ? 0 : blank + 1;
+            const std::string_view word = std::string_view(text).substr(start, end - start);
+            if (!word.empty() && word.find_first_of("<&") == std::string_view::npos)
+                reversed.append(word).push_back(' ');
+            end = blank == std::string::npos ? 0 : blank;
+        }
+    }
+    oldPages.push_back(MapVisibleText("<P>" + reversed));
+    const VisibleTextMap& deleted = oldPages.back();
+    std::vector<AnchoredHighlight> words;
+    for (const std::string word : {" the ", " a ", " of ", " to ", " is "})
+        for (std::size_t found = deleted.text.find(word); found != std::string::npos;
+             found = deleted.text.find(word, found + 1))
+            words.push_back({static_cast<int>(oldPages.size() - 1), deleted.ReaderOffset(found + 1),
+                             deleted.ReaderOffset(found + word.size() - 1)});
+    if (words.empty()) {
+        state.SkipWithError("no short word on the page");
+        return;
+    }
+    std::vector<AnchoredHighlight> highlights;
+    while (highlights.size() < 10000)
+        highlights.push_back(words[highlights.size() % words.size()]);
+    for (auto _ : state) {
+        const auto result = ReanchorHighlights(oldPages, newPages, highlights);
+        benchmark::DoNotOptimize(result.data());
+    }
+}
+
+BENCHMARK(ReanchorShortWordsOfADeletedPage)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "AnnotationExport.h"
 
+#include "ContentsSections.h"
 #include "ExportText.h"
 #include "HighlightAnchoring.h"
 #include "server/books/IndexBuilder.h"
@@ -50,6 +51,20 @@ AnnotationSet CollectAnnotations(LibraryStore& store, const StoreLocation& locat
     if (book && books.empty())
         throw StoreError("no book " + std::to_string(*book));
 
+    // Each book's contents, read once, for the entry holding each place.
+    std::map<int, std::vector<ContentsEntry>> contentsOf;
+    std::map<int, ContentsSections> sectionsOf;
+    const auto SectionsOf = [&](int id) -> const ContentsSections& {
+        auto found = sectionsOf.find(id);
+        if (found == sectionsOf.end()) {
+            const std::vector<ContentsEntry>& contents =
+                contentsOf.emplace(id, store.Contents(id).value_or(std::vector<ContentsEntry>()))
+                    .first->second;
+            found = sectionsOf.emplace(id, ContentsSections(contents)).first;
+        }
+        return found->second;
+    };
+
     const std::unique_ptr<Database> connection =
         Database::Open(location, Database::OpenMode::MustExist);
     Database& database = *connection;
@@ -64,13 +79,14 @@ AnnotationSet CollectAnnotations(LibraryStore& store, const StoreLocation& locat
                 continue;
             const int page = static_cast<int>(query->Integer(1));
             std::vector<Highlight> highlights = ParseRecords(query->Bytes(2), bookId, page);
-            std::optional<VisibleTextMap> map;
+            const VisibleTextMap map = MapVisibleText(store.PageMarkup(bookId, page).value_or(""));
             for (Highlight& highlight : highlights) {
-                if (!highlight.text.empty())
-                    continue;
-                if (!map)
-                    map = MapVisibleText(store.PageMarkup(bookId, page).value_or(""));
-                highlight.text = HighlightedText(*map, {page, highlight.start, highlight.end});
+                HighlightQuote quote = QuoteOf(map, {page, highlight.start, highlight.end});
+                if (highlight.text.empty())
+                    highlight.text = std::move(quote.exact);
+                highlight.prefix = std::move(quote.prefix);
+                highlight.suffix = std::move(quote.suffix);
+                highlight.sections = SectionsOf(bookId).At(page, quote.index, map.text);
             }
             std::sort(highlights.begin(), highlights.end(),
                       [](const Highlight& a, const Highlight& b) { return a.start < b.start; });
@@ -95,6 +111,14 @@ AnnotationSet CollectAnnotations(LibraryStore& store, const StoreLocation& locat
             note.picture = static_cast<int>(query->Integer(2));
             note.text = query->Bytes(3);
             note.caption = query->IsNull(4) ? std::string() : query->Bytes(4);
+            // A note stands where its picture's caption does, else at the
+            // page's start.
+            const std::string text =
+                VisibleText(store.PageMarkup(note.book, note.page).value_or(""));
+            const std::size_t at =
+                note.caption.empty() ? std::string::npos : text.find(note.caption);
+            note.sections =
+                SectionsOf(note.book).At(note.page, at == std::string::npos ? 0 : at, text);
             found->second.notes.push_back(std::move(note));
         }
     }
@@ -164,16 +188,31 @@ std::string AnnotationsMarkdown(const AnnotationSet& annotations) {
         std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
             return a.page != b.page ? a.page < b.page : a.order < b.order;
         });
-        std::optional<std::string> chapter;
+        // A heading for each entry that holds something, under its parent's
+        // (### for the top level, one # more a level down, ###### at most).
+        std::optional<std::vector<std::string>> shown;
         for (const Item& item : items) {
-            const std::string& itemChapter =
+            // A set made without the contents tree has its chapter alone.
+            const std::string& chapter =
                 item.highlight ? item.highlight->chapter : item.note->chapter;
-            if (!chapter || *chapter != itemChapter) {
-                chapter = itemChapter;
-                out += "\n### " +
-                       (itemChapter.empty() ? std::string("Before the first chapter")
-                                            : MarkdownInline(itemChapter)) +
-                       "\n";
+            std::vector<std::string> sections =
+                item.highlight ? item.highlight->sections : item.note->sections;
+            if (sections.empty() && !chapter.empty())
+                sections.push_back(chapter);
+            if (!shown || *shown != sections) {
+                std::size_t same = 0;
+                while (shown && same < shown->size() && same < sections.size() &&
+                       (*shown)[same] == sections[same])
+                    ++same;
+                if (sections.empty())
+                    out += "\n### Before the first chapter\n";
+                for (std::size_t level = same; level < sections.size(); ++level)
+                    out.append("\n")
+                        .append(std::min<std::size_t>(3 + level, 6), '#')
+                        .append(" ")
+                        .append(MarkdownInline(sections[level]))
+                        .append("\n");
+                shown = sections;
             }
             if (item.highlight) {
                 out += "\nPage " + std::to_string(item.page) + ", highlight:\n" +
@@ -208,19 +247,26 @@ std::string AnnotationsJson(const AnnotationSet& annotations) {
     for (const AnnotationSet::Book& book : annotations.books) {
         const std::string common = ",\"ulk:book\":" + std::to_string(book.id) +
                                    ",\"ulk:bookTitle\":" + JsonString(book.title);
+        // A page may hold two highlights of one place (stored twice, or two
+        // of an old edition placed together): the repeat is told apart by
+        // its order, as a repeat of an unplaced one is.
+        std::map<std::string, int> seen;
         for (const Highlight& highlight : book.highlights) {
             const std::string source = PageSource(book.id, highlight.page);
+            std::string id = source + ":highlight:" + std::to_string(highlight.start) + "-" +
+                             std::to_string(highlight.end);
+            if (const int repeat = ++seen[id]; repeat > 1)
+                id += ":" + std::to_string(repeat);
             items.push_back(
-                "{\"id\":" +
-                JsonString(source + ":highlight:" + std::to_string(highlight.start) + "-" +
-                           std::to_string(highlight.end)) +
+                "{\"id\":" + JsonString(id) +
                 ",\"type\":\"Annotation\",\"motivation\":\"highlighting\"" + common +
                 ",\"ulk:page\":" + std::to_string(highlight.page) + ",\"ulk:chapter\":" +
                 JsonString(highlight.chapter) + ",\"target\":{\"source\":" + JsonString(source) +
                 ",\"selector\":[{\"type\":\"TextPositionSelector\",\"start\":" +
                 std::to_string(highlight.start) + ",\"end\":" + std::to_string(highlight.end) +
                 "},{\"type\":\"TextQuoteSelector\",\"exact\":" + JsonString(highlight.text) +
-                "}]}}");
+                ",\"prefix\":" + JsonString(highlight.prefix) +
+                ",\"suffix\":" + JsonString(highlight.suffix) + "}]}}");
         }
         for (const Note& note : book.notes) {
             const std::string picture =
@@ -235,11 +281,24 @@ std::string AnnotationsJson(const AnnotationSet& annotations) {
                 ",\"type\":\"Image\",\"label\":" + JsonString(note.caption) + "}}");
         }
     }
-    for (const AnnotationSet::Book& book : annotations.books)
+    for (const AnnotationSet::Book& book : annotations.books) {
+        // Ids from what the highlight or note was in the old edition: the
+        // old page and offsets or picture, which stay what they were however
+        // the library changes (row numbers do not survive a migrate). Two
+        // set aside with the same place (by two new editions, one after the
+        // other) are told apart by their order.
+        std::map<std::string, int> seen;
         for (const AnnotationSet::Unplaced& kept : book.unplaced) {
             // The old place, which the new edition no longer has.
             const std::string source = PageSource(book.id, kept.page) + ":old";
-            std::string item = "{\"type\":\"Annotation\",\"ulk:unplaced\":true,\"ulk:book\":" +
+            std::string id = kept.note
+                                 ? source + ":picture:" + std::to_string(kept.picture) + ":note"
+                                 : source + ":highlight:" + std::to_string(kept.start) + "-" +
+                                       std::to_string(kept.end);
+            if (const int repeat = ++seen[id]; repeat > 1)
+                id += ":" + std::to_string(repeat);
+            std::string item = "{\"id\":" + JsonString(id) +
+                               ",\"type\":\"Annotation\",\"ulk:unplaced\":true,\"ulk:book\":" +
                                std::to_string(book.id) +
                                ",\"ulk:bookTitle\":" + JsonString(book.title) +
                                ",\"ulk:page\":" + std::to_string(kept.page);
@@ -256,6 +315,7 @@ std::string AnnotationsJson(const AnnotationSet& annotations) {
                         JsonString(kept.text) + "}}}";
             items.push_back(std::move(item));
         }
+    }
     std::string out = "{\"@context\":[\"http://www.w3.org/ns/anno.jsonld\","
                       "{\"ulk\":\"urn:ulklibrary:terms:\"}],"
                       "\"type\":\"AnnotationCollection\",\"label\":" +

@@ -18,7 +18,10 @@ struct AnnotationSet {
         int start = 0; // character offsets on the page, as the reader counts
         int end = 0;
         std::string text;
+        std::string prefix; // up to 32 characters of the page's text before text
+        std::string suffix; // and after it
         std::string chapter;
+        std::vector<std::string> sections; // contents titles, top level down
     };
     struct Note {
         int book = 0;
@@ -27,6 +30,7 @@ struct AnnotationSet {
         std::string caption;
         std::string text;
         std::string chapter;
+        std::vector<std::string> sections;
     };
     // Kept from an older edition of the book that had no place for it.
     struct Unplaced {
@@ -55,13 +59,16 @@ struct AnnotationSet {
 AnnotationSet CollectAnnotations(LibraryStore& store, const StoreLocation& location,
                                  const std::string& user, std::optional<int> book);
 
-// For people: a heading per book and chapter, each highlight and note quoted.
+// For people: a heading per book and per contents entry, nested as the
+// contents are, each highlight and note quoted under the deepest entry that
+// holds it.
 std::string AnnotationsMarkdown(const AnnotationSet& annotations);
 
 // For other tools: a W3C Web Annotation collection (JSON-LD) with one
 // annotation per highlight (motivation "highlighting", a text position and a
-// text quote selector) and per note (motivation "commenting", a textual
-// body, the picture as target).
+// text quote selector with the text round it) and per note (motivation "commenting", a textual
+// body, the picture as target). What a new edition had no place for comes
+// last, with an id but no place.
 std::string AnnotationsJson(const AnnotationSet& annotations);
 
 } // namespace ulklibrary

@@ -7,6 +7,7 @@
 #include "server/store/StoredBitmaps.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace ulklibrary {
@@ -52,11 +53,10 @@ EditionMoves PlanEditionMoves(Database& database, int book, const BookData& newB
     anchors.reserve(old.size());
     for (const Old& highlight : old)
         anchors.push_back({highlight.page, highlight.record.start, highlight.record.end});
-    const std::vector<std::optional<AnchoredHighlight>> placed =
-        ReanchorHighlights(oldPages, newPages, anchors);
+    const std::vector<HighlightPlacement> placements = PlaceHighlights(oldPages, newPages, anchors);
     // Kept aside, never deleted: the highlight as the old edition had it.
     const auto keepAside = [&](const Old& highlight, const AnchoredHighlight& anchor,
-                               const char* why) {
+                               const std::string& why) {
         EditionMoves::Unplaced kept;
         kept.user = highlight.user;
         kept.page = highlight.page;
@@ -73,18 +73,26 @@ EditionMoves PlanEditionMoves(Database& database, int book, const BookData& newB
     std::map<std::pair<std::int64_t, int>, std::vector<std::pair<int, std::size_t>>> pages;
     report.highlights = old.size();
     for (std::size_t i = 0; i < old.size(); ++i) {
-        if (placed[i])
-            pages[{old[i].user, placed[i]->page}].emplace_back(placed[i]->start, i);
+        const HighlightPlacement& placement = placements[i];
+        if (placement.place)
+            pages[{old[i].user, placement.place->page}].emplace_back(placement.place->start, i);
+        else if (placement.textFound)
+            keepAside(old[i], anchors[i],
+                      "; its words stand elsewhere, but with " +
+                          std::to_string(std::lround(placement.contextMatch * 100)) +
+                          "% of the text round it (" +
+                          std::to_string(std::lround(kMinContextMatch * 100)) + "% needed)");
         else
-            keepAside(old[i], anchors[i], "");
+            keepAside(old[i], anchors[i], "; its words are gone");
     }
     for (auto& [key, onPage] : pages) {
         std::sort(onPage.begin(), onPage.end());
         EditionMoves::PageHighlights page{key.first, key.second, {}};
         std::size_t records = 0;
         for (const auto& [start, i] : onPage) {
-            std::string record = std::to_string(placed[i]->start) + "," +
-                                 std::to_string(placed[i]->end) + "," + old[i].record.text + "@@";
+            const AnchoredHighlight& place = *placements[i].place;
+            std::string record = std::to_string(place.start) + "," + std::to_string(place.end) +
+                                 "," + old[i].record.text + "@@";
             // Several old pages may land on one new page. The reader can send
             // back no more than one upload holds, so what would overflow it
             // stays aside instead of being dropped by the reader's next save.

@@ -6,6 +6,7 @@
 #include "HtmlToMarkup.h"
 #include "ImportedText.h"
 #include "IndexBuilder.h"
+#include "SvgPicture.h"
 #include "server/common/Limits.h"
 #include "text/Utf8.h"
 #include "text/Windows1252.h"
@@ -28,18 +29,13 @@ namespace {
 constexpr std::size_t kPageChars = 3000;
 constexpr std::size_t kHeadingBreakChars = 1500;
 constexpr std::size_t kLongParagraphChars = 4500;
-// The reader keeps 512 characters of text between two tags; one is kept for
-// the blank that ends a paragraph.
-constexpr std::size_t kMaxPieceChars = 511;
-// Tags the reader's layout ignores.
-constexpr std::string_view kPieceBreak = "<WBR>";
 // Bitmaps kept in memory until the book is stored.
 constexpr std::size_t kMaxBitmapBytes = 1536ull * 1024 * 1024;
 constexpr std::size_t kMaxCaptionChars = 200;
 constexpr std::size_t kMaxContentsEntries = 20000;
-// U+2039 and U+201A: 0x8B and 0x82 of the code page, which stand in for "<"
-// and "," as they always did.
-constexpr std::string_view kSingleLeftAngle = "\xE2\x80\xB9";
+// The longest name of a place on a page a link may lead to.
+constexpr std::size_t kMaxPlaceName = 64;
+// U+201A: 0x82 of the code page, which stands in for "," as it always did.
 constexpr std::string_view kLowQuotationMark = "\xE2\x80\x9A";
 
 // A stretch of one block on a page: a whole block, or a piece of a long one.
@@ -55,30 +51,12 @@ struct PagePlan {
     std::size_t chars = 0;
 };
 
-struct EffectiveStyle {
-    bool bold = false;
-    bool italic = false;
-    int page = -1;
-    bool operator==(const EffectiveStyle&) const = default;
-};
-
-void Transition(std::string& out, const EffectiveStyle& from, const EffectiveStyle& to) {
-    if (from.page != to.page && from.page >= 0)
-        out += "</A>";
-    if (from.bold != to.bold)
-        out += to.bold ? "<B>" : "</B>";
-    if (from.italic != to.italic)
-        out += to.italic ? "<I>" : "</I>";
-    if (from.page != to.page && to.page >= 0)
-        out += "<A href=page" + std::to_string(to.page) + ">";
-}
-
 std::size_t Characters(std::string_view text) {
     return utf8::CountCodePoints(text);
 }
 
-// Cut points of a long paragraph (byte offsets): after a blank, every
-// kPageChars characters or so, never inside a character.
+// Cut points of a long paragraph (byte offsets): after a blank or a line
+// break, every kPageChars characters or so, never inside a character.
 std::vector<std::size_t> LongParagraphCuts(const std::string& text) {
     std::vector<std::size_t> cuts{0};
     for (;;) {
@@ -86,7 +64,7 @@ std::vector<std::size_t> LongParagraphCuts(const std::string& text) {
         if (utf8::ByteOffsetOf(rest, kLongParagraphChars) >= rest.size())
             break;
         std::size_t cut = cuts.back() + utf8::ByteOffsetOf(rest, kPageChars);
-        const std::size_t blank = text.rfind(' ', cut);
+        const std::size_t blank = text.find_last_of(" \n", cut);
         if (blank != std::string::npos && blank > cuts.back())
             cut = blank + 1;
         cuts.push_back(cut);
@@ -114,6 +92,7 @@ public:
     BookData Build() {
         ReadDocuments();
         Paginate();
+        ResolveLinks();
         BookData book;
         book.title = outline_.title;
         book.author = outline_.author;
@@ -280,6 +259,66 @@ private:
         return pageOf.front();
     }
 
+    // Whether name may name a place on a page.
+    static bool IsPlaceName(const std::string& name) {
+        if (name.empty() || name.size() > kMaxPlaceName)
+            return false;
+        return std::all_of(name.begin(), name.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                   c == '-' || c == '_' || c == '.';
+        });
+    }
+
+    // Where a link leads: its page, and the place on it unless that is the
+    // page's start (or has no name a page can hold), with the place to write.
+    LinkTarget TargetPlace(const std::string& path, const std::string& fragment) {
+        LinkTarget target;
+        target.page = TargetPage(path, fragment);
+        if (target.page < 0 || fragment.empty() || !IsPlaceName(fragment))
+            return target;
+        const std::size_t document = documentIndex_.at(path);
+        const HtmlDocument& html = documents_[document];
+        const auto anchor = html.anchors.find(fragment);
+        if (anchor == html.anchors.end() || anchor->second >= html.blocks.size())
+            return target;
+        const std::size_t block = anchor->second;
+        const auto at = html.anchorAt.find(fragment);
+        const std::size_t offset = at == html.anchorAt.end() ? 0 : at->second;
+        // A long paragraph goes on over the next pages.
+        const auto startsPage = [&](std::size_t page) {
+            const BlockPiece& first = plans_[page].pieces.front();
+            return first.document == document && first.block == block && first.from <= offset;
+        };
+        while (static_cast<std::size_t>(target.page) + 1 < plans_.size() &&
+               startsPage(static_cast<std::size_t>(target.page) + 1))
+            ++target.page;
+        const BlockPiece& first = plans_[static_cast<std::size_t>(target.page)].pieces.front();
+        if (first.document == document && first.block == block && offset <= first.from)
+            return target;
+        target.name = fragment;
+        std::vector<PlaceName>& places = places_[document][block];
+        if (std::none_of(places.begin(), places.end(),
+                         [&](const PlaceName& place) { return place.name == fragment; }))
+            places.push_back({offset, fragment});
+        return target;
+    }
+
+    // The targets of every document's links, and the places they name.
+    void ResolveLinks() {
+        places_.resize(documents_.size());
+        for (const HtmlDocument& document : documents_) {
+            std::vector<LinkTarget>& targets = linkTargets_.emplace_back();
+            targets.reserve(document.links.size());
+            for (const ResolvedHref& link : document.links)
+                targets.push_back(TargetPlace(link.path, link.fragment));
+        }
+        for (auto& blocks : places_)
+            for (auto& [block, places] : blocks)
+                std::stable_sort(
+                    places.begin(), places.end(),
+                    [](const PlaceName& a, const PlaceName& b) { return a.at < b.at; });
+    }
+
     std::string DecodedCaption(const DocumentImage& image, int number) const {
         // The picture header reply is separated by commas: a low quotation
         // mark looks the same.
@@ -299,7 +338,8 @@ private:
     // distinct bitmap is kept once (see BitmapPool): the limit on bitmap bytes
     // is on what the book really holds.
     void MakePictures(BookData& book) {
-        std::map<std::string, ImageBitmaps> made; // by image path
+        // By image path; none for a drawing that could not be drawn.
+        std::map<std::string, std::optional<ImageBitmaps>> made;
         BitmapPool bitmaps;
         std::size_t pictureCount = 0;
         for (const PagePlan& page : plans_)
@@ -319,13 +359,15 @@ private:
                 Step(image.path);
                 auto found = made.find(image.path);
                 if (found == made.end()) {
-                    found = made.emplace(image.path, MakeBitmaps(image.path, bitmaps)).first;
+                    found = made.emplace(image.path, MakeBitmaps(image, bitmaps)).first;
                     if (bitmaps.Bytes() > kMaxBitmapBytes)
                         throw ImportError(source_.Name() +
                                           ": the pictures of the book take more than " +
                                           std::to_string(kMaxBitmapBytes / (1024 * 1024)) + " MiB");
                 }
-                const ImageBitmaps& bitmap = found->second;
+                if (!found->second)
+                    continue; // left out, with a warning; its caption stays as text
+                const ImageBitmaps& bitmap = *found->second;
                 longCaptions += Characters(image.caption) > kMaxCaptionChars;
                 PictureRecord picture;
                 picture.page = static_cast<int>(p);
@@ -344,13 +386,24 @@ private:
         WarnCut(longCaptions, "picture captions are");
     }
 
-    // The two bitmaps of the image at path, kept in bitmaps; the decoded
-    // pixels go as soon as they are encoded.
-    ImageBitmaps MakeBitmaps(const std::string& path, BitmapPool& bitmaps) {
+    // The two bitmaps of image (a drawing drawn at the large size at most),
+    // kept in bitmaps; the decoded pixels go as soon as they are encoded.
+    // A drawing that cannot be drawn (too costly, or refused as unsafe) is
+    // left out with a warning, as a reader would skip it; an image that
+    // does not decode refuses the book.
+    std::optional<ImageBitmaps> MakeBitmaps(const DocumentImage& image, BitmapPool& bitmaps) {
         std::string error;
-        std::optional<RgbImage> rgb = DecodeImage(source_.Read(path), error, true);
+        const bool drawing = !image.svg.empty() || IsSvgPath(image.path);
+        std::optional<RgbImage> rgb =
+            !image.svg.empty() ? RenderSvg(image.svg, kLargePictureSide, error)
+            : drawing          ? RenderSvg(source_.Read(image.path), kLargePictureSide, error)
+                               : DecodeImage(source_.Read(image.path), error, true);
+        if (!rgb && drawing) {
+            report_.warnings.push_back(image.path + ": the drawing is left out: " + error);
+            return std::nullopt;
+        }
         if (!rgb)
-            throw ImportError(source_.Name() + ": " + path + ": " + error);
+            throw ImportError(source_.Name() + ": " + image.path + ": " + error);
         ImageBitmaps made;
         {
             const RgbImage small = FitWithin(*rgb, kSmallPictureSide, kSmallPictureSide);
@@ -402,20 +455,54 @@ private:
             if (lost > 0)
                 report_.warnings.push_back(std::to_string(lost) +
                                            " contents entries lead outside the text; left out");
-        } else {
-            for (std::size_t p = 1; p < plans_.size(); ++p)
-                for (const BlockPiece& piece : plans_[p].pieces) {
-                    const TextBlock& block = documents_[piece.document].blocks[piece.block];
-                    if (block.level > 0 && piece.from == 0)
-                        AddContentsEntry(book, parents, block.text, block.level - 1,
-                                         static_cast<int>(p));
+            // Far fewer entries than documents: the book's own contents
+            // lead to little of it, and its headings serve a reader better.
+            const std::size_t fromToc = book.contents.size();
+            if (fromToc * 2 < DocumentsWithText()) {
+                std::vector<ContentsEntry> toc = std::move(book.contents);
+                const std::size_t untitled = untitledContents_;
+                const std::size_t longTitles = longContents_;
+                book.contents.clear();
+                untitledContents_ = 0;
+                longContents_ = 0;
+                HeadingContents(book);
+                if (book.contents.size() > fromToc) {
+                    report_.warnings.push_back(
+                        "the book's contents lead to " + std::to_string(fromToc) + " places in " +
+                        std::to_string(DocumentsWithText()) +
+                        " documents; the contents are made from the headings instead");
+                } else {
+                    book.contents = std::move(toc);
+                    untitledContents_ = untitled;
+                    longContents_ = longTitles;
                 }
+            }
+        } else {
+            HeadingContents(book);
         }
         WarnCut(longContents_, "contents titles are");
         if (untitledContents_ > 0)
             report_.warnings.push_back(std::to_string(untitledContents_) +
                                        " contents entries have no title; left out");
         book.hasContents = !book.contents.empty();
+    }
+
+    void HeadingContents(BookData& book) {
+        std::vector<int> parents;
+        for (std::size_t p = 1; p < plans_.size(); ++p)
+            for (const BlockPiece& piece : plans_[p].pieces) {
+                const TextBlock& block = documents_[piece.document].blocks[piece.block];
+                if (block.level > 0 && piece.from == 0)
+                    AddContentsEntry(book, parents, block.text, block.level - 1,
+                                     static_cast<int>(p));
+            }
+    }
+
+    std::size_t DocumentsWithText() const {
+        std::size_t count = 0;
+        for (const HtmlDocument& document : documents_)
+            count += !document.blocks.empty();
+        return count;
     }
 
     std::string TitlePage(const BookData& book) const {
@@ -441,35 +528,83 @@ private:
         return markup;
     }
 
+    // The list and table tags between the blocks of a page: each list the
+    // block stands in open, the others closed, innermost first.
+    static void Enclose(std::string& markup, std::vector<ListLevel>& lists, int& table,
+                        const std::vector<ListLevel>& wantedLists, int wantedTable) {
+        std::size_t common = 0;
+        while (common < lists.size() && common < wantedLists.size() &&
+               lists[common] == wantedLists[common])
+            ++common;
+        if (table >= 0 && (wantedTable != table || common < lists.size())) {
+            markup += "</TABLE>";
+            table = -1;
+        }
+        for (; lists.size() > common; lists.pop_back())
+            markup += lists.back().ordered ? "</OL>" : "</UL>";
+        for (; lists.size() < wantedLists.size(); lists.push_back(wantedLists[lists.size()]))
+            markup += wantedLists[lists.size()].ordered ? "<OL>" : "<UL>";
+        if (wantedTable >= 0 && table != wantedTable) {
+            markup += "<TABLE>";
+            table = wantedTable;
+        }
+    }
+
     std::string PageMarkup(std::size_t page) const {
+        static const std::vector<PlaceName> kNoPlaces;
         std::string markup;
+        std::vector<ListLevel> lists;
+        int table = -1;
         for (const BlockPiece& piece : plans_[page].pieces) {
             const HtmlDocument& document = documents_[piece.document];
             const TextBlock& block = document.blocks[piece.block];
+            const auto found = places_[piece.document].find(piece.block);
+            const std::vector<PlaceName>& places =
+                found == places_[piece.document].end() ? kNoPlaces : found->second;
+            Enclose(markup, lists, table, block.lists, block.table);
             if (block.picture >= 0) {
-                const int number = pictureNumber_[piece.document].at(piece.block);
                 const DocumentImage& image =
                     document.images[static_cast<std::size_t>(block.picture)];
+                const auto numbered = pictureNumber_[piece.document].find(piece.block);
+                if (numbered == pictureNumber_[piece.document].end()) {
+                    // A drawing left out: its caption, if any, as text.
+                    markup += "<P>";
+                    for (const PlaceName& place : places)
+                        markup += "<TARGET " + place.name + ">";
+                    if (!image.caption.empty()) {
+                        TextBlock caption;
+                        caption.text = CutToCharacters(image.caption, kMaxCaptionChars);
+                        markup +=
+                            "<I>" + StyledMarkup(caption, 0, caption.text.size(), {}) + "</I>";
+                    }
+                    continue;
+                }
+                const int number = numbered->second;
                 TextBlock label;
                 label.text = "Picture " + std::to_string(number);
                 if (!image.caption.empty())
                     label.text += ": " + CutToCharacters(image.caption, kMaxCaptionChars);
-                markup += "<P><I><A href=picture" + std::to_string(number) + ">" +
+                markup += "<P>";
+                for (const PlaceName& place : places)
+                    markup += "<TARGET " + place.name + ">";
+                markup += "<I><A href=picture" + std::to_string(number) + ">" +
                           StyledMarkup(label, 0, label.text.size(), {}) + "</A></I>";
                 continue;
             }
-            std::vector<int> linkPage;
-            linkPage.reserve(document.links.size());
-            for (const ResolvedHref& link : document.links)
-                linkPage.push_back(TargetPage(link.path, link.fragment));
-            const std::string text = StyledMarkup(block, piece.from, piece.to, linkPage);
+            const std::string text =
+                StyledMarkup(block, piece.from, piece.to, linkTargets_[piece.document], places);
             if (block.level > 0) {
                 const std::string level = std::to_string(block.level);
                 markup += "<H" + level + ">" + text + "</H" + level + ">";
+            } else if (block.table >= 0) {
+                markup += "<P><TR>" + text;
+            } else if (block.listItem && piece.from == 0) {
+                markup += "<P><LI>" + text;
             } else {
                 markup += "<P>" + text;
             }
         }
+        Enclose(markup, lists, table, {}, -1);
         return markup;
     }
 
@@ -484,58 +619,13 @@ private:
     std::vector<HtmlDocument> documents_;
     std::map<std::string, std::size_t> documentIndex_;
     std::vector<PagePlan> plans_;
-    std::vector<std::vector<int>> blockPage_;               // per document, per block
-    std::vector<std::map<std::size_t, int>> pictureNumber_; // per document, per block
+    std::vector<std::vector<int>> blockPage_;                           // per document, per block
+    std::vector<std::map<std::size_t, int>> pictureNumber_;             // per document, per block
+    std::vector<std::vector<LinkTarget>> linkTargets_;                  // per document, per link
+    std::vector<std::map<std::size_t, std::vector<PlaceName>>> places_; // per document, per block
 };
 
 } // namespace
-
-std::string StyledMarkup(const TextBlock& block, std::size_t from, std::size_t to,
-                         const std::vector<int>& linkPage) {
-    const std::string& text = block.text;
-    std::string out;
-    out.reserve((to - from) + (to - from) / 16 + 16);
-    EffectiveStyle current;
-    std::size_t change = 0; // the next entry of block.styles to look at
-    TextStyle style;
-    std::size_t piece = 0; // characters since the last tag
-    for (std::size_t i = from; i < to; ++i) {
-        while (change < block.styles.size() && block.styles[change].at <= i)
-            style = block.styles[change++].style;
-        const bool wordStart = i == from || text[i - 1] == ' ';
-        if (wordStart) {
-            EffectiveStyle wanted{style.bold, style.italic, -1};
-            if (style.link >= 0 && static_cast<std::size_t>(style.link) < linkPage.size())
-                wanted.page = linkPage[static_cast<std::size_t>(style.link)];
-            if (!(wanted == current)) {
-                Transition(out, current, wanted);
-                current = wanted;
-                piece = 0;
-            }
-            std::size_t wordEnd = text.find(' ', i);
-            wordEnd = wordEnd == std::string::npos || wordEnd >= to ? to : wordEnd + 1;
-            const std::size_t word = Characters(std::string_view(text).substr(i, wordEnd - i));
-            if (piece > 0 && piece + word > kMaxPieceChars) {
-                out += kPieceBreak;
-                piece = 0;
-            }
-        } else if (piece >= kMaxPieceChars && !utf8::IsContinuation(text[i])) {
-            // A word longer than a piece: the reader shows a blank here.
-            out += kPieceBreak;
-            piece = 0;
-        }
-        const char c = text[i];
-        // A "<" the reader would take for the start of a tag.
-        if (c == '<' && i + 1 < to && text[i + 1] != ' ')
-            out += kSingleLeftAngle;
-        else
-            out.push_back(c);
-        piece += !utf8::IsContinuation(c);
-    }
-    out.push_back(' ');
-    Transition(out, current, EffectiveStyle{});
-    return out;
-}
 
 std::size_t CountIndexWords(const std::vector<IndexRow>& index) {
     std::unordered_set<std::string> words;

@@ -3,6 +3,7 @@
 #include "BookModel.h"
 #include "BookSource.h"
 #include "HtmlToMarkup.h"
+#include "StyledMarkup.h"
 
 #include <cstddef>
 #include <optional>
@@ -51,15 +52,5 @@ BookData BuildBook(BookSource& source, const BookOutline& outline, ImportProgres
 
 // The distinct words of an index, without regard to case.
 std::size_t CountIndexWords(const std::vector<IndexRow>& index);
-
-// The page markup of a paragraph: the styles of the text as reader tags,
-// placed only where the reader's spacing rules keep the text as it is (after
-// a blank), the text cut into pieces of at most 511 characters by a tag the
-// reader ignores, "<" that would open a tag written as U+2039 (0x8B of the
-// code page, as it always was), and one blank
-// at the end so that no blank is carried into the next paragraph. linkPage
-// gives the page of a link, or -1 to show it as plain text.
-std::string StyledMarkup(const TextBlock& block, std::size_t from, std::size_t to,
-                         const std::vector<int>& linkPage);
 
 } // namespace ulklibrary

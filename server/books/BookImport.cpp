@@ -55,10 +55,10 @@ ConsoleProgress::~ConsoleProgress() {
 }
 
 void ConsoleProgress::Step(std::size_t done, std::size_t total, const std::string& what) {
-    if (!terminal_) {
-        std::fprintf(out_, "reading %zu/%zu %s\n", done, total, what.c_str());
+    // Off a terminal (a log, a script) a line per document would bury the
+    // summary: the bar is for someone watching.
+    if (!terminal_)
         return;
-    }
     constexpr std::size_t kWidth = 30;
     const std::size_t filled = total ? done * kWidth / total : kWidth;
     std::string bar(filled, '#');

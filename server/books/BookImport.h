@@ -14,7 +14,7 @@ namespace ulklibrary {
 BookData ReadBook(const std::filesystem::path& source, ImportProgress* progress,
                   ImportReport& report);
 
-// A progress bar on a terminal; one plain line per step otherwise.
+// A progress bar on a terminal; nothing otherwise.
 class ConsoleProgress : public ImportProgress {
 public:
     explicit ConsoleProgress(std::FILE* out);

@@ -4,6 +4,7 @@
 #include "HtmlParser.h"
 #include "ImportedText.h"
 
+#include <algorithm>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <map>
@@ -177,6 +178,12 @@ private:
     void ReadSpine(const xmlNode* spine, const std::string& packagePath) {
         if (!spine)
             Fail(packagePath, "no spine: the reading order is missing");
+        // The reader has one reading order, the pages in sequence: a document
+        // kept out of it (linear="no": a translation, a pop-up note) would
+        // still be paged into, so it is left out unless nothing else remains.
+        std::vector<std::string> linear;
+        std::vector<std::string> nonLinear;
+        std::vector<std::string> missing;
         for (const xmlNode* itemref : Children(spine, "itemref")) {
             const std::string id = Attribute(itemref, "idref");
             const auto item = items_.find(id);
@@ -191,14 +198,33 @@ private:
                                     " was skipped");
                 continue;
             }
-            if (!archive_.Contains(item->second.path))
-                Fail(packagePath, "the spine document " + item->second.path + " is missing");
-            bool seen = false;
-            for (const std::string& document : outline_.documents)
-                seen = seen || document == item->second.path;
-            if (!seen)
-                outline_.documents.push_back(item->second.path);
+            const std::string& path = item->second.path;
+            std::vector<std::string>& order = Attribute(itemref, "linear") == "no" ? nonLinear
+                                              : archive_.Contains(path)            ? linear
+                                                                                   : missing;
+            if (&order == &nonLinear && !archive_.Contains(path))
+                continue;
+            if (std::find(order.begin(), order.end(), path) == order.end())
+                order.push_back(path);
         }
+        for (const std::string& path : missing)
+            warnings_.push_back(packagePath + ": the spine document " + path +
+                                " is missing; the book is imported without it");
+        if (linear.empty() && !nonLinear.empty()) {
+            warnings_.push_back(packagePath + ": the spine marks every document as outside "
+                                              "the reading order; all are read in spine order");
+            linear = std::move(nonLinear);
+            nonLinear.clear();
+        }
+        if (!nonLinear.empty())
+            warnings_.push_back(packagePath + ": " + std::to_string(nonLinear.size()) +
+                                " documents marked outside the reading order (linear=\"no\") "
+                                "were left out, the first " +
+                                nonLinear.front() + "; links to them show as plain text");
+        outline_.documents = std::move(linear);
+        if (outline_.documents.empty() && !missing.empty())
+            Fail(packagePath, "the spine document " + missing.front() +
+                                  " is missing, as is every other: nothing is left to read");
         if (outline_.documents.empty())
             Fail(packagePath, "the spine lists no document to read");
     }
@@ -229,10 +255,40 @@ private:
         entry.title = KeptLine(label);
         entry.depth = depth;
         if (target && !target->outside) {
-            entry.path = target->path;
+            entry.path = DocumentNamed(target->path);
             entry.fragment = target->fragment;
         }
         outline_.toc->push_back(std::move(entry));
+    }
+
+    // A contents link whose path names no file of the book is matched by
+    // its file name against the documents of the reading order (books whose
+    // navigation names the files under the wrong folder); of several with
+    // that name, the one sharing the most leading folders with the link.
+    std::string DocumentNamed(const std::string& path) const {
+        if (path.empty() || archive_.Contains(path))
+            return path;
+        const std::size_t slash = path.rfind('/');
+        const std::string_view name =
+            std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+        std::string best = path;
+        std::size_t bestShared = 0;
+        bool found = false;
+        for (const std::string& document : outline_.documents) {
+            const std::size_t at = document.rfind('/');
+            if (std::string_view(document).substr(at == std::string::npos ? 0 : at + 1) != name)
+                continue;
+            std::size_t shared = 0;
+            while (shared < path.size() && shared < document.size() &&
+                   path[shared] == document[shared])
+                ++shared;
+            if (!found || shared > bestShared) {
+                best = document;
+                bestShared = shared;
+                found = true;
+            }
+        }
+        return best;
     }
 
     void NavPoints(const std::string& ncx, const xmlNode* parent, int depth) {

@@ -76,7 +76,8 @@ const std::map<std::string, Usage, std::less<>> kCommandUsage{
      {"import LIBRARY SOURCE [--replace N]",
       "Adds a book and prints what it made. SOURCE is a book folder (see\n"
       "docs/book-format.md), an EPUB file, or a folder of HTML files read in name\n"
-      "order. Progress goes to stderr. Nothing is stored unless the whole book reads.\n"
+      "order. A progress bar goes to stderr when it is a terminal. Nothing is\n"
+      "stored unless the whole book reads.\n"
       "--replace N puts it in the place of book N, a new edition: every user's\n"
       "highlights are found again by their text, notes move with their pictures,\n"
       "and what finds no place is kept and listed by export.\n"}},
@@ -263,6 +264,9 @@ int Import(const std::vector<std::string>& arguments) {
     if (replace) {
         std::printf("  %zu of %zu highlights found again, %zu of %zu notes moved\n",
                     moved.placedHighlights, moved.highlights, moved.movedNotes, moved.notes);
+        if (!moved.unplaced.empty())
+            std::printf("  %zu highlights and %zu notes not placed (kept for export):\n",
+                        moved.highlights - moved.placedHighlights, moved.notes - moved.movedNotes);
         for (const std::string& line : moved.unplaced)
             std::printf("  not placed (kept for export): %s\n", TerminalText(line).c_str());
     }

@@ -205,6 +205,31 @@ TEST_F(TextViewAgainstScriptedServer, NothingChangedUploadsNothing) {
     EXPECT_TRUE(Uploads().empty());
 }
 
+// A link to a place on another page shows that place at the top once the
+// page has come; a link without one, or to another page, starts at the top.
+TEST_F(TextViewAgainstScriptedServer, LinkToATargetScrollsToItOnArrival) {
+    std::string page;
+    for (int i = 0; i < 20; ++i)
+        page += "<P>line" + std::to_string(i) + (i == 6 ? "<TARGET n-1>" : "");
+    const auto follow = [&](const std::string& anchor, std::int32_t to) {
+        const std::string markup = "<A" + anchor + ">link</A>";
+        view_->LoadMarkup(markup.data(), static_cast<int>(markup.size()));
+        QTest::mouseClick(view_->viewport(), Qt::LeftButton, {}, {22, 30});
+        QueueReply("GetPage", 200, page);
+        QueueReply("GetHighlightedText", 200, "");
+        const int handled = replies_->Count();
+        GoToPage(document_, to);
+        ASSERT_TRUE(replies_->WaitFor(handled + 2));
+        ASSERT_TRUE(view_->PageLoaded());
+    };
+    follow(" href=page4#n-1", 4);
+    EXPECT_EQ(view_->FirstVisibleLine(), 7);
+    follow(" href=page4", 4);
+    EXPECT_EQ(view_->FirstVisibleLine(), 0);
+    follow(" href=page4#n-1", 5);
+    EXPECT_EQ(view_->FirstVisibleLine(), 0);
+}
+
 struct LinkCase {
     const char* name;
     const char* anchor; // the anchor tag's attribute text

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWindow>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -194,6 +195,39 @@ TEST_F(TenLineView, ResizeLaysOutAgainWithStoredWidthsKeepingTheLineIndex) {
     EXPECT_EQ(view->Layout().LineCount(), 4);
     EXPECT_EQ(view->FirstVisibleLine(), 1);
 }
+
+struct TargetCase {
+    const char* name;
+    const char* markup;
+    const char* target;
+    bool found;
+    int firstLine; // after the scroll, from line 1
+};
+
+void PrintTo(const TargetCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TenLineTargets : public TenLineView, public testing::WithParamInterface<TargetCase> {};
+
+TEST_P(TenLineTargets, ScrollTheirLineToTheTop) {
+    const TargetCase& c = GetParam();
+    view->LoadMarkup(c.markup, static_cast<int>(std::strlen(c.markup)));
+    ASSERT_EQ(view->Layout().LineCount(), 10);
+    view->OnVScroll(SB_LINEDOWN, 0);
+    EXPECT_EQ(view->ScrollToTarget(c.target), c.found);
+    EXPECT_EQ(view->FirstVisibleLine(), c.firstLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, TenLineTargets,
+    testing::Values(
+        TargetCase{"OnTheFourthLine", "<P>abc<TARGET n1><P>defghij", "n1", true, 3},
+        TargetCase{"FirstOfTwo", "<P>a<TARGET x><P>bcd<TARGET x><P>efghij", "x", true, 1},
+        TargetCase{"NearTheEndStopsAtTheLimit", "<P>abcdefghi<TARGET z><P>j", "z", true, 7},
+        TargetCase{"OnTheFirstLine", "<TARGET top>abcdefghij", "top", true, 0},
+        TargetCase{"MissingStaysPut", "<P>abc<TARGET n1><P>defghij", "n2", false, 1}),
+    [](const testing::TestParamInfo<TargetCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TenLineView, ClearedPageLeavesNothingToScroll) {
     for (int i = 0; i < 3; ++i)

@@ -42,6 +42,7 @@ struct LinkCase {
     PageLink::Kind kind;
     int number;
     int book;
+    std::string target = {};
 };
 
 void PrintTo(const LinkCase& c, std::ostream* out) {
@@ -59,6 +60,7 @@ TEST_P(PageLinks, AreReadAsTheReaderFollowsThem) {
     EXPECT_EQ(link->kind, c.kind);
     EXPECT_EQ(link->number, c.number);
     EXPECT_EQ(link->book, c.book);
+    EXPECT_EQ(link->target, c.target);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -75,7 +77,14 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"OtherValue", " href=chapter2", false, PageLink::Page, 0, 0},
         LinkCase{"QuotedValue", " href=\"page2\"", false, PageLink::Page, 0, 0},
         LinkCase{"NoEqualsSign", " href page2", false, PageLink::Page, 0, 0},
-        LinkCase{"EmptyAnchor", "", false, PageLink::Page, 0, 0}),
+        LinkCase{"EmptyAnchor", "", false, PageLink::Page, 0, 0},
+        LinkCase{"Target", " href=page3#note-1", true, PageLink::Page, 3, 0, "note-1"},
+        LinkCase{"TargetOnABooksPage", " href=page3.book2#n.1 x=y", true, PageLink::Page, 3, 2,
+                 "n.1"},
+        LinkCase{"DotInTheTargetNamesNoBook", " href=page3#a.b", true, PageLink::Page, 3, 0, "a.b"},
+        LinkCase{"BookInTheTargetIsNoBook", " href=page3#x.book2", true, PageLink::Page, 3, 0,
+                 "x.book2"},
+        LinkCase{"HashNotAfterTheNumber", " href=page3x#a", true, PageLink::Page, 3, 0, ""}),
     [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -2,6 +2,7 @@
 // JSON.
 #include "server/annotations/AnnotationExport.h"
 
+#include "server/annotations/HighlightAnchoring.h"
 #include "server/store/Database.h"
 #include "tests/server/support/TestLibrary.h"
 #include "text/Windows1252.h"
@@ -76,14 +77,14 @@ TEST_F(AnnotationExport, WritesWebAnnotationJsonForTools) {
     EXPECT_NE(json.find("\"total\":4"), std::string::npos);
     EXPECT_NE(json.find("\"motivation\":\"highlighting\""), std::string::npos);
     EXPECT_NE(json.find("{\"type\":\"TextPositionSelector\",\"start\":4,\"end\":9},"
-                        "{\"type\":\"TextQuoteSelector\",\"exact\":\"quick\"}"),
+                        "{\"type\":\"TextQuoteSelector\",\"exact\":\"quick\",\"prefix\":"),
               std::string::npos);
     EXPECT_NE(json.find("\"body\":{\"type\":\"TextualBody\",\"value\":\"A \\\"red\\\" note\\nover "
                         "two lines\",\"format\":\"text/plain\"}"),
               std::string::npos)
         << json;
     EXPECT_NE(json.find("\"type\":\"Image\",\"label\":\"Red box\""), std::string::npos);
-    EXPECT_EQ(json.find("brown"), std::string::npos); // bob's
+    EXPECT_EQ(json.find("\"exact\":\"brown\""), std::string::npos); // bob's
     // Brackets and braces balance outside strings: the document is whole.
     int depth = 0;
     bool inString = false;
@@ -307,6 +308,182 @@ TEST_F(AnnotationExport, TheCommandWritesToStdoutOrAFile) {
     const int noUser = std::system(
         (std::string(ULKLIBRARY_EXECUTABLE) + " export " + db + " nobody >/dev/null 2>&1").c_str());
     EXPECT_EQ(WEXITSTATUS(noUser), 1);
+}
+
+// The text round a highlight, as other tools need it to tell one "the live
+// system" of a chapter from the next: up to 32 characters (code points) of
+// the page's text on each side.
+struct QuoteCase {
+    const char* name;
+    std::string page;
+    std::string text;
+    std::string prefix;
+    std::string suffix;
+};
+
+class ExportedQuote : public testing::TestWithParam<QuoteCase> {};
+
+TEST_P(ExportedQuote, CarriesThePagesTextOnBothSides) {
+    const QuoteCase& row = GetParam();
+    test::TestLibrary library;
+    LibraryStore& store = library.Store();
+    BookData book;
+    book.title = "Quotes";
+    book.pages = {"<P>Title", row.page};
+    const int id = store.AddBook(book);
+    const VisibleTextMap map = MapVisibleText(row.page);
+    const std::size_t at = map.text.find(row.text);
+    ASSERT_NE(at, std::string::npos);
+    store.SetHighlights(store.FindUser("alice")->id, id, 1,
+                        std::to_string(map.ReaderOffset(at)) + "," +
+                            std::to_string(map.ReaderOffset(at + row.text.size())) + "," +
+                            row.text);
+    const AnnotationSet annotations =
+        CollectAnnotations(store, library.DatabasePath(), "alice", id);
+    ASSERT_EQ(annotations.books.size(), 1u);
+    ASSERT_EQ(annotations.books[0].highlights.size(), 1u);
+    const AnnotationSet::Highlight& highlight = annotations.books[0].highlights[0];
+    EXPECT_EQ(highlight.prefix, row.prefix);
+    EXPECT_EQ(highlight.suffix, row.suffix);
+    EXPECT_NE(AnnotationsJson(annotations)
+                  .find("\"exact\":\"" + row.text + "\",\"prefix\":\"" + row.prefix +
+                        "\",\"suffix\":\"" + row.suffix + "\"}"),
+              std::string::npos)
+        << AnnotationsJson(annotations);
+}
+
+// Thirty-two letters of two bytes each, then of three.
+const std::string kTwoByte = [] {
+    std::string letters;
+    for (int i = 0; i < 32; ++i)
+        letters += "\xC4\x89"; // c with circumflex
+    return letters;
+}();
+const std::string kThreeByte = [] {
+    std::string letters;
+    for (int i = 0; i < 32; ++i)
+        letters += "\xE6\x97\xA5"; // a CJK ideograph
+    return letters;
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExportedQuote,
+    testing::Values(QuoteCase{"MiddleOfAPage",
+                              "<P>Only the first words go before: then the live system, "
+                              "five times in its chapter, and more words after it.",
+                              "the live system", "the first words go before: then ",
+                              ", five times in its chapter, and"},
+                    QuoteCase{"PageStart", "<P>the live system starts the page.", "the live system",
+                              "", " starts the page."},
+                    QuoteCase{"PageEnd", "<P>The page ends with the live system", "the live system",
+                              "The page ends with ", ""},
+                    QuoteCase{"AcrossAParagraph", "<P>First paragraph.<P>the live system",
+                              "the live system", "First paragraph. ", ""},
+                    QuoteCase{"CodePointsNotBytes",
+                              "<P>x" + kTwoByte + " the live system " + kThreeByte + "y",
+                              "the live system", kTwoByte.substr(2) + " ",
+                              " " + kThreeByte.substr(0, 31 * 3)}),
+    [](const testing::TestParamInfo<QuoteCase>& info) { return std::string(info.param.name); });
+
+// Headings nest as the contents do, and each highlight stands under the
+// deepest entry that holds it, on the same page by where its title stands.
+TEST(AnnotationMarkdown, GroupsUnderTheDeepestContentsEntry) {
+    test::TestLibrary library;
+    LibraryStore& store = library.Store();
+    BookData book;
+    book.title = "Nested";
+    book.pages = {"<P>Title words",
+                  "<H1>Part One</H1><P>1. Start <P>alpha words <P>1.1 Detail <P>beta words",
+                  "<P>gamma words <P>1.2 More <P>delta words", "<H1>Part Two</H1><P>omega words"};
+    book.contents = {{1, 0, 1, "Part One"},
+                     {2, 1, 1, "1. Start"},
+                     {3, 2, 1, "1.1 Detail"},
+                     {4, 2, 2, "1.2 More"},
+                     {5, 0, 3, "Part Two"}};
+    book.hasContents = true;
+    const int id = store.AddBook(book);
+    const std::int64_t alice = store.FindUser("alice")->id;
+    const auto mark = [&](int page, const std::vector<std::string>& texts) {
+        const VisibleTextMap map = MapVisibleText(book.pages[static_cast<std::size_t>(page)]);
+        std::string records;
+        for (const std::string& text : texts) {
+            const std::size_t at = map.text.find(text);
+            records += std::to_string(map.ReaderOffset(at)) + "," +
+                       std::to_string(map.ReaderOffset(at + text.size())) + "," + text + "@@";
+        }
+        store.SetHighlights(alice, id, page, records);
+    };
+    mark(0, {"Title"});
+    mark(1, {"alpha", "beta"});
+    mark(2, {"gamma", "delta"});
+    mark(3, {"omega"});
+    const std::string markdown =
+        AnnotationsMarkdown(CollectAnnotations(store, library.DatabasePath(), "alice", id));
+    const std::string expected = "\n### Before the first chapter\n"
+                                 "\nPage 0, highlight:\n> Title\n"
+                                 "\n### Part One\n"
+                                 "\n#### 1. Start\n"
+                                 "\nPage 1, highlight:\n> alpha\n"
+                                 "\n##### 1.1 Detail\n"
+                                 "\nPage 1, highlight:\n> beta\n"
+                                 "\nPage 2, highlight:\n> gamma\n" // before 1.2 on its page
+                                 "\n##### 1.2 More\n"
+                                 "\nPage 2, highlight:\n> delta\n"
+                                 "\n### Part Two\n"
+                                 "\nPage 3, highlight:\n> omega\n";
+    EXPECT_NE(markdown.find(expected), std::string::npos) << markdown;
+}
+
+// What a new edition had no place for still has an id, stable and unique.
+TEST(AnnotationJson, GivesUnplacedAnnotationsIds) {
+    AnnotationSet annotations;
+    annotations.user = "alice";
+    AnnotationSet::Book book;
+    book.id = 3;
+    book.title = "Book";
+    AnnotationSet::Unplaced highlight;
+    highlight.page = 4;
+    highlight.start = 5;
+    highlight.end = 9;
+    highlight.text = "gone";
+    AnnotationSet::Unplaced note;
+    note.note = true;
+    note.page = 4;
+    note.picture = 2;
+    note.text = "a note";
+    book.unplaced = {highlight, note, highlight}; // set aside by two editions
+    annotations.books.push_back(book);
+    const std::string json = AnnotationsJson(annotations);
+    for (const std::string id : {"urn:ulklibrary:book:3:page:4:old:highlight:5-9\"",
+                                 "urn:ulklibrary:book:3:page:4:old:picture:2:note\"",
+                                 "urn:ulklibrary:book:3:page:4:old:highlight:5-9:2\""})
+        EXPECT_NE(json.find("{\"id\":\"" + id + ",\"type\":\"Annotation\",\"ulk:unplaced\":true"),
+                  std::string::npos)
+            << id << "\n"
+            << json;
+}
+
+// Two highlights of the same place (a client may store a range twice; a
+// new edition may put two old highlights on one place) are two annotations
+// with two ids.
+TEST(AnnotationJson, GivesHighlightsOfOnePlaceTwoIds) {
+    AnnotationSet annotations;
+    annotations.user = "alice";
+    AnnotationSet::Book book;
+    book.id = 3;
+    book.title = "Book";
+    AnnotationSet::Highlight highlight;
+    highlight.book = 3;
+    highlight.page = 4;
+    highlight.start = 5;
+    highlight.end = 9;
+    highlight.text = "twice";
+    book.highlights = {highlight, highlight};
+    annotations.books.push_back(book);
+    const std::string json = AnnotationsJson(annotations);
+    for (const std::string id : {"urn:ulklibrary:book:3:page:4:highlight:5-9\"",
+                                 "urn:ulklibrary:book:3:page:4:highlight:5-9:2\""})
+        EXPECT_NE(json.find("{\"id\":\"" + id), std::string::npos) << id << "\n" << json;
 }
 
 } // namespace

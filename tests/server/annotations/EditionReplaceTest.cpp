@@ -12,6 +12,7 @@
 #include "tests/server/support/StoreParameter.h"
 #include "tests/server/support/TestLibrary.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -90,22 +91,47 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    2,
                    0},
+        // The nearer "fox" of the new edition is the other one.
         AnchorCase{"RepeatedTextTakesItsContext",
                    {"", kFoxes},
-                   {"", "<P>Later a slow fox sleeps. <P>The quick fox runs."},
+                   {"", "<P>A slow fox sleeps. " + kFoxes},
                    1,
                    "fox",
                    10,
-                   0 + 1,
+                   1,
                    20},
-        AnchorCase{"ChangedContextTakesTheNearestText",
+        // Nothing round the word is left: another "fox" is not this one.
+        AnchorCase{"ContextGoneIsKeptAside",
                    {"", "<P>one fox here", "<P>two", "<P>three"},
                    {"", "<P>a fox there", "<P>two", "<P>another fox"},
                    1,
                    "fox",
                    0,
-                   1,
+                   -1,
                    0},
+        // The chapter went; the same words stand in a passage about
+        // something else.
+        AnchorCase{"DeletedChapterIsNotMovedOntoALikePassage",
+                   {"", "<P>Mailing lists are where the live system is discussed by its users.",
+                    "<H1>Booting</H1><P>Booting the live system from a USB stick takes a minute."},
+                   {"", "<P>Mailing lists are where the live system is discussed by its users."},
+                   2,
+                   "the live system",
+                   0,
+                   -1,
+                   0},
+        // A word added after it, a page break before it, and the same words
+        // in another passage nearer its old place: still found, there.
+        AnchorCase{"TextMovedALittle",
+                   {"", "<P>Intro. <P>Booting the live system from a USB stick takes a minute."},
+                   {"", "<P>Intro. <P>New paragraph.",
+                    "<P>Mailing lists discuss the live system too. <P>Booting the live system "
+                    "quickly from a USB stick takes a minute."},
+                   1,
+                   "the live system",
+                   0,
+                   2,
+                   30},
         AnchorCase{"TagsChangedTextKept",
                    {"", "<P>The <B>quick </B>brown fox"},
                    {"", "<P>The quick <I>brown </I>fox"},
@@ -189,6 +215,15 @@ TEST_P(ReplaceBook, MovesEveryUsersHighlightsAndNotesAndKeepsWhatFindsNoPlace) {
         (folder.Path() / "out.txt").string() + " 2>/dev/null";
     ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
 
+    // The summary says how many found no place, and which.
+    std::ifstream summary(folder.Path() / "out.txt");
+    const std::string printed((std::istreambuf_iterator<char>(summary)),
+                              std::istreambuf_iterator<char>());
+    EXPECT_NE(printed.find("  1 highlights and 0 notes not placed (kept for export):\n"
+                           "  not placed (kept for export): alice's highlight \"the web\" (old "
+                           "page 1); its words are gone\n"),
+              std::string::npos)
+        << printed;
     EXPECT_EQ(store.Books().size(), 2u); // the fixture book and this one, same number
     const std::string newPage = store.PageMarkup(book, 1).value();
     const AnchoredHighlight moved = On({"", newPage}, 1, "quick brown");

@@ -1,6 +1,11 @@
 #include "server/books/BitmapFile.h"
 
+#include "server/books/SvgPicture.h"
+#include "tests/server/support/EpubFixture.h"
+#include "tests/server/support/TestLibrary.h"
+
 #include <cstdint>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace ulklibrary {
@@ -59,6 +64,155 @@ TEST(DecodeImage, RefusesWhatIsNotPngOrJpeg) {
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(DecodeImage(std::string("\x89PNG\r\n\x1a\n broken", 16), error));
 }
+
+std::string Base64(const std::string& bytes) {
+    static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t left = bytes.size() - i;
+        std::uint32_t group = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]))
+                              << 16;
+        if (left > 1)
+            group |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+        if (left > 2)
+            group |= static_cast<unsigned char>(bytes[i + 2]);
+        out += kDigits[(group >> 18) & 63];
+        out += kDigits[(group >> 12) & 63];
+        out += left > 1 ? kDigits[(group >> 6) & 63] : '=';
+        out += left > 2 ? kDigits[group & 63] : '=';
+    }
+    return out;
+}
+
+// A drawing of 40 x 20 pixels: a blue bar, then what the case adds.
+std::string BlueBar(const std::string& more) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+           "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"40\" height=\"20\">"
+           "<rect width=\"40\" height=\"10\" fill=\"#0000FF\"/>" +
+           more + "</svg>";
+}
+
+struct DrawingCase {
+    const char* name;
+    // The drawing; FOLDER stands for a folder holding red.png, red.css and
+    // red.svg, each of which would paint the lower half red.
+    std::string svg;
+    int width = 0; // 0: refused, error holding reason
+    int height = 0;
+    std::string lowerHalf; // the colour drawn at the middle of the lower half
+    const char* reason = nullptr;
+};
+
+void PrintTo(const DrawingCase& drawing, std::ostream* out) {
+    *out << drawing.name;
+}
+
+class Drawings : public testing::TestWithParam<DrawingCase> {};
+
+TEST_P(Drawings, AreDrawnWithinBoundsFromNothingOutside) {
+    test::TemporaryFolder folder;
+    std::ofstream(folder.Path() / "red.png", std::ios::binary) << test::EpubFixture::RedPng(40, 10);
+    std::ofstream(folder.Path() / "red.css") << "rect { fill: #FF0000 }";
+    std::ofstream(folder.Path() / "red.svg") << BlueBar("<rect id=\"r\" y=\"10\" width=\"40\" "
+                                                        "height=\"10\" fill=\"#FF0000\"/>");
+    std::string svg = GetParam().svg;
+    for (std::size_t at; (at = svg.find("FOLDER")) != std::string::npos;)
+        svg.replace(at, 6, folder.Path().string());
+    std::string error;
+    const std::optional<RgbImage> image = RenderSvg(svg, 1200, error);
+    if (!GetParam().width) {
+        ASSERT_FALSE(image);
+        EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
+        return;
+    }
+    ASSERT_TRUE(image) << error;
+    EXPECT_EQ(image->width, GetParam().width);
+    EXPECT_EQ(image->height, GetParam().height);
+    if (GetParam().lowerHalf.empty())
+        return;
+    const std::size_t at =
+        (static_cast<std::size_t>(image->height * 3 / 4) * image->width + image->width / 2) * 3;
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "%02X%02X%02X", image->pixels[at], image->pixels[at + 1],
+                  image->pixels[at + 2]);
+    EXPECT_EQ(colour, GetParam().lowerHalf);
+}
+
+std::string Laughs() {
+    std::string dtd = "<!DOCTYPE svg [<!ENTITY a \"ha\">";
+    for (char name = 'b'; name <= 'k'; ++name) {
+        const std::string before(1, static_cast<char>(name - 1));
+        dtd += std::string("<!ENTITY ") + name + " \"";
+        for (int i = 0; i < 10; ++i)
+            dtd += "&" + before + ";";
+        dtd += "\">";
+    }
+    return dtd + "]>" + BlueBar("<text>&k;</text>");
+}
+
+std::string Repeated(const std::string& open, const std::string& close, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += open;
+    for (int i = 0; i < times; ++i)
+        text += close;
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Svg, Drawings,
+    testing::Values(
+        DrawingCase{"AtItsOwnSize", BlueBar(""), 40, 20, "FFFFFF"},
+        DrawingCase{"HugeDeclaredSize",
+                    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100000000\" "
+                    "height=\"50000000\" viewBox=\"0 0 4 2\"><rect width=\"4\" height=\"2\" "
+                    "fill=\"#0000FF\"/></svg>",
+                    1200, 600, "0000FF"},
+        DrawingCase{"ViewBoxAlone",
+                    "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 30 10\"/>", 30, 10,
+                    ""},
+        DrawingCase{"NoSize", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>", 300, 150, ""},
+        DrawingCase{"WithoutNamespace",
+                    "<svg width=\"40\" height=\"20\"><rect y=\"10\" "
+                    "width=\"40\" height=\"10\" fill=\"#0000FF\"/></svg>",
+                    40, 20, "0000FF"},
+        DrawingCase{"FileByAbsoluteAddress",
+                    BlueBar("<image y=\"10\" width=\"40\" height=\"10\" "
+                            "href=\"file://FOLDER/red.png\"/>"),
+                    40, 20, "FFFFFF"},
+        DrawingCase{"FileByRelativeName",
+                    BlueBar("<image y=\"10\" width=\"40\" height=\"10\" "
+                            "xlink:href=\"red.png\"/>"),
+                    40, 20, "FFFFFF"},
+        DrawingCase{"DataAddress",
+                    BlueBar("<image y=\"10\" width=\"40\" height=\"10\" "
+                            "href=\"data:image/png;base64," +
+                            Base64(test::EpubFixture::RedPng(40, 10)) + "\"/>"),
+                    40, 20, "FFFFFF"},
+        DrawingCase{"ElementOfAnotherFile", BlueBar("<use href=\"file://FOLDER/red.svg#r\"/>"), 40,
+                    20, "FFFFFF"},
+        DrawingCase{"StyleSheetInstruction",
+                    "<?xml-stylesheet type=\"text/css\" href=\"file://FOLDER/red.css\"?>" +
+                        BlueBar("<rect y=\"10\" width=\"40\" height=\"10\" fill=\"#0000FF\"/>"),
+                    40, 20, "0000FF"},
+        DrawingCase{"StyleSheetImport",
+                    BlueBar("<style>@import url(\"file://FOLDER/red.css\");</style><rect y=\"10\" "
+                            "width=\"40\" height=\"10\" fill=\"#0000FF\"/>"),
+                    40, 20, "0000FF"},
+        DrawingCase{"OwnElementsStay",
+                    BlueBar("<defs><rect id=\"own\" y=\"10\" width=\"40\" height=\"10\" "
+                            "fill=\"#00FF00\"/></defs><use xlink:href=\"#own\"/>"),
+                    40, 20, "00FF00"},
+        DrawingCase{"EntityOfItsOwn",
+                    "<!DOCTYPE svg [<!ENTITY blue \"#0000FF\">]>" + BlueBar("<text>&blue;</text>"),
+                    0, 0, "", "entities of its own"},
+        DrawingCase{"BillionLaughs", Laughs(), 0, 0, "", "not a well-formed"},
+        DrawingCase{"TooManyElements", BlueBar(Repeated("<g/>", "", kMaxSvgElements + 1)), 0, 0, "",
+                    "more than 100000 elements"},
+        DrawingCase{"NestedTooDeep", BlueBar(Repeated("<g>", "</g>", 1000)), 0, 0, "",
+                    "not a well-formed"},
+        DrawingCase{"NotSvg", "<html/>", 0, 0, "", "not an SVG drawing"}),
+    [](const testing::TestParamInfo<DrawingCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace ulklibrary

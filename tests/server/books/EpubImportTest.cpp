@@ -86,9 +86,10 @@ TEST(EpubImport, ReadsTheFixtureBook) {
                         "curly\xE2\x80\x9D quotes\xE2\x80\xA6"),
               std::string::npos)
         << book.pages[1];
-    EXPECT_NE(book.pages[1].find("<B>quick </B>"), std::string::npos);
+    EXPECT_NE(book.pages[1].find("<B>quick</B> "), std::string::npos);
     // A link to another chapter leads to its page; one outside stays text.
-    EXPECT_NE(book.pages[1].find("<A href=page2>the end </A>"), std::string::npos);
+    EXPECT_NE(book.pages[1].find("<A href=page2#end>the end</A> "), std::string::npos);
+    EXPECT_NE(book.pages[2].find("<P><TARGET end>The end."), std::string::npos) << book.pages[2];
     EXPECT_NE(VisibleText(book.pages[1]).find("or the web."), std::string::npos);
     EXPECT_EQ(book.pages[1].find("example.org"), std::string::npos);
 
@@ -171,12 +172,15 @@ TEST(EpubImport, LongChaptersAreSplitAtParagraphsIntoPagesOfAScreenOrTwo) {
         // Each page starts with a paragraph or heading: none is cut.
         EXPECT_TRUE(book.pages[page].rfind("<P>", 0) == 0 || book.pages[page].rfind("<H", 0) == 0);
     }
+    // The link leads to the paragraph's place on its page.
     const int target = PageHolding(book, "Paragraph 30 has");
-    EXPECT_NE(book.pages[last].find("<A href=page" + std::to_string(target) + ">"),
+    EXPECT_NE(book.pages[last].find("<A href=page" + std::to_string(target) + "#p30>"),
               std::string::npos);
+    EXPECT_NE(book.pages[target].find("<P><TARGET p30>Paragraph 30 has"), std::string::npos)
+        << book.pages[target];
 }
 
-TEST(EpubImport, ReadsGifPicturesAndSkipsSvg) {
+TEST(EpubImport, ReadsGifPicturesAndSvgDrawings) {
     EpubFixture epub;
     // One red pixel.
     epub.files["OEBPS/images/dot.gif"] =
@@ -190,17 +194,21 @@ TEST(EpubImport, ReadsGifPicturesAndSkipsSvg) {
         "<svg xmlns=\"http://www.w3.org/2000/svg\"><text>inline</text></svg><p>After.</p>");
     ImportReport report;
     const BookData book = Import(epub, report);
-    ASSERT_EQ(book.pictures.size(), 2u);
+    ASSERT_EQ(book.pictures.size(), 4u);
     const PictureRecord& dot = book.pictures[1];
     EXPECT_EQ(dot.page, 2);
     EXPECT_EQ(dot.caption, "A dot");
     EXPECT_EQ(dot.largeWidth, 1);
     EXPECT_EQ(static_cast<unsigned char>(dot.largeBitmap[56]), 255); // red
     EXPECT_EQ(static_cast<unsigned char>(dot.largeBitmap[54]), 0);
-    EXPECT_EQ(VisibleText(book.pages[2]), "Chapter Two Picture 1: A dot After.");
-    ASSERT_EQ(report.warnings.size(), 2u);
-    EXPECT_NE(report.warnings[0].find("drawing.svg was skipped"), std::string::npos);
-    EXPECT_NE(report.warnings[1].find("an SVG drawing was skipped"), std::string::npos);
+    // Drawings that name no size take a browser's default one.
+    EXPECT_EQ(book.pictures[2].caption, "Drawn");
+    EXPECT_EQ(book.pictures[2].largeWidth, 300);
+    EXPECT_EQ(book.pictures[2].largeHeight, 150);
+    EXPECT_EQ(book.pictures[3].caption, "Picture 3");
+    EXPECT_EQ(VisibleText(book.pages[2]),
+              "Chapter Two Picture 1: A dot Picture 2: Drawn Picture 3 After.");
+    EXPECT_TRUE(report.warnings.empty()) << report.warnings.front();
 }
 
 struct HostileCase {
@@ -274,8 +282,12 @@ INSTANTIATE_TEST_SUITE_P(
                                                  "");
                     },
                     "lists no document"},
-        HostileCase{"SpineDocumentMissing", [](EpubFixture& e) { e.files.erase(kChapterOne); },
-                    "text/ch1.xhtml is missing"},
+        HostileCase{"EverySpineDocumentMissing",
+                    [](EpubFixture& e) {
+                        e.files.erase(kChapterOne);
+                        e.files.erase("OEBPS/text/ch2.xhtml");
+                    },
+                    "text/ch1.xhtml is missing, as is every other"},
         HostileCase{"ManifestEscapes",
                     [](EpubFixture& e) {
                         e.files[kPackage] =

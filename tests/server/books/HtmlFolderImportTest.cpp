@@ -7,6 +7,7 @@
 #include "tests/server/support/EpubFixture.h"
 #include "tests/server/support/TestLibrary.h"
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -195,7 +196,7 @@ protected:
     TemporaryFolder folder_;
 };
 
-TEST_F(ImportCommand, ImportsAnEpubWithProgressAndASummary) {
+TEST_F(ImportCommand, ImportsAnEpubQuietlyWithASummary) {
     ASSERT_EQ(Run("init " + Db()).status, 0);
     const fs::path file = EpubFixture().Write(folder_.Path() / "good.epub");
     const Result imported = Run("import " + Db() + " " + file.string());
@@ -205,9 +206,9 @@ TEST_F(ImportCommand, ImportsAnEpubWithProgressAndASummary) {
     EXPECT_NE(imported.out.find("3 pages, 3 contents entries, 1 pictures"), std::string::npos)
         << imported.out;
     EXPECT_NE(imported.out.find("0 warnings"), std::string::npos);
-    // Not a terminal: plain progress lines.
-    EXPECT_NE(imported.err.find("reading 2/2 OEBPS/text/ch2.xhtml\n"), std::string::npos)
-        << imported.err;
+    // Not a terminal: no progress at all, the three lines of the summary.
+    EXPECT_EQ(imported.err, "");
+    EXPECT_EQ(std::count(imported.out.begin(), imported.out.end(), '\n'), 3) << imported.out;
 }
 
 TEST_F(ImportCommand, AHostileEpubLeavesTheLibraryAsItWas) {

@@ -2,12 +2,16 @@
 // table of cases.
 #include "server/books/HtmlToMarkup.h"
 
+#include "page/RunBuilder.h"
+#include "page/TextRun.h"
 #include "server/books/BookBuilder.h"
 #include "server/books/BookFolderReader.h"
 #include "server/books/BookSource.h"
 #include "server/books/ImportedText.h"
 #include "server/books/VisibleText.h"
+#include "text/Utf8.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -98,6 +102,15 @@ INSTANTIATE_TEST_SUITE_P(
         HrefCase{"NetworkPath", "a/b.xhtml", "//example.org/x", false, true, "", ""}),
     [](const testing::TestParamInfo<HrefCase>& info) { return std::string(info.param.name); });
 
+const std::string kNbsp = "\xC2\xA0";
+
+std::string Repeat(const std::string& text, int count) {
+    std::string repeated;
+    for (int i = 0; i < count; ++i)
+        repeated += text;
+    return repeated;
+}
+
 struct HtmlCase {
     const char* name;
     std::string body;
@@ -134,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         HtmlCase{"Lists", "<ul><li>a</li><li>b</li></ul><ol><li>c</li><li>d</li></ol>",
                  "0:\xE2\x80\xA2 a|0:\xE2\x80\xA2 b|0:1. c|0:2. d"},
         HtmlCase{"PreformattedLines", "<pre>$ make\n$ make install\n</pre>",
-                 "0:$ make|0:$ make install"},
+                 "0:$ make\n$ make install"},
         HtmlCase{"TableRows",
                  "<table><tr><th>Name</th><th>Size</th></tr>"
                  "<tr><td>a</td><td>1</td></tr></table>",
@@ -143,7 +156,29 @@ INSTANTIATE_TEST_SUITE_P(
                  "0:Text"},
         HtmlCase{"Images", "<p>Before<img src=\"x.png\" alt=\"X\"/>after</p>",
                  "0:Before|picture|0:after"},
-        HtmlCase{"MissingEndTags", "<p>one<p>two<div>three", "0:one|0:two|0:three"}),
+        HtmlCase{"MissingEndTags", "<p>one<p>two<div>three", "0:one|0:two|0:three"},
+        // Code keeps its lines, indentation and runs of blanks (as no-break
+        // spaces), tabs stopping every eight columns.
+        HtmlCase{"PreformattedIndentation", "<pre>\n\tx  y \n\n  a\tb\n</pre>",
+                 "0:" + Repeat(kNbsp, 8) + "x" + Repeat(kNbsp, 2) + "y\n\n" + Repeat(kNbsp, 2) +
+                     "a" + Repeat(kNbsp, 5) + "b"},
+        HtmlCase{"CodeParagraphLines", "<p class=\"code\">\n  $ a<br/>\n  $ b <br/></p>",
+                 "0:$ a\n$ b"},
+        HtmlCase{"NoteReferenceAtALineStart",
+                 "<pre>a\n<a epub:type=\"noteref\" href=\"#n\">1</a></pre><p id=\"n\">N</p>",
+                 "0:a\n1|0:1 N"},
+        HtmlCase{"LinesOfACell",
+                 "<table><tr><td><p>a</p><p>b</p></td><td>c<br/>d</td></tr></table>",
+                 "0:a\nb c\nd"},
+        HtmlCase{"FigureCaptionWithItsPicture",
+                 "<figure><figcaption>Cap</figcaption><img src=\"x.png\"/></figure><p>z</p>",
+                 "picture|0:z"},
+        HtmlCase{"FigureCaptionWithoutAPicture",
+                 "<figure><figcaption>Cap</figcaption><pre>ls</pre></figure>", "0:ls|0:Cap"},
+        HtmlCase{"NoteReferenceParted",
+                 "<p>word<a href=\"#n\"><sup>1</sup></a> on</p>"
+                 "<p id=\"n\">Note.</p>",
+                 "0:word 1 on|0:1 Note."}),
     [](const testing::TestParamInfo<HtmlCase>& info) { return std::string(info.param.name); });
 
 TEST(ConvertHtml, KeepsAnchorsLinksAndStyles) {
@@ -165,6 +200,34 @@ TEST(ConvertHtml, KeepsAnchorsLinksAndStyles) {
     const TextBlock& second = document.blocks[1];
     EXPECT_TRUE(second.styles[0].style.bold);
     EXPECT_TRUE(second.styles.back().style.italic);
+}
+
+// Each block knows the lists it stands in and whether it starts an item;
+// items outside any list make one list of their own.
+TEST(ConvertHtml, KeepsListsAndRows) {
+    const HtmlDocument document = ConvertHtml(
+        "text/a.xhtml", "<ul><li><p>a</p><p>more</p><ol start=\"4\"><li>b</li></ol></li></ul>"
+                        "<li>loose</li><li>too</li><table><tr><th>h</th><td></td><td>c</td></tr>"
+                        "</table>");
+    ASSERT_EQ(document.blocks.size(), 6u);
+    const std::vector<TextBlock>& blocks = document.blocks;
+    EXPECT_EQ(blocks[0].text, "\xE2\x80\xA2 a");
+    EXPECT_TRUE(blocks[0].listItem);
+    EXPECT_FALSE(blocks[1].listItem);
+    EXPECT_EQ(blocks[1].lists, blocks[0].lists);
+    EXPECT_EQ(blocks[2].text, "4. b");
+    ASSERT_EQ(blocks[2].lists.size(), 2u);
+    EXPECT_EQ(blocks[2].lists[0], blocks[0].lists[0]);
+    EXPECT_TRUE(blocks[2].lists[1].ordered);
+    ASSERT_EQ(blocks[3].lists.size(), 1u);
+    EXPECT_EQ(blocks[3].lists, blocks[4].lists);
+    EXPECT_NE(blocks[3].lists[0], blocks[0].lists[0]);
+    EXPECT_EQ(blocks[5].text, "h c");
+    EXPECT_EQ(blocks[5].table, 0);
+    ASSERT_EQ(blocks[5].cells.size(), 3u);
+    EXPECT_TRUE(blocks[5].cells[0].header);
+    EXPECT_EQ(blocks[5].cells[1].at, 2u); // an empty cell
+    EXPECT_EQ(blocks[5].cells[2].at, 2u);
 }
 
 // Where libxml2's HTML parser would keep less than the document holds: each
@@ -423,10 +486,33 @@ struct Styled {
 struct MarkupCase {
     const char* name;
     Styled block;
-    std::vector<int> linkPage;
+    std::vector<LinkTarget> links;
     std::string markup;  // expected exactly; empty when only the text is checked
     std::string visible; // expected visible text; empty for the block's own text
+    std::vector<PlaceName> places = {};
+    std::function<void(TextBlock&)> shape = {}; // a code block, a row's cells
 };
+
+TextStyle Code() {
+    TextStyle style;
+    style.code = true;
+    return style;
+}
+
+void CodeBlock(TextBlock& block) {
+    block.codeBlock = true;
+}
+
+// The characters the reader counts on a page: every run's, and the blanks
+// carried between runs.
+std::size_t ReaderCharacters(const std::string& markup) {
+    RunBuilder builder(markup.data(), static_cast<unsigned int>(markup.size()));
+    MarkupRun run;
+    std::size_t characters = 0;
+    while (builder.NextRun(run))
+        characters += static_cast<std::size_t>(run.tokenCharacters) + (run.leadingBlank ? 1 : 0);
+    return characters;
+}
 
 TextStyle Bold() {
     TextStyle style;
@@ -456,11 +542,20 @@ TEST_P(StyledMarkupTest, TheReaderSeesTheTextAsItWas) {
     TextBlock block;
     block.text = row.block.text;
     block.styles = row.block.styles;
-    const std::string markup = StyledMarkup(block, 0, block.text.size(), row.linkPage);
+    if (row.shape)
+        row.shape(block);
+    const std::string markup = StyledMarkup(block, 0, block.text.size(), row.links, row.places);
     if (!row.markup.empty()) {
         EXPECT_EQ(markup, row.markup);
     }
-    EXPECT_EQ(VisibleText(markup), row.visible.empty() ? block.text : row.visible);
+    std::string text = block.text; // a line break reads as a blank
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    EXPECT_EQ(VisibleText(markup), row.visible.empty() ? text : row.visible);
+    // Each character once, the paragraph's last blank too: a blank moved
+    // past a tag is carried, not lost or doubled.
+    if (row.visible.empty()) {
+        EXPECT_EQ(ReaderCharacters(markup), utf8::CountCodePoints(text) + 1) << markup;
+    }
 }
 
 const std::string kLongWord(600, 'x');
@@ -471,7 +566,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MarkupCase{"StyleEndingBeforePunctuation",
                                {"The quick, fox", {{0, {}}, {4, Bold()}, {9, {}}}},
                                {},
-                               "The <B>quick, </B>fox ",
+                               "The <B>quick,</B> fox ",
                                ""},
                     MarkupCase{"StyleInsideAWord",
                                {"unbelievable", {{0, {}}, {2, Bold()}, {8, {}}}},
@@ -480,12 +575,12 @@ INSTANTIATE_TEST_SUITE_P(
                                ""},
                     MarkupCase{"LinkToAPage",
                                {"See there now", {{0, {}}, {4, Link(0)}, {9, {}}}},
-                               {7},
-                               "See <A href=page7>there </A>now ",
+                               {{7, ""}},
+                               "See <A href=page7>there</A> now ",
                                ""},
                     MarkupCase{"LinkWithoutAPageIsText",
                                {"See there now", {{0, {}}, {4, Link(0)}, {9, {}}}},
-                               {-1},
+                               {{-1, ""}},
                                "See there now ",
                                ""},
                     MarkupCase{"LessThanSigns",
@@ -502,7 +597,63 @@ INSTANTIATE_TEST_SUITE_P(
                                {},
                                "",
                                "a " + kLongWord.substr(0, 511) + " " + kLongWord.substr(511) +
-                                   " b"}),
+                                   " b"},
+                    MarkupCase{"BlankAfterAClosingTagIsCarried",
+                               {"a testing distribution", {{0, {}}, {2, Bold()}, {10, {}}}},
+                               {},
+                               "a <B>testing</B> distribution ",
+                               ""},
+                    // A paragraph's first piece carries no blank.
+                    MarkupCase{"FirstPieceKeepsItsBlank",
+                               {"testing distribution", {{0, Bold()}, {8, {}}}},
+                               {},
+                               "<B>testing </B>distribution ",
+                               ""},
+                    MarkupCase{"LinkBeginningInsideAWord",
+                               {"in l'article de x", {{0, {}}, {5, Link(0)}, {15, {}}}},
+                               {{3, ""}},
+                               "in <A href=page3>l'article de</A> x ",
+                               ""},
+                    MarkupCase{"LinkToAPlace",
+                               {"See there", {{0, {}}, {4, Link(0)}}},
+                               {{3, "note-1"}},
+                               "See <A href=page3#note-1>there </A>",
+                               ""},
+                    MarkupCase{"PlacesAtTheirWordsStart",
+                               {"one two", {}},
+                               {},
+                               "<TARGET a>one <TARGET b>two <TARGET c>",
+                               "",
+                               {{0, "a"}, {5, "b"}, {7, "c"}}},
+                    MarkupCase{"RowOfCells",
+                               {"Day Monday 06:12", {{0, Bold()}, {4, {}}}},
+                               {},
+                               "<TH><B>Day </B><TD>Monday <TD><TD>06:12 ",
+                               "",
+                               {},
+                               [](TextBlock& block) {
+                                   block.cells = {{0, true}, {4, false}, {11, false}, {11, false}};
+                               }},
+                    // Lines from <BR>; after the first piece the blank that
+                    // stands for a break is carried. A "<" stays where the
+                    // tokenizer keeps it as text.
+                    MarkupCase{"CodeBlockLines",
+                               {"x<\na<\n<\n<<y\n<>", {}},
+                               {},
+                               "<PRE lt>x< <BR>a<<BR>\xE2\x80\xB9<BR><<y<BR>\xE2\x80\xB9> </PRE>",
+                               "x< a< \xE2\x80\xB9 <<y \xE2\x80\xB9>",
+                               {},
+                               CodeBlock},
+                    MarkupCase{"LessThanAfterATag",
+                               {"a <<y <>z", {{0, {}}, {2, Bold()}, {6, Code()}}},
+                               {},
+                               "a <B><<y</B> <CODE lt>\xE2\x80\xB9>z </CODE>",
+                               "a <<y \xE2\x80\xB9>z"},
+                    MarkupCase{"GenuineStandInLeavesCodeUnmarked",
+                               {"\xE2\x80\xB9x <y", {{0, Code()}}},
+                               {},
+                               "<CODE>\xE2\x80\xB9x \xE2\x80\xB9y </CODE>",
+                               "\xE2\x80\xB9x \xE2\x80\xB9y"}),
     [](const testing::TestParamInfo<MarkupCase>& info) { return std::string(info.param.name); });
 
 } // namespace
