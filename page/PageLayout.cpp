@@ -77,6 +77,7 @@ void PageLayout::BuildRuns(const char* text, int length) {
         }
         run.link = piece.link ? anchorLink : nullptr;
         run.listLevel = piece.listLevel;
+        run.lineBreaks = piece.lineBreaks;
         m_hasTable = m_hasTable || (piece.flags & RUN_IN_TABLE) != 0;
         for (const std::string& name : piece.targets)
             m_targets.emplace_back(name, static_cast<int>(m_runs.size() - 1));
@@ -572,10 +573,14 @@ bool PageLayout::LayFlow(std::size_t first, std::size_t end, int left, int width
         if (!BreakLines(*paragraph, {start, stop}, left, {firstIndent, indent.rest}, width))
             return false;
         if (stop < end) {
-            // A line break ends the line without a paragraph's gap.
-            const bool paragraphEnds = (m_runs[stop].flags & RUN_PARAGRAPH) != 0;
-            m_lines.back().headingGap = paragraphEnds ? HeadingGap(m_runs[stop].flags) : 0;
-            m_lines.back().paragraphGap = paragraphEnds ? ParagraphGap(m_runs[stop - 1].flags) : 0;
+            // A line break ends the line without a paragraph's gap; each
+            // further one leaves an empty line as tall as this one.
+            TextLine& last = m_lines.back();
+            const TextRun& next = m_runs[stop];
+            const bool paragraphEnds = (next.flags & RUN_PARAGRAPH) != 0;
+            last.headingGap = paragraphEnds ? HeadingGap(next.flags) : 0;
+            last.paragraphGap = paragraphEnds ? ParagraphGap(m_runs[stop - 1].flags)
+                                              : std::max(next.lineBreaks - 1, 0) * last.height;
         }
         start = stop;
     }

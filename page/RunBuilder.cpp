@@ -41,6 +41,8 @@ bool RunBuilder::NextRun(MarkupRun& out) {
                         (m_inHeaderCell ? RUN_TABLE_HEADER : 0u);
             out.link = m_inAnchor ? &m_link : nullptr;
             out.listLevel = m_listDepth;
+            out.lineBreaks = m_lineBreaks;
+            m_lineBreaks = 0;
             out.targets = m_targets;
             m_targetsDelivered = true;
             m_layoutFlags = 0;
@@ -112,6 +114,7 @@ void RunBuilder::ReadLayoutTag(const HTMLToken& token) {
     switch (token.kind) {
     case TokenLineBreak:
         m_layoutFlags |= RUN_LINE_BREAK;
+        m_lineBreaks = m_lineBreaks < MaxLineBreaks ? m_lineBreaks + 1 : m_lineBreaks;
         break;
     case TokenPre:
     case TokenCode:

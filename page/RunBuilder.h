@@ -22,6 +22,9 @@ struct MarkupRun {
     const std::string* link = nullptr;
     // Levels of UL and OL round the run (0 outside any list).
     int listLevel = 0;
+    // With RUN_LINE_BREAK: the BRs before the run, at most MaxLineBreaks
+    // (two make an empty line between, as in a code block's blank line).
+    int lineBreaks = 0;
     // The names of the TARGETs met since the run before: places that links
     // may name ("href=page3#note-1"), at this run's first character.
     std::span<const std::string> targets;
@@ -49,6 +52,9 @@ public:
 
     // Characters a target name may hold.
     static constexpr std::size_t MaxTargetName = 64;
+    // Empty lines a run of BRs may make: a page of BRs alone gives no page
+    // of blank lines.
+    static constexpr int MaxLineBreaks = 8;
     // The name of "<TARGET name" (the tag text), or empty when it names
     // none: letters, digits, "-", "_" and "." only, at most MaxTargetName.
     static std::string_view TargetName(std::string_view tagText);
@@ -70,6 +76,7 @@ private:
     // Layout state. Depths saturate, so that a page of many unclosed tags
     // costs nothing; closing tags without an opening one are ignored.
     unsigned int m_layoutFlags = 0; // one-shot starts: line, item, row, cell
+    int m_lineBreaks = 0;           // BRs since the last run
     int m_supDepth = 0;
     int m_listDepth = 0;
     int m_tableDepth = 0;

@@ -76,4 +76,6 @@ struct TextRun {
     std::unique_ptr<std::string> ownedLink;
     // Levels of UL and OL round the run (0 outside any list).
     int listLevel = 0;
+    // The line breaks (BR) before the run; see MarkupRun::lineBreaks.
+    int lineBreaks = 0;
 };
