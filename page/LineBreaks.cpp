@@ -79,7 +79,7 @@ struct AsciiClasses {
             of[c] = CM;
         for (int c = 9; c <= 13; ++c)
             of[c] = SP; // shown as a blank
-        of[' '] = SP;
+        of[static_cast<unsigned char>(' ')] = SP;
         for (int c = 'a'; c <= 'z'; ++c)
             of[c] = AL;
         for (int c = 'A'; c <= 'Z'; ++c)
@@ -89,27 +89,27 @@ struct AsciiClasses {
         for (const char c : "#&*<=>@^_`~")
             if (c)
                 of[static_cast<int>(c)] = AL;
-        of['!'] = EX;
-        of['?'] = EX;
-        of['"'] = QU;
-        of['\''] = QU;
-        of['$'] = PR;
-        of['+'] = PR;
-        of['\\'] = PR;
-        of['%'] = PO;
-        of['('] = OP;
-        of['['] = OP;
-        of['{'] = OP;
-        of[')'] = CP;
-        of[']'] = CP;
-        of['}'] = CL;
-        of[','] = IS;
-        of['.'] = IS;
-        of[':'] = IS;
-        of[';'] = IS;
-        of['-'] = HY;
-        of['/'] = SY;
-        of['|'] = BA;
+        of[static_cast<unsigned char>('!')] = EX;
+        of[static_cast<unsigned char>('?')] = EX;
+        of[static_cast<unsigned char>('"')] = QU;
+        of[static_cast<unsigned char>('\'')] = QU;
+        of[static_cast<unsigned char>('$')] = PR;
+        of[static_cast<unsigned char>('+')] = PR;
+        of[static_cast<unsigned char>('\\')] = PR;
+        of[static_cast<unsigned char>('%')] = PO;
+        of[static_cast<unsigned char>('(')] = OP;
+        of[static_cast<unsigned char>('[')] = OP;
+        of[static_cast<unsigned char>('{')] = OP;
+        of[static_cast<unsigned char>(')')] = CP;
+        of[static_cast<unsigned char>(']')] = CP;
+        of[static_cast<unsigned char>('}')] = CL;
+        of[static_cast<unsigned char>(',')] = IS;
+        of[static_cast<unsigned char>('.')] = IS;
+        of[static_cast<unsigned char>(':')] = IS;
+        of[static_cast<unsigned char>(';')] = IS;
+        of[static_cast<unsigned char>('-')] = HY;
+        of[static_cast<unsigned char>('/')] = SY;
+        of[static_cast<unsigned char>('|')] = BA;
     }
 };
 constexpr AsciiClasses Ascii;
