@@ -37,12 +37,40 @@ bool CHTMLView::ScrollToTarget(std::string_view name) {
     return true;
 }
 
+namespace {
+
+// ComputeScroll, but a line move passes a whole band of a table row.
+ScrollStep WholeBandStep(const PageLayout& layout, const PageGeometry& geometry, int code,
+                         int position, int thumbPosition, int limit, int clipHeight) {
+    ScrollStep step = ComputeScroll(layout, code, position, thumbPosition, limit, clipHeight);
+    if (code != SB_LINEUP && code != SB_LINEDOWN)
+        return step;
+    // The lines of a table row's cells share their top and are drawn from
+    // the band's first: a line move goes on to the next band's first line,
+    // so that what is drawn moves by one band.
+    const int band = geometry.BandStart(position);
+    for (int at = position + step.lines; step.lines != 0;) {
+        const int start = geometry.BandStart(at);
+        if (at == start && start != band)
+            break;
+        const ScrollStep more = ComputeScroll(layout, code, at, 0, limit, clipHeight);
+        if (more.lines == 0)
+            break;
+        step.lines += more.lines;
+        step.dy += more.dy;
+        at += more.lines;
+    }
+    return step;
+}
+
+} // namespace
+
 void CHTMLView::OnVScroll(int code, int thumbPosition) {
     QScrollBar* bar = verticalScrollBar();
     const int position = bar->value();
     QRect clip = ClientRect();
     clip.setTop(m_margins.top()); // the top margin strip never scrolls
-    const ScrollStep step = ComputeScroll(m_layout, code, position, thumbPosition,
+    const ScrollStep step = WholeBandStep(m_layout, m_geometry, code, position, thumbPosition,
                                           m_scrollSettings.Limit(), clip.height());
     if (step.lines == 0)
         return;

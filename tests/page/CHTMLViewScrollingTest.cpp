@@ -196,6 +196,47 @@ TEST_F(TenLineView, ResizeLaysOutAgainWithStoredWidthsKeepingTheLineIndex) {
     EXPECT_EQ(view->FirstVisibleLine(), 1);
 }
 
+// The cells of a table row stand side by side, their lines one band: a line
+// move passes the whole band, from wherever the position stands in it, and
+// the screen shows what a full paint there draws.
+TEST_F(TenLineView, LineMovesPassATableRowsBandWhole) {
+    std::string markup = "<TABLE>";
+    for (char row = 'a'; row < 'i'; ++row)
+        markup += std::string("<P><TR><TD>") + row + " <TD>" + row + " ";
+    view->LoadMarkup(markup.data(), static_cast<int>(markup.size()));
+    ASSERT_EQ(view->Layout().LineCount(), 16);
+    // The offset of the character drawn first at the top, 4 a row.
+    const auto topOffset = [&] {
+        TextPosition position;
+        EXPECT_TRUE(view->PositionFromPoint({22, 30}, position, nullptr));
+        return view->OffsetOfPosition(position);
+    };
+    const auto move = [&](QAbstractSlider::SliderAction action) {
+        view->viewport()->repaint();
+        bar->triggerAction(action);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(OnScreen(), Repainted());
+    };
+    move(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(topOffset(), 4);
+    move(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(topOffset(), 8);
+    move(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(topOffset(), 4);
+    // From the middle of a band, as the thumb may leave it.
+    bar->setSliderDown(true);
+    bar->setSliderPosition(5);
+    bar->setSliderDown(false);
+    EXPECT_EQ(topOffset(), 8);
+    move(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(topOffset(), 4);
+    bar->setSliderDown(true);
+    bar->setSliderPosition(5);
+    bar->setSliderDown(false);
+    move(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(topOffset(), 12);
+}
+
 struct TargetCase {
     const char* name;
     const char* markup;
