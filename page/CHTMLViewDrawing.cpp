@@ -12,6 +12,7 @@
 #include <QRawFont>
 #include <QTextLayout>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -117,12 +118,41 @@ PageGeometry::LinePiece WithoutHiddenBlank(PageGeometry::LinePiece piece) {
     return piece;
 }
 
-void DrawPiece(QPainter& painter, const PageGeometry::LinePiece& whole, int y) {
-    const PageGeometry::LinePiece piece = WithoutHiddenBlank(whole);
-    const TextRun& run = *piece.run;
+// A piece of a line with the font it is drawn in.
+struct FontedPiece {
+    PageGeometry::LinePiece piece;
     QFont font;
-    CHTMLView::CreateRunFont(font, run.flags);
-    const int baseline = y + QFontMetrics(font).ascent();
+    int ascent = 0;
+};
+
+// The pieces of line with their fonts, and the pixels from the line's top
+// to its baseline: that of its tallest face, so that runs in other faces
+// (inline code) stand on the same baseline; raised text alone has none.
+std::vector<FontedPiece> FontedPiecesOf(const PageGeometry& geometry, const TextLine& line, int x0,
+                                        int& lineAscent) {
+    std::vector<FontedPiece> pieces;
+    lineAscent = 0;
+    int raisedAscent = 0;
+    for (const PageGeometry::LinePiece& piece : geometry.PiecesOf(line, x0)) {
+        FontedPiece& fonted = pieces.emplace_back();
+        fonted.piece = piece;
+        CHTMLView::CreateRunFont(fonted.font, piece.run->flags);
+        fonted.ascent = QFontMetrics(fonted.font).ascent();
+        int& ascent = (piece.run->flags & RUN_SUP) ? raisedAscent : lineAscent;
+        ascent = std::max(ascent, fonted.ascent);
+    }
+    if (lineAscent == 0)
+        lineAscent = raisedAscent;
+    return pieces;
+}
+
+// Raised text stands on a baseline of its own, its smaller face's ascent
+// below the line's top.
+void DrawPiece(QPainter& painter, const FontedPiece& fonted, int y, int lineAscent) {
+    const PageGeometry::LinePiece piece = WithoutHiddenBlank(fonted.piece);
+    const TextRun& run = *piece.run;
+    const QFont& font = fonted.font;
+    const int baseline = y + ((run.flags & RUN_SUP) ? fonted.ascent : lineAscent);
     SetTextPen(painter, run);
     if (run.shaped || piece.rightToLeft)
         DrawLaidOut(painter, piece, baseline);
@@ -170,8 +200,9 @@ void CHTMLView::DrawRuns(QPainter& painter) {
 
     for (int i = m_geometry.BandStart(first); i < lineCount && y <= clientBottom; ++i) {
         const TextLine& line = m_layout.Lines()[static_cast<std::size_t>(i)];
-        for (const PageGeometry::LinePiece& piece : m_geometry.PiecesOf(line, x0))
-            DrawPiece(painter, piece, y);
+        int lineAscent = 0;
+        for (const FontedPiece& piece : FontedPiecesOf(m_geometry, line, x0, lineAscent))
+            DrawPiece(painter, piece, y, lineAscent);
         y += line.Advance();
     }
     painter.setPen(oldPen);

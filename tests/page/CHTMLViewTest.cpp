@@ -282,6 +282,51 @@ TEST(ViewLinks, UnderlineLiesUnderTheLinkInsideALargerWindow) {
     EXPECT_EQ(blueElsewhere, 0);
 }
 
+// The lowest row of dark pixels between x = left and right, or -1.
+int LowestInk(const QImage& image, int left, int right) {
+    for (int y = image.height() - 1; y >= 0; --y)
+        for (int x = left; x < right; ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                return y;
+    return -1;
+}
+
+// Runs of another face on a line stand on its baseline; raised text stands
+// above it. "xxxx" (no descenders) at x = 20 to 60, then the other run.
+struct BaselineCase {
+    const char* name;
+    const char* markup;
+    int raisedBy; // pixels above the baseline, at least
+};
+
+void PrintTo(const BaselineCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RunsOnALine : public testing::TestWithParam<BaselineCase> {};
+
+TEST_P(RunsOnALine, StandOnItsBaseline) {
+    auto view = ShowView(300, 100);
+    Load(*view, GetParam().markup);
+    ASSERT_EQ(view->Layout().LineCount(), 1);
+    const QImage shot = Grab(*view);
+    const int baseline = LowestInk(shot, 20, 60);
+    const int other = LowestInk(shot, 60, 100);
+    ASSERT_GT(baseline, 0);
+    if (GetParam().raisedBy == 0)
+        EXPECT_EQ(other, baseline);
+    else
+        EXPECT_LE(other, baseline - GetParam().raisedBy);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faces, RunsOnALine,
+    testing::Values(BaselineCase{"Bold", "xxxx<B>xxxx</B>", 0},
+                    BaselineCase{"InlineCode", "xxxx<CODE>xxxx</CODE>", 0},
+                    BaselineCase{"CodeFirst", "<CODE>xxxx</CODE><B>xxxx</B>", 0},
+                    BaselineCase{"Raised", "xxxx<SUP>xxxx</SUP>", 3}),
+    [](const testing::TestParamInfo<BaselineCase>& info) { return std::string(info.param.name); });
+
 TEST(ViewLinks, CursorShowsWhatIsUnderThePointer) {
     auto view = ShowView(300, 100);
     Load(*view, LinkPage);
