@@ -57,12 +57,16 @@ std::vector<PageGeometry::LinePiece> PageGeometry::PiecesOf(const TextLine& line
         begin = end;
     }
     // The line starts at its indent; a right-to-left one ends where its
-    // room does.
-    x0 += line.left;
+    // room does: in a table cell at its column's right edge, in the text
+    // its indent in from the right edge, as it reads from there.
     if (line.rightToLeft) {
         std::reverse(pieces.begin(), pieces.end());
-        const int room = line.width > 0 ? line.width : layout_.LineWidth() - line.left;
-        x0 += std::max(0, room - total);
+        if (line.width > 0)
+            x0 += line.left + std::max(0, line.width - total);
+        else
+            x0 += std::max(0, layout_.LineWidth() - line.left - total);
+    } else {
+        x0 += line.left;
     }
     int x = x0;
     for (LinePiece& piece : pieces) {

@@ -6,6 +6,7 @@
 #include "page/PageLayout.h"
 #include "page/RunText.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -139,6 +140,50 @@ TEST_F(BlockLayoutTest, SelectionRectanglesLieUnderTheIndentedText) {
     EXPECT_EQ(rectangles[0], QRect(50, 20, 80, 22));
     EXPECT_EQ(rectangles[1], QRect(50, 40, 20, 22));
 }
+
+// A right-to-left item reads from the right: its indent and hanging
+// marker stand at the right edge, as a left-to-right item's at the left.
+// Text area 200 pixels from x = 20; each level indents 30, "* " is 20.
+struct RightToLeftItemCase {
+    const char* name;
+    std::string markup;
+    std::vector<int> rightEdges; // of each line's text
+};
+
+void PrintTo(const RightToLeftItemCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RightToLeftItems : public BlockLayoutTest,
+                         public testing::WithParamInterface<RightToLeftItemCase> {};
+
+TEST_P(RightToLeftItems, IndentFromTheRightEdge) {
+    Lay(GetParam().markup, 20);
+    const PageGeometry geometry(layout);
+    std::vector<int> rightEdges;
+    for (const TextLine& line : layout.Lines()) {
+        ASSERT_TRUE(line.rightToLeft);
+        int right = 0;
+        for (const PageGeometry::LinePiece& piece : geometry.PiecesOf(line, 20))
+            right = std::max(right, piece.left + piece.width);
+        rightEdges.push_back(right);
+    }
+    EXPECT_EQ(rightEdges, GetParam().rightEdges);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, RightToLeftItems,
+    testing::Values(RightToLeftItemCase{"MarkerHangsIntoTheRightIndent",
+                                        "<UL><P><LI>* \u05D0\u05D1<BR>\u05D2\u05D3</UL>",
+                                        {210, 190}},
+                    RightToLeftItemCase{"NestedLevelsStepInFromTheRight",
+                                        "<UL><P><LI>* \u05D0<UL><P><LI>* \u05D1</UL></UL>",
+                                        {210, 180}},
+                    RightToLeftItemCase{
+                        "OutsideListsTheLineEndsAtTheEdge", "<P>\u05D0\u05D1", {220}}),
+    [](const testing::TestParamInfo<RightToLeftItemCase>& info) {
+        return std::string(info.param.name);
+    });
 
 // "<" 7 pixels, "‹" 13, others 10; raised text 12 high, code 18, other 20.
 class ByCharacterMeasurer : public TextMeasurer {
