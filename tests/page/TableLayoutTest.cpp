@@ -160,6 +160,17 @@ TEST_F(TableLayoutTest, SelectionRectanglesLieUnderTheCellsText) {
     EXPECT_EQ(rectangles, expected);
 }
 
+// An empty cell holds no run: "<TD><TD>f" must still put "f" in the third
+// column, not the second. The run builder sees both cells but hands the
+// run one cell flag, and a run has no field to count them in (they would
+// have to be counted as line breaks are, and RowsOf start that many cells).
+TEST_F(TableLayoutTest, DISABLED_AnEmptyCellKeepsItsColumn) {
+    Lay("<TABLE><P><TR><TD>a <TD>b <TD>c <P><TR><TD>d <TD><TD>f </TABLE>", 20);
+    const std::vector<CellLine> expected = {
+        {"a ", 0, 0}, {"b ", 32, 0}, {"c ", 64, 0}, {"d ", 0, 25}, {"f ", 64, 25}};
+    EXPECT_EQ(Lines(), expected);
+}
+
 // However the elements nest, and however narrow the page, every character
 // lies on exactly one line, once.
 TEST_F(TableLayoutTest, EveryCharacterLiesOnOneLine) {
