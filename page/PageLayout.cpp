@@ -78,10 +78,16 @@ void PageLayout::BuildRuns(const char* text, int length) {
         run.link = piece.link ? anchorLink : nullptr;
         run.listLevel = piece.listLevel;
         run.lineBreaks = piece.lineBreaks;
+        run.cellStarts = piece.cellStarts;
         m_hasTable = m_hasTable || (piece.flags & RUN_IN_TABLE) != 0;
         for (const std::string& name : piece.targets)
-            m_targets.emplace_back(name, static_cast<int>(m_runs.size() - 1));
+            m_targets.push_back({name, static_cast<int>(m_runs.size() - 1), 0});
     }
+    // Places after the last text lead to the page's last character.
+    if (!m_runs.empty())
+        for (const std::string& name : builder.TargetsAfterLastRun())
+            m_targets.push_back(
+                {name, static_cast<int>(m_runs.size() - 1), m_runs.back().length - 1});
     // The texts are placed once the page's text no longer moves.
     std::size_t start = 0;
     for (std::size_t i = 0; i < m_runs.size(); ++i) {
@@ -705,9 +711,9 @@ void PageLayout::AddLine(RunPosition start, RunPosition next, bool rightToLeft, 
 }
 
 std::optional<TextPosition> PageLayout::TargetPosition(std::string_view name) const {
-    for (const auto& [targetName, runIndex] : m_targets) {
-        if (targetName == name)
-            return TextPosition{&m_runs[static_cast<std::size_t>(runIndex)], 0};
+    for (const Target& target : m_targets) {
+        if (target.name == name)
+            return TextPosition{&m_runs[static_cast<std::size_t>(target.run)], target.index};
     }
     return std::nullopt;
 }

@@ -142,8 +142,14 @@ private:
     std::vector<unsigned char> m_marks; // of each character the platform reads: see FindBreaks
     std::vector<TextRun> m_runs;        // page order; addresses stay put until ClearPage
     std::vector<TextLine> m_lines;      // rebuilt by BuildLines
-    std::vector<std::pair<std::string, int>> m_targets; // names and the runs they stand before
-    bool m_hasTable = false;                            // a run lies inside a table
+    // Names and the characters they stand before (or after, at the end).
+    struct Target {
+        std::string name;
+        int run = 0;
+        int index = 0;
+    };
+    std::vector<Target> m_targets;
+    bool m_hasTable = false; // a run lies inside a table
     int m_characterCount = 0;
     int m_lineWidth = 0;
 };

@@ -42,7 +42,9 @@ bool RunBuilder::NextRun(MarkupRun& out) {
             out.link = m_inAnchor ? &m_link : nullptr;
             out.listLevel = m_listDepth;
             out.lineBreaks = m_lineBreaks;
+            out.cellStarts = m_cellStarts;
             m_lineBreaks = 0;
+            m_cellStarts = 0;
             out.targets = m_targets;
             m_targetsDelivered = true;
             m_layoutFlags = 0;
@@ -159,6 +161,7 @@ void RunBuilder::ReadLayoutTag(const HTMLToken& token) {
     case TokenTableCell:
     case TokenTableHeader:
         m_layoutFlags |= RUN_TABLE_CELL;
+        m_cellStarts = m_cellStarts < MaxCellStarts ? m_cellStarts + 1 : m_cellStarts;
         m_inHeaderCell = token.kind == TokenTableHeader;
         break;
     case TokenEndTableHeader:

@@ -25,6 +25,9 @@ struct MarkupRun {
     // With RUN_LINE_BREAK: the BRs before the run, at most MaxLineBreaks
     // (two make an empty line between, as in a code block's blank line).
     int lineBreaks = 0;
+    // With RUN_TABLE_CELL: the cells (TD, TH) started before the run, at most
+    // MaxCellStarts; more than one means the cells before it are empty.
+    int cellStarts = 0;
     // The names of the TARGETs met since the run before: places that links
     // may name ("href=page3#note-1"), at this run's first character.
     std::span<const std::string> targets;
@@ -49,12 +52,19 @@ public:
 
     // Fills out with the next run; false at the end of the page.
     bool NextRun(MarkupRun& out);
+    // Once NextRun has said the end: the names of the TARGETs after the last
+    // run, which no run carries.
+    std::span<const std::string> TargetsAfterLastRun() const {
+        return m_targetsDelivered ? std::span<const std::string>() : std::span(m_targets);
+    }
 
     // Characters a target name may hold.
     static constexpr std::size_t MaxTargetName = 64;
     // Empty lines a run of BRs may make: a page of BRs alone gives no page
     // of blank lines.
     static constexpr int MaxLineBreaks = 8;
+    // Empty cells a row may skip before a run (a row has no more columns).
+    static constexpr int MaxCellStarts = 32;
     // The name of "<TARGET name" (the tag text), or empty when it names
     // none: letters, digits, "-", "_" and "." only, at most MaxTargetName.
     static std::string_view TargetName(std::string_view tagText);
@@ -77,6 +87,7 @@ private:
     // costs nothing; closing tags without an opening one are ignored.
     unsigned int m_layoutFlags = 0; // one-shot starts: line, item, row, cell
     int m_lineBreaks = 0;           // BRs since the last run
+    int m_cellStarts = 0;           // cells started since the last run
     int m_supDepth = 0;
     int m_listDepth = 0;
     int m_tableDepth = 0;

@@ -22,8 +22,13 @@ std::vector<Row> RowsOf(const TextRun* begin, const TextRun* end) {
         Row& row = rows.back();
         const bool startsCell =
             row.empty() || ((run->flags & RUN_TABLE_CELL) && row.size() < MaxColumns);
-        if (startsCell)
+        if (startsCell) {
+            // Cells started with no text between them stay, empty, in their
+            // columns.
+            for (int empty = 1; empty < run->cellStarts && row.size() + 1 < MaxColumns; ++empty)
+                row.push_back({run, run});
             row.push_back({run, run});
+        }
         row.back().end = run + 1;
     }
     return rows;

@@ -76,6 +76,7 @@ struct TextRun {
     std::unique_ptr<std::string> ownedLink;
     // Levels of UL and OL round the run (0 outside any list).
     int listLevel = 0;
-    // The line breaks (BR) before the run; see MarkupRun::lineBreaks.
+    // The line breaks (BR) and cells started before the run; see MarkupRun.
     int lineBreaks = 0;
+    int cellStarts = 0;
 };

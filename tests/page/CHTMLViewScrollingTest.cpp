@@ -267,6 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{"FirstOfTwo", "<P>a<TARGET x><P>bcd<TARGET x><P>efghij", "x", true, 1},
         TargetCase{"NearTheEndStopsAtTheLimit", "<P>abcdefghi<TARGET z><P>j", "z", true, 7},
         TargetCase{"OnTheFirstLine", "<TARGET top>abcdefghij", "top", true, 0},
+        TargetCase{"AfterTheLastText", "<P>abcdefghij<TARGET end>", "end", true, 7},
         TargetCase{"MissingStaysPut", "<P>abc<TARGET n1><P>defghij", "n2", false, 1}),
     [](const testing::TestParamInfo<TargetCase>& info) { return std::string(info.param.name); });
 

@@ -164,7 +164,7 @@ TEST_F(TableLayoutTest, SelectionRectanglesLieUnderTheCellsText) {
 // column, not the second. The run builder sees both cells but hands the
 // run one cell flag, and a run has no field to count them in (they would
 // have to be counted as line breaks are, and RowsOf start that many cells).
-TEST_F(TableLayoutTest, DISABLED_AnEmptyCellKeepsItsColumn) {
+TEST_F(TableLayoutTest, AnEmptyCellKeepsItsColumn) {
     Lay("<TABLE><P><TR><TD>a <TD>b <TD>c <P><TR><TD>d <TD><TD>f </TABLE>", 20);
     const std::vector<CellLine> expected = {
         {"a ", 0, 0}, {"b ", 32, 0}, {"c ", 64, 0}, {"d ", 0, 25}, {"f ", 64, 25}};
