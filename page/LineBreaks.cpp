@@ -417,13 +417,80 @@ struct PlainBytes {
 };
 constexpr PlainBytes Plain;
 
+namespace {
+
+// The ASCII characters after which, and one blank or more, a line may
+// break before a letter or a digit: all but blanks, control characters
+// and what the table holds otherwise.
+struct AfterBlanks {
+    bool breaks[128] = {};
+    constexpr AfterBlanks() {
+        for (int c = 0; c < 128; ++c) {
+            const Class before = Ascii.of[c];
+            breaks[c] = before != SP && before != CM && Decide.indirect[before][AL] &&
+                        Decide.indirect[before][NU];
+        }
+    }
+};
+constexpr AfterBlanks BreaksAfterBlanks;
+
+// Whether character index of run is a blank of one byte (a blank byte that
+// continuation bytes follow reads as U+FFFD).
+bool IsBlankByteAt(const TextRun& run, int index) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(run.text.data());
+    if (runtext::IsSingleByte(run))
+        return IsBlankCharacter(bytes[index]);
+    if (run.characterStarts.empty())
+        return false;
+    const std::uint32_t start = run.characterStarts[static_cast<std::size_t>(index)];
+    const std::size_t end = index + 1 < run.length
+                                ? run.characterStarts[static_cast<std::size_t>(index) + 1]
+                                : run.text.size();
+    return end == start + 1 && IsBlankCharacter(bytes[start]);
+}
+
+// Whether character index of run is no blank, and a line may break after
+// it and blanks before a letter or a digit; false may only mean not known
+// at once.
+bool BreaksBeforeWordAfter(const TextRun& run, int index) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(run.text.data());
+    if (runtext::IsSingleByte(run)) {
+        const unsigned char byte = bytes[index];
+        return byte >= 0x80 || BreaksAfterBlanks.breaks[byte]; // beyond ASCII: U+FFFD
+    }
+    if (run.characterStarts.empty())
+        return false;
+    // An ASCII byte that continuation bytes follow reads as U+FFFD, which
+    // breaks so too.
+    const unsigned char lead = bytes[run.characterStarts[static_cast<std::size_t>(index)]];
+    return lead < 0x80 ? BreaksAfterBlanks.breaks[lead] : Plain.lead[lead];
+}
+
+// Whether a line may break before character index of run, a letter or
+// digit, since one blank comes before it and before that a character that
+// BreaksBeforeWordAfter: the most common end of a line, told at once (false
+// when not told so).
+bool StartsWordAfterBlank(const Paragraph& paragraph, const TextRun& run, int index) {
+    Cursor cursor{paragraph.first, paragraph.end, &run, index};
+    return cursor.Back() && IsBlankByteAt(*cursor.run, cursor.index) && cursor.Back() &&
+           BreaksBeforeWordAfter(*cursor.run, cursor.index);
+}
+
+} // namespace
+
 int TableLastBreak(const Paragraph& paragraph, const TextRun& run, int from, int lowest) {
     // A letter or digit after another never breaks: those are passed over
-    // by their first bytes alone, the rest read by their classes.
+    // by their first bytes alone, the rest read by their classes, but for
+    // the start of a word after one blank, told at once.
     const auto* bytes = reinterpret_cast<const unsigned char*>(run.text.data());
     if (runtext::IsSingleByte(run)) {
         while (from > lowest && Plain.single[bytes[from]] && Plain.single[bytes[from - 1]])
             --from;
+        if (from >= lowest && Plain.single[bytes[from]] &&
+            (from >= 2 ? IsBlankCharacter(bytes[from - 1]) &&
+                             (bytes[from - 2] >= 0x80 || BreaksAfterBlanks.breaks[bytes[from - 2]])
+                       : StartsWordAfterBlank(paragraph, run, from)))
+            return from;
         return LastBreakBy(paragraph, run, from, lowest, [bytes](int index) {
             const unsigned char byte = bytes[index];
             return byte < 0x80 ? Ascii.of[byte] : AL; // a byte alone beyond ASCII is U+FFFD
@@ -434,6 +501,19 @@ int TableLastBreak(const Paragraph& paragraph, const TextRun& run, int from, int
         while (from > lowest && Plain.lead[bytes[starts[from]]] &&
                Plain.lead[bytes[starts[from - 1]]])
             --from;
+        if (from >= lowest && Plain.lead[bytes[starts[from]]]) {
+            if (from < 2) {
+                if (StartsWordAfterBlank(paragraph, run, from))
+                    return from;
+            } else if (starts[from] == starts[from - 1] + 1 &&
+                       IsBlankCharacter(bytes[starts[from - 1]])) {
+                // As BreaksBeforeWordAfter reads the character before the blank
+                // (which is one byte, with no continuation bytes after it).
+                const unsigned char lead = bytes[starts[from - 2]];
+                if (lead < 0x80 ? BreaksAfterBlanks.breaks[lead] : Plain.lead[lead])
+                    return from;
+            }
+        }
     }
     // By each character's first byte where that is ASCII alone.
     return LastBreakBy(paragraph, run, from, lowest, [&run, bytes](int index) {

@@ -565,7 +565,10 @@ bool PageLayout::LayFlow(std::size_t first, std::size_t end, int left, int width
     // Each paragraph, and each line a line break starts, is broken from a
     // new line; lists indent them (BlockLayout).
     ParagraphIndent indent;
-    const Paragraph* paragraph = nullptr;
+    // The paragraphs follow in page order: the one that holds first is
+    // looked up, those after it are the next ones.
+    const Paragraph* paragraph = &ParagraphOf(first);
+    const Paragraph* const lastParagraph = m_paragraphs.data() + m_paragraphs.size() - 1;
     for (std::size_t start = first; start < end;) {
         std::size_t stop = start + 1;
         while (stop < end && !(m_runs[stop].flags & (RUN_PARAGRAPH | RUN_LINE_BREAK)))
@@ -573,7 +576,8 @@ bool PageLayout::LayFlow(std::size_t first, std::size_t end, int left, int width
         const bool startsParagraph = start == first || (m_runs[start].flags & RUN_PARAGRAPH);
         if (startsParagraph) {
             indent = IndentOf(m_runs[start], width);
-            paragraph = &ParagraphOf(start);
+            while (paragraph != lastParagraph && (paragraph + 1)->first <= start)
+                ++paragraph;
         }
         const int firstIndent = startsParagraph ? indent.first : indent.rest;
         if (!BreakLines(*paragraph, {start, stop}, left, {firstIndent, indent.rest}, width))
@@ -602,12 +606,17 @@ bool PageLayout::BreakLines(const Paragraph& paragraph, RunRange runs, int left,
     RunPosition at{runs.first, 0};
     int lineIndent = indent.first;
     int x = left + lineIndent;
-    // The tallest run of the line so far, up to the current one.
+    // The tallest run of the line so far, up to the current one, and up to
+    // the one before it: a line that ends where the current run starts
+    // takes the second.
     int height = 0;
+    int heightBefore = 0;
     while (at.run < runs.end) {
         const TextRun& run = m_runs[at.run];
-        if (at.index == 0 || at == lineStart)
+        if (at.index == 0 || at == lineStart) {
+            heightBefore = height;
             height = run.height > height ? run.height : height;
+        }
         // A whole run that fits is placed by its width alone; with no
         // negative widths that is exactly what fitting its characters gives.
         if (at.index == 0 && run.width >= 0 && run.width <= right - x) {
@@ -630,8 +639,8 @@ bool PageLayout::BreakLines(const Paragraph& paragraph, RunRange runs, int left,
                                            : RunPosition{at.run + 1, 0};
             continue;
         }
-        const std::optional<RunPosition> next = LineEnd(lineStart, {at.run, overflow}, paragraph);
-        if (!next) {
+        RunPosition next;
+        if (!LineEnd(lineStart, {at.run, overflow}, paragraph, next)) {
             if (lineIndent == 0)
                 return false; // not one cluster fits on an empty line
             // An indent that leaves no room for the first cluster: this
@@ -643,11 +652,13 @@ bool PageLayout::BreakLines(const Paragraph& paragraph, RunRange runs, int left,
             continue;
         }
         // The current run is on the line unless the line ends before it.
-        const bool currentOnLine = next->run == at.run && next->index > 0;
-        AddLine(lineStart, *next, rightToLeft, currentOnLine ? height : -1, lineIndent);
-        lineStart = *next;
+        int lineHeight = -1;
+        if (next.run == at.run)
+            lineHeight = next.index > 0 ? height : heightBefore;
+        AddLine(lineStart, next, rightToLeft, lineHeight, lineIndent);
+        lineStart = next;
         height = 0;
-        at = *next;
+        at = next;
         lineIndent = indent.rest;
         x = left + lineIndent;
     }
@@ -655,8 +666,8 @@ bool PageLayout::BreakLines(const Paragraph& paragraph, RunRange runs, int left,
     return true;
 }
 
-std::optional<PageLayout::RunPosition>
-PageLayout::LineEnd(RunPosition lineStart, RunPosition overflow, const Paragraph& paragraph) const {
+bool PageLayout::LineEnd(RunPosition lineStart, RunPosition overflow, const Paragraph& paragraph,
+                         RunPosition& next) const {
     // The last break after the line's start up to the character that
     // overflows, looking back from it run by run.
     const TextRun* runs = m_runs.data();
@@ -674,8 +685,10 @@ PageLayout::LineEnd(RunPosition lineStart, RunPosition overflow, const Paragraph
                 if (marks[index] & linebreaks::BreakBefore)
                     break;
         }
-        if (index >= lowest)
-            return RunPosition{run, index};
+        if (index >= lowest) {
+            next = {run, index};
+            return true;
+        }
         if (run == lineStart.run)
             break;
     }
@@ -689,21 +702,23 @@ PageLayout::LineEnd(RunPosition lineStart, RunPosition overflow, const Paragraph
             --index;
     }
     if (index < lowest)
-        return std::nullopt;
-    return RunPosition{overflow.run, index};
+        return false;
+    next = {overflow.run, index};
+    return true;
 }
 
 void PageLayout::AddLine(RunPosition start, RunPosition next, bool rightToLeft, int height,
                          int indent) {
     TextLine& line = m_lines.emplace_back();
-    line.start = {&m_runs[start.run], start.index};
+    const TextRun* const runs = m_runs.data();
+    line.start = {runs + start.run, start.index};
     const std::size_t lastRun = next.index > 0 ? next.run : next.run - 1;
-    const TextRun& last = m_runs[lastRun];
+    const TextRun& last = runs[lastRun];
     line.end = {&last, next.index > 0 ? next.index - 1 : last.length - 1};
     if (height < 0) {
         height = 0;
         for (std::size_t run = start.run; run <= lastRun; ++run)
-            height = m_runs[run].height > height ? m_runs[run].height : height;
+            height = runs[run].height > height ? runs[run].height : height;
     }
     line.height = height;
     line.rightToLeft = rightToLeft;

@@ -86,9 +86,9 @@ private:
     // Where the next line starts when the character at overflow does not
     // fit on the line from lineStart: at the last break after lineStart up
     // to overflow, or without one at the last cluster edge; none when that
-    // is lineStart itself.
-    std::optional<RunPosition> LineEnd(RunPosition lineStart, RunPosition overflow,
-                                       const Paragraph& paragraph) const;
+    // is lineStart itself (false; next is left alone).
+    bool LineEnd(RunPosition lineStart, RunPosition overflow, const Paragraph& paragraph,
+                 RunPosition& next) const;
     // Whether the first character of run (at index) is a blank that nothing
     // shows as space, laid out with no width: a blank that starts a
     // paragraph (so the start of a line), or the blank carried between two
