@@ -35,11 +35,14 @@ struct Paragraph {
 // Whether the table knows character; measuring a run asks it of each
 // character beyond ASCII (the table knows all of ASCII).
 bool TableKnowsCharacter(char32_t character);
-// TableKnowsCharacter, at once for the letters of Latin and Cyrillic and
-// for unified ideographs.
+// TableKnowsCharacter, at once for the letters of Latin and Cyrillic, for
+// unified ideographs and for kana and their punctuation.
 inline bool TableKnowsLetterOr(char32_t character) {
     if ((character >= 0x400 && character <= 0x45F) || (character >= 0x4E00 && character <= 0x9FFF))
         return true;
+    if (character >= 0x3000 && character <= 0x30FF) // but the marks that combine
+        return (character < 0x302A || character > 0x302F) && character != 0x3099 &&
+               character != 0x309A;
     if (character >= 0xC0 && character <= 0x17F)
         return character != 0xD7 && character != 0xF7;
     return TableKnowsCharacter(character);
