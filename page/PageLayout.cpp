@@ -22,6 +22,7 @@ void PageLayout::ClearPage() {
     m_lines.clear();
     m_runs.clear();
     m_paragraphs.clear();
+    m_lineStarts.clear();
     m_targets.clear();
     m_hasTable = false;
     // The page's storage is kept for the next page (vectors keep their
@@ -57,6 +58,7 @@ void PageLayout::BuildRuns(const char* text, int length) {
     m_runBytes.clear();
     m_carriedBlank.clear();
     m_paragraphs.clear(); // found again once the runs are measured
+    m_lineStarts.clear();
     // The link text of the current anchor, owned by its first run.
     const std::string* anchorLink = nullptr;
     MarkupRun piece;
@@ -350,6 +352,10 @@ bool PageLayout::HidesFirstBlank(const TextRun& run, std::size_t index) const {
 
 void PageLayout::FindBreaks() {
     m_paragraphs.clear();
+    m_lineStarts.clear();
+    for (std::size_t i = 1; i < m_runs.size(); ++i)
+        if (m_runs[i].flags & (RUN_PARAGRAPH | RUN_LINE_BREAK))
+            m_lineStarts.push_back(i);
     for (std::size_t first = 0; first < m_runs.size();) {
         std::size_t end = first + 1;
         while (end < m_runs.size() && !(m_runs[end].flags & RUN_PARAGRAPH))
@@ -596,10 +602,11 @@ bool PageLayout::LayFlow(std::size_t first, std::size_t end, int left, int width
     // looked up, those after it are the next ones.
     const Paragraph* paragraph = &ParagraphOf(first);
     const Paragraph* const lastParagraph = m_paragraphs.data() + m_paragraphs.size() - 1;
+    // So do the runs that start a line: without reading each run's flags.
+    auto nextLineStart = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), first);
     for (std::size_t start = first; start < end;) {
-        std::size_t stop = start + 1;
-        while (stop < end && !(m_runs[stop].flags & (RUN_PARAGRAPH | RUN_LINE_BREAK)))
-            ++stop;
+        const std::size_t stop =
+            nextLineStart != m_lineStarts.end() && *nextLineStart < end ? *nextLineStart++ : end;
         const bool startsParagraph = start == first || (m_runs[start].flags & RUN_PARAGRAPH);
         if (startsParagraph) {
             indent = IndentOf(m_runs[start], width);
@@ -622,6 +629,66 @@ bool PageLayout::LayFlow(std::size_t first, std::size_t end, int left, int width
         start = stop;
     }
     return true;
+}
+
+// Inline: called once a line.
+inline bool PageLayout::LineEnd(RunPosition lineStart, RunPosition overflow,
+                                const Paragraph& paragraph, RunPosition& next) const {
+    // The last break after the line's start up to the character that
+    // overflows, looking back from it run by run.
+    const TextRun* runs = m_runs.data();
+    for (std::size_t run = overflow.run;; --run) {
+        const int from = run == overflow.run ? overflow.index : runs[run].length - 1;
+        const int lowest = run == lineStart.run ? lineStart.index + 1 : 0;
+        int index = -1;
+        if (!paragraph.marked) {
+            const linebreaks::Paragraph runsOf{runs + paragraph.first, runs + paragraph.end};
+            index = linebreaks::TableLastBreak(runsOf, runs[run], from, lowest);
+        } else {
+            const unsigned char* marks =
+                m_marks.data() + static_cast<std::size_t>(m_runStarts[run]);
+            for (index = from; index >= lowest; --index)
+                if (marks[index] & linebreaks::BreakBefore)
+                    break;
+        }
+        if (index >= lowest) {
+            next = {run, index};
+            return true;
+        }
+        if (run == lineStart.run)
+            break;
+    }
+    // None: a word wider than the line, cut at the last cluster edge.
+    const int lowest = overflow.run == lineStart.run ? lineStart.index + 1 : 0;
+    int index = overflow.index;
+    if (paragraph.marked) {
+        const unsigned char* marks =
+            m_marks.data() + static_cast<std::size_t>(m_runStarts[overflow.run]);
+        while (index >= lowest && (marks[index] & linebreaks::InsideCluster))
+            --index;
+    }
+    if (index < lowest)
+        return false;
+    next = {overflow.run, index};
+    return true;
+}
+
+inline void PageLayout::AddLine(RunPosition start, RunPosition next, bool rightToLeft, int height,
+                                int indent) {
+    TextLine& line = m_lines.emplace_back();
+    const TextRun* const runs = m_runs.data();
+    line.start = {runs + start.run, start.index};
+    const std::size_t lastRun = next.index > 0 ? next.run : next.run - 1;
+    const TextRun& last = runs[lastRun];
+    line.end = {&last, next.index > 0 ? next.index - 1 : last.length - 1};
+    if (height < 0) {
+        height = 0;
+        for (std::size_t run = start.run; run <= lastRun; ++run)
+            height = runs[run].height > height ? runs[run].height : height;
+    }
+    line.height = height;
+    line.rightToLeft = rightToLeft;
+    line.left = indent;
 }
 
 bool PageLayout::BreakLines(const Paragraph& paragraph, RunRange runs, int left,
@@ -691,65 +758,6 @@ bool PageLayout::BreakLines(const Paragraph& paragraph, RunRange runs, int left,
     }
     AddLine(lineStart, {runs.end, 0}, rightToLeft, height, lineIndent);
     return true;
-}
-
-bool PageLayout::LineEnd(RunPosition lineStart, RunPosition overflow, const Paragraph& paragraph,
-                         RunPosition& next) const {
-    // The last break after the line's start up to the character that
-    // overflows, looking back from it run by run.
-    const TextRun* runs = m_runs.data();
-    for (std::size_t run = overflow.run;; --run) {
-        const int from = run == overflow.run ? overflow.index : runs[run].length - 1;
-        const int lowest = run == lineStart.run ? lineStart.index + 1 : 0;
-        int index = -1;
-        if (!paragraph.marked) {
-            const linebreaks::Paragraph runsOf{runs + paragraph.first, runs + paragraph.end};
-            index = linebreaks::TableLastBreak(runsOf, runs[run], from, lowest);
-        } else {
-            const unsigned char* marks =
-                m_marks.data() + static_cast<std::size_t>(m_runStarts[run]);
-            for (index = from; index >= lowest; --index)
-                if (marks[index] & linebreaks::BreakBefore)
-                    break;
-        }
-        if (index >= lowest) {
-            next = {run, index};
-            return true;
-        }
-        if (run == lineStart.run)
-            break;
-    }
-    // None: a word wider than the line, cut at the last cluster edge.
-    const int lowest = overflow.run == lineStart.run ? lineStart.index + 1 : 0;
-    int index = overflow.index;
-    if (paragraph.marked) {
-        const unsigned char* marks =
-            m_marks.data() + static_cast<std::size_t>(m_runStarts[overflow.run]);
-        while (index >= lowest && (marks[index] & linebreaks::InsideCluster))
-            --index;
-    }
-    if (index < lowest)
-        return false;
-    next = {overflow.run, index};
-    return true;
-}
-
-void PageLayout::AddLine(RunPosition start, RunPosition next, bool rightToLeft, int height,
-                         int indent) {
-    TextLine& line = m_lines.emplace_back();
-    const TextRun* const runs = m_runs.data();
-    line.start = {runs + start.run, start.index};
-    const std::size_t lastRun = next.index > 0 ? next.run : next.run - 1;
-    const TextRun& last = runs[lastRun];
-    line.end = {&last, next.index > 0 ? next.index - 1 : last.length - 1};
-    if (height < 0) {
-        height = 0;
-        for (std::size_t run = start.run; run <= lastRun; ++run)
-            height = runs[run].height > height ? runs[run].height : height;
-    }
-    line.height = height;
-    line.rightToLeft = rightToLeft;
-    line.left = indent;
 }
 
 std::optional<TextPosition> PageLayout::TargetPosition(std::string_view name) const {

@@ -138,10 +138,12 @@ private:
     std::vector<unsigned char> m_carriedBlank;    // of each run: starts with the carried blank
     std::vector<int> m_runStarts;                 // of each run: its first character in the page
     std::vector<Paragraph> m_paragraphs;          // page order, found with the breaks
-    std::vector<unsigned char> m_tableKnows;      // of each run: see linebreaks::TableKnows
-    std::vector<unsigned char> m_marks; // of each character the platform reads: see FindBreaks
-    std::vector<TextRun> m_runs;        // page order; addresses stay put until ClearPage
-    std::vector<TextLine> m_lines;      // rebuilt by BuildLines
+    // Runs but the first that start a paragraph or follow a line break.
+    std::vector<std::size_t> m_lineStarts;
+    std::vector<unsigned char> m_tableKnows; // of each run: see linebreaks::TableKnows
+    std::vector<unsigned char> m_marks;      // of each character the platform reads: see FindBreaks
+    std::vector<TextRun> m_runs;             // page order; addresses stay put until ClearPage
+    std::vector<TextLine> m_lines;           // rebuilt by BuildLines
     // Names and the characters they stand before (or after, at the end).
     struct Target {
         std::string name;
