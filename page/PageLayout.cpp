@@ -691,6 +691,18 @@ inline void PageLayout::AddLine(RunPosition start, RunPosition next, bool rightT
     line.left = indent;
 }
 
+namespace {
+
+// Pixels: the width of characters from..to - 1 of run.
+int WidthOf(const TextRun& run, int from, int to) {
+    int width = 0;
+    for (int i = from; i < to; ++i)
+        width += run.charWidths[static_cast<std::size_t>(i)];
+    return width;
+}
+
+} // namespace
+
 bool PageLayout::BreakLines(const Paragraph& paragraph, RunRange runs, int left,
                             ParagraphIndent indent, int width) {
     const bool rightToLeft = paragraph.rightToLeft;
@@ -705,17 +717,22 @@ bool PageLayout::BreakLines(const Paragraph& paragraph, RunRange runs, int left,
     // takes the second.
     int height = 0;
     int heightBefore = 0;
+    // Pixels: the width of the current run's characters before at, placed
+    // on lines before; -1 when not known.
+    int placed = 0;
     while (at.run < runs.end) {
         const TextRun& run = m_runs[at.run];
         if (at.index == 0 || at == lineStart) {
             heightBefore = height;
             height = run.height > height ? run.height : height;
         }
-        // A whole run that fits is placed by its width alone; with no
-        // negative widths that is exactly what fitting its characters gives.
-        if (at.index == 0 && run.width >= 0 && run.width <= right - x) {
-            x += run.width;
+        // The rest of a run that fits is placed by its width alone (a whole
+        // run, or what a line break left of it); with no negative widths
+        // that is exactly what fitting its characters gives.
+        if (placed >= 0 && run.width >= 0 && run.width - placed <= right - x) {
+            x += run.width - placed;
             at = {at.run + 1, 0};
+            placed = 0;
             continue;
         }
         int used = 0;
@@ -724,13 +741,20 @@ bool PageLayout::BreakLines(const Paragraph& paragraph, RunRange runs, int left,
         x += used;
         if (overflow == run.length) {
             at = {at.run + 1, 0};
+            placed = 0;
             continue;
         }
         if (IsBlankAt(run, overflow)) {
             // Blanks hang beyond the margin rather than start a line.
-            x += run.charWidths[static_cast<std::size_t>(overflow)];
-            at = overflow + 1 < run.length ? RunPosition{at.run, overflow + 1}
-                                           : RunPosition{at.run + 1, 0};
+            const int blank = run.charWidths[static_cast<std::size_t>(overflow)];
+            x += blank;
+            if (overflow + 1 < run.length) {
+                at = {at.run, overflow + 1};
+                placed = placed >= 0 ? placed + used + blank : -1;
+            } else {
+                at = {at.run + 1, 0};
+                placed = 0;
+            }
             continue;
         }
         RunPosition next;
@@ -742,6 +766,7 @@ bool PageLayout::BreakLines(const Paragraph& paragraph, RunRange runs, int left,
             lineIndent = 0;
             x = left;
             at = lineStart;
+            placed = at.index == 0 ? 0 : -1;
             height = 0;
             continue;
         }
@@ -750,6 +775,14 @@ bool PageLayout::BreakLines(const Paragraph& paragraph, RunRange runs, int left,
         if (next.run == at.run)
             lineHeight = next.index > 0 ? height : heightBefore;
         AddLine(lineStart, next, rightToLeft, lineHeight, lineIndent);
+        if (next.index == 0)
+            placed = 0;
+        else if (next.run != at.run || placed < 0)
+            placed = -1;
+        else if (next.index >= at.index)
+            placed += used - WidthOf(run, next.index, overflow);
+        else
+            placed -= WidthOf(run, next.index, at.index);
         lineStart = next;
         height = 0;
         at = next;
