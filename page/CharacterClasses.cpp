@@ -109,6 +109,13 @@ bool IsIdeographic(char32_t character) {
 }
 
 bool MayBreakBetween(char32_t before, char32_t after) {
+    // A unified ideograph, the most of such text, is in neither list.
+    const bool unifiedBefore = before >= 0x4E00 && before <= 0x9FFF;
+    const bool unifiedAfter = after >= 0x4E00 && after <= 0x9FFF;
+    if (unifiedBefore)
+        return unifiedAfter || !In(NoBreakBefore, after);
+    if (unifiedAfter)
+        return !In(NoBreakAfter, before);
     if (!IsIdeographic(before) && !IsIdeographic(after))
         return false;
     return !In(NoBreakBefore, after) && !In(NoBreakAfter, before);

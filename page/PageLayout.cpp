@@ -172,33 +172,6 @@ void MeasureSingleBytes(std::string_view text, int length, unsigned int flags,
     narrowest = least;
 }
 
-// runtext::DecodeCharacter, with the characters of two and three bytes of
-// well-formed UTF-8 (Cyrillic, Greek, kana, ideographs) read at once.
-inline char32_t DecodeWellFormed(std::string_view text, std::size_t& at) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t left = text.size() - at;
-    const unsigned char lead = bytes[at];
-    // A character is its lead byte and every continuation byte after it.
-    const auto endsAt = [&](std::size_t length) {
-        return left == length || !utf8::IsContinuation(bytes[at + length]);
-    };
-    if (lead >= 0xE0 && lead < 0xF0 && left >= 3 && utf8::IsContinuation(bytes[at + 1]) &&
-        utf8::IsContinuation(bytes[at + 2]) && endsAt(3)) {
-        const char32_t character =
-            ((lead & 0x0Fu) << 12) | ((bytes[at + 1] & 0x3Fu) << 6) | (bytes[at + 2] & 0x3Fu);
-        // No overlong form, no surrogate.
-        if (character >= 0x800 && (character < 0xD800 || character > 0xDFFF)) {
-            at += 3;
-            return character;
-        }
-    } else if (lead >= 0xC2 && lead < 0xE0 && left >= 2 && utf8::IsContinuation(bytes[at + 1]) &&
-               endsAt(2)) {
-        at += 2;
-        return ((lead & 0x1Fu) << 6) | (bytes[at - 1] & 0x3Fu);
-    }
-    return runtext::DecodeCharacter(text, at);
-}
-
 // The widths and character starts of a run with characters of several
 // bytes; ASCII stretches go eight characters at a time. Returns whether a
 // character needs shaping.
@@ -239,7 +212,7 @@ bool MeasureMultiBytes(std::string_view text, int length, unsigned int flags,
         // A character beyond ASCII, or an ASCII byte that continuation
         // bytes follow (no well-formed UTF-8).
         starts[i] = static_cast<std::uint32_t>(at);
-        const char32_t decoded = DecodeWellFormed(text, at);
+        const char32_t decoded = runtext::NextCharacter(text, at);
         known = known && linebreaks::TableKnowsLetterOr(decoded);
         const char32_t character = runtext::ShownCharacter(decoded, flags);
         const TextMeasurer::ExtentPage& page = measurer.Page(style, flags, character);

@@ -20,12 +20,34 @@ inline bool IsSingleByte(const TextRun& run) {
 // after it, as the tokenizer counts them; one that is no well-formed UTF-8
 // (only text that did not come through the request layer) reads as U+FFFD.
 char32_t DecodeCharacter(std::string_view text, std::size_t& at);
+// DecodeCharacter, with ASCII and well-formed characters of two and three
+// bytes (Latin, Greek, Cyrillic, kana, ideographs) read at once.
 inline char32_t NextCharacter(std::string_view text, std::size_t& at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80 &&
-        (at + 1 == text.size() || (static_cast<unsigned char>(text[at + 1]) & 0xC0) != 0x80)) {
-        ++at;
-        return lead;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t left = text.size() - at;
+    const unsigned char lead = bytes[at];
+    // A character is its first byte and every continuation byte after it.
+    const auto continues = [bytes, at](std::size_t i) { return (bytes[at + i] & 0xC0) == 0x80; };
+    if (lead < 0x80) {
+        if (left == 1 || !continues(1)) {
+            ++at;
+            return lead;
+        }
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+        if (left >= 3 && continues(1) && continues(2) && (left == 3 || !continues(3))) {
+            const char32_t character =
+                ((lead & 0x0Fu) << 12) | ((bytes[at + 1] & 0x3Fu) << 6) | (bytes[at + 2] & 0x3Fu);
+            // No overlong form, no surrogate.
+            if (character >= 0x800 && (character < 0xD800 || character > 0xDFFF)) {
+                at += 3;
+                return character;
+            }
+        }
+    } else if (lead >= 0xC2 && lead < 0xE0) {
+        if (left >= 2 && continues(1) && (left == 2 || !continues(2))) {
+            at += 2;
+            return ((lead & 0x1Fu) << 6) | (bytes[at - 1] & 0x3Fu);
+        }
     }
     return DecodeCharacter(text, at);
 }

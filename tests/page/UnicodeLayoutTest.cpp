@@ -185,6 +185,35 @@ TEST(MalformedText, BytesThatStartNoCharacterMakeNoRun) {
     }
 }
 
+// Characters of two and three bytes are read at once, the rest by the
+// decoder: both read every sequence alike, as the tokenizer counts it
+// (overlong forms, surrogates, cut sequences, extra continuation bytes).
+TEST(MalformedText, ReadAtOnceAsTheDecoderReadsIt) {
+    const std::vector<std::string> texts = {
+        "caf\xC3\xA9 \xD0\xB6 \xE6\x97\xA5\xE3\x81\x82",
+        "\xC3\xA9\x80x",            // one continuation byte too many
+        "\xE6\x97\xA5\xA5\xA5",     // two too many
+        "\xE6\x97",                 // cut at the end
+        "\xE6\x97x",                // cut before ASCII
+        "\xC3",                     // a lead byte alone at the end
+        "\xC0\xAF\xC1\xBF",         // overlong forms of two bytes
+        "\xE0\x80\xAF\xE0\x9F\xBF", // overlong forms of three bytes
+        "\xED\xA0\x80\xED\xBF\xBF", // surrogates
+        "\xEF\xBF\xBD\xEF\xBF\xBF", // U+FFFD, U+FFFF
+        "a\x80\x80"
+        "b\xF0\x9F\x98\x80\xE0\xA0\x80",
+    };
+    for (const std::string& text : texts) {
+        std::size_t fast = 0;
+        std::size_t decoded = 0;
+        while (fast < text.size()) {
+            const char32_t character = runtext::NextCharacter(text, fast);
+            EXPECT_EQ(character, runtext::DecodeCharacter(text, decoded)) << text;
+            ASSERT_EQ(fast, decoded) << text;
+        }
+    }
+}
+
 // A page holding characters of more pages than the table keeps: the table
 // starts afresh rather than grow with every page a hostile book shows.
 TEST(MeasuredExtents, AreRememberedInBoundedPages) {
