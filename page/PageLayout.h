@@ -138,7 +138,8 @@ private:
     std::vector<unsigned char> m_carriedBlank;    // of each run: starts with the carried blank
     std::vector<int> m_runStarts;                 // of each run: its first character in the page
     std::vector<Paragraph> m_paragraphs;          // page order, found with the breaks
-    // Runs but the first that start a paragraph or follow a line break.
+    // The runs but the first that start a paragraph or follow a line break,
+    // in page order, found with the breaks.
     std::vector<std::size_t> m_lineStarts;
     std::vector<unsigned char> m_tableKnows; // of each run: see linebreaks::TableKnows
     std::vector<unsigned char> m_marks;      // of each character the platform reads: see FindBreaks
