@@ -16,15 +16,22 @@ using namespace ulklibrary;
 
 constexpr const char* kBook = "/usr/share/doc/live-manual/epub/live-manual.en.epub";
 
-void ReanchorTenThousandHighlights(benchmark::State& state) {
+// The book, or false with the benchmark skipped when it cannot be read.
+bool ReadTheBook(benchmark::State& state, BookData& book) {
     ImportReport report;
-    BookData book;
     try {
         book = ReadBook(kBook, nullptr, report);
+        return true;
     } catch (const std::exception& error) {
         state.SkipWithError(error.what());
-        return;
+        return false;
     }
+}
+
+void ReanchorTenThousandHighlights(benchmark::State& state) {
+    BookData book;
+    if (!ReadTheBook(state, book))
+        return;
     std::vector<VisibleTextMap> oldPages;
     std::vector<VisibleTextMap> newPages;
     for (const std::string& page : book.pages) {
@@ -63,14 +70,9 @@ void ReanchorTenThousandHighlights(benchmark::State& state) {
 BENCHMARK(ReanchorTenThousandHighlights)->Unit(benchmark::kMillisecond);
 
 void ReanchorShortWordsOfADeletedPage(benchmark::State& state) {
-    ImportReport report;
     BookData book;
-    try {
-        book = ReadBook(kBook, nullptr, report);
-    } catch (const std::exception& error) {
-        state.SkipWithError(error.what());
+    if (!ReadTheBook(state, book))
         return;
-    }
     std::vector<VisibleTextMap> newPages;
     for (const std::string& page : book.pages)
         newPages.push_back(MapVisibleText(page));
