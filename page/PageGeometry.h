@@ -36,9 +36,9 @@ public:
 
     // The pieces of line in the order they lie from left to right, the line
     // starting at x0 plus its indent (its paragraph's right-to-left lines end
-    // at x0 plus the layout's line width, less the indent). A left-to-right line holds its runs in page
-    // order, a right-to-left one from right to left; runs of the other
-    // direction that follow each other keep their own order among them.
+    // at x0 plus the layout's line width, less the indent). A left-to-right line holds its runs in
+    // page order, a right-to-left one from right to left; runs of the other direction that follow
+    // each other keep their own order among them.
     std::vector<LinePiece> PiecesOf(const TextLine& line, int x0) const;
 
     // True when point lies over a character of a line at or below the first
