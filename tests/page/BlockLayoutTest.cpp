@@ -1,6 +1,7 @@
 // Line breaks, list indents and hanging markers: where each line starts and
 // what it holds, with 10 pixels a character, and that hit tests and
 // selection rectangles find the text where it is drawn.
+#include "LineText.h"
 #include "page/FixedTextMeasurer.h"
 #include "page/PageGeometry.h"
 #include "page/PageLayout.h"
@@ -35,12 +36,7 @@ protected:
     std::vector<LaidLine> Lines() const {
         std::vector<LaidLine> lines;
         for (const TextLine& line : layout.Lines()) {
-            std::string text;
-            for (TextPosition p = line.start;; p = layout.Successor(p)) {
-                text.push_back(p.run->text[static_cast<std::size_t>(p.index)]);
-                if (p == line.end)
-                    break;
-            }
+            const std::string text = LineText(layout, line);
             lines.push_back({text, line.left, line.headingGap + line.paragraphGap});
         }
         return lines;

@@ -3,6 +3,7 @@
 // reads Latin, Greek, Cyrillic and ideographs agreeing with the platform.
 #include "page/LineBreaks.h"
 
+#include "LineText.h"
 #include "page/FixedTextMeasurer.h"
 #include "page/PageLayout.h"
 #include "page/RunText.h"
@@ -16,17 +17,6 @@
 #include <vector>
 
 namespace {
-
-std::string LineText(const PageLayout& layout, const TextLine& line) {
-    std::string text;
-    for (TextPosition p = line.start;; p = layout.Successor(p)) {
-        const std::size_t from = runtext::ByteOf(*p.run, p.index);
-        text += p.run->text.substr(from, runtext::ByteOf(*p.run, p.index + 1) - from);
-        if (p == line.end)
-            break;
-    }
-    return text;
-}
 
 std::vector<std::string> LineTexts(const PageLayout& layout) {
     std::vector<std::string> texts;

@@ -4,6 +4,7 @@
 #include "page/TableLayout.h"
 
 #include "GeneratedMarkup.h"
+#include "LineText.h"
 #include "page/FixedTextMeasurer.h"
 #include "page/PageGeometry.h"
 #include "page/PageLayout.h"
@@ -37,12 +38,7 @@ protected:
         std::vector<CellLine> lines;
         int top = 0;
         for (const TextLine& line : layout.Lines()) {
-            std::string text;
-            for (TextPosition p = line.start;; p = layout.Successor(p)) {
-                text.push_back(p.run->text[static_cast<std::size_t>(p.index)]);
-                if (p == line.end)
-                    break;
-            }
+            const std::string text = LineText(layout, line);
             lines.push_back({text, line.left, top});
             top += line.Advance();
         }
